@@ -1,0 +1,188 @@
+#include "engine/core/engine.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/assert.h"
+#include "engine/core/log.h"
+
+namespace duckrail {
+namespace {
+
+Engine* gCurrent = nullptr;
+
+}  // namespace
+
+Engine::Engine(EngineConfig config) {
+  previous_ = gCurrent;
+  gCurrent = this;
+  clock_.fixedStep = config.fixedStep;
+  clock_.maxFrameTime = config.maxFrameTime;
+  scene_ = MakeScene(-1, "Empty");
+}
+
+Engine::~Engine() {
+  if (scene_) scene_->TearDown();
+  scene_.reset();
+  routines_.Clear();
+  calls_.Clear();
+  modules_.clear();
+  gCurrent = previous_;
+}
+
+Engine& Engine::Current() {
+  DUCKRAIL_ASSERT(gCurrent != nullptr);
+  return *gCurrent;
+}
+
+Engine* Engine::CurrentOrNull() {
+  return gCurrent;
+}
+
+std::unique_ptr<Scene> Engine::MakeScene(int buildIndex, std::string name) {
+  auto scene = std::make_unique<Scene>(*this, buildIndex, std::move(name));
+  for (auto& factory : systemFactories_) {
+    if (auto system = factory(*scene)) scene->AddSystem(std::move(system));
+  }
+  return scene;
+}
+
+void Engine::AddModule(std::unique_ptr<EngineModule> module) {
+  modules_.push_back(std::move(module));
+}
+
+void Engine::AddSceneSystemFactory(std::function<std::unique_ptr<SceneSystem>(Scene&)> factory) {
+  if (auto system = factory(*scene_)) scene_->AddSystem(std::move(system));
+  systemFactories_.push_back(std::move(factory));
+}
+
+void Engine::SetSceneProvider(SceneProvider provider, int sceneCount) {
+  provider_ = std::move(provider);
+  sceneCount_ = sceneCount;
+}
+
+void Engine::LoadScene(int buildIndex) {
+  pendingScene_ = buildIndex;
+}
+
+bool Engine::LoadSceneNow(int buildIndex) {
+  if (!provider_) {
+    Log::Error("cannot load scene {}: no scene list is loaded", buildIndex);
+    return false;
+  }
+  if (buildIndex < 0 || buildIndex >= sceneCount_) {
+    Log::Error("cannot load scene {}: the build list has scenes 0 to {}", buildIndex,
+               sceneCount_ - 1);
+    return false;
+  }
+  std::string error;
+  std::unique_ptr<SceneSource> source = provider_(buildIndex, error);
+  if (!source) {
+    Log::Error("cannot load scene {}: {}", buildIndex, error);
+    return false;
+  }
+  return SwitchTo(std::move(source), buildIndex);
+}
+
+void Engine::ResetScene(int buildIndex, std::string name) {
+  class EmptySource final : public SceneSource {
+   public:
+    explicit EmptySource(std::string n) : name_(std::move(n)) {}
+    std::string Name() const override { return name_; }
+    void Build(Scene&) override {}
+
+   private:
+    std::string name_;
+  };
+  SwitchTo(std::make_unique<EmptySource>(std::move(name)), buildIndex);
+}
+
+bool Engine::SwitchTo(std::unique_ptr<SceneSource> source, int buildIndex) {
+  std::vector<std::unique_ptr<SceneObject>> kept = scene_->ReleaseKeptObjects();
+  // The old scene's objects go first (their OnDestroy still sees their own scene), then the
+  // new scene is built around the kept objects.
+  scene_->TearDown();
+  scene_ = MakeScene(buildIndex, source->Name());
+  scene_->AdoptKept(std::move(kept));
+  source->Build(*scene_);
+  for (auto& m : modules_) m->SceneLoaded(*scene_);
+  return true;
+}
+
+void Engine::RunBehaviours(void (Behaviour::*hook)(), bool requireStarted) {
+  std::vector<Ref<Behaviour>> snapshot;
+  const auto& order = scene_->UpdateOrder();
+  snapshot.reserve(order.size());
+  for (Behaviour* b : order) snapshot.emplace_back(b);
+  for (const Ref<Behaviour>& ref : snapshot) {
+    Behaviour* b = ref.Get();
+    if (!b || b->IsDestroying() || !b->IsActiveAndEnabled()) continue;
+    if (requireStarted && !b->Started()) continue;
+    (b->*hook)();
+  }
+}
+
+void Engine::Step(float frameTime) {
+  if (!std::isfinite(frameTime) || frameTime < 0.0f) frameTime = 0.0f;
+  frameTime = std::min(frameTime, clock_.maxFrameTime);
+
+  ++clock_.frame;
+  clock_.unscaledDelta = frameTime;
+  clock_.delta = frameTime * clock_.scale;
+  clock_.now += clock_.delta;
+  clock_.realNow += frameTime;
+  routines_.frame = clock_.frame;
+  routines_.now = clock_.now;
+  routines_.realNow = clock_.realNow;
+
+  for (auto& m : modules_) m->RunPhase(FramePhase::Input, frameTime);
+
+  clock_.accumulator += clock_.delta;
+  const double step = clock_.fixedStep;
+  while (step > 0.0 && clock_.accumulator + 1e-7 >= step) {
+    clock_.accumulator -= step;
+    clock_.inFixedStep = true;
+    RunBehaviours(&Behaviour::OnFixedStep, true);
+    for (auto& s : scene_->Systems()) s->RunPhase(FramePhase::FixedStep, clock_.fixedStep);
+    clock_.inFixedStep = false;
+  }
+  if (clock_.accumulator < 0.0) clock_.accumulator = 0.0;
+
+  scene_->RunStarts(clock_.frame);
+  RunBehaviours(&Behaviour::OnUpdate, true);
+  calls_.Run(clock_.now);
+  routines_.Run();
+  for (auto& s : scene_->Systems()) s->RunPhase(FramePhase::Tweens, clock_.delta);
+  for (auto& s : scene_->Systems()) s->RunPhase(FramePhase::Animation, clock_.delta);
+  RunBehaviours(&Behaviour::OnLateUpdate, true);
+  for (auto& m : modules_) m->RunPhase(FramePhase::Render, frameTime);
+
+  scene_->FlushDestroys();
+  if (pendingScene_ >= 0) {
+    const int index = pendingScene_;
+    pendingScene_ = -1;
+    LoadSceneNow(index);
+  }
+}
+
+void Engine::SendAppPause(bool paused) {
+  std::vector<Ref<Behaviour>> snapshot;
+  for (Behaviour* b : scene_->UpdateOrder()) snapshot.emplace_back(b);
+  for (const Ref<Behaviour>& ref : snapshot) {
+    if (Behaviour* b = ref.Get(); b && b->IsActiveAndEnabled()) b->OnAppPause(paused);
+  }
+}
+
+void SceneManager::LoadScene(int buildIndex) {
+  Engine::Current().LoadScene(buildIndex);
+}
+
+int SceneManager::ActiveSceneBuildIndex() {
+  return Engine::Current().ActiveScene().BuildIndex();
+}
+
+int SceneManager::SceneCountInBuildSettings() {
+  return Engine::Current().SceneCount();
+}
+
+}  // namespace duckrail

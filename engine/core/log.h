@@ -1,0 +1,68 @@
+// The engine log: plain lines, to stdout by default. Tests capture lines to assert on them.
+#pragma once
+
+#include <fmt/format.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace duckrail {
+
+struct LogSink;
+
+/// Severity of a log line; only the prefix of the printed line depends on it.
+enum class LogLevel { Info, Warning, Error };
+
+/// The engine-wide log. Lines are written whole; keys and secrets never go in.
+class Log {
+ public:
+  /// Writes an information line exactly as given (the game's own lines carry no prefix).
+  static void Info(std::string_view line);
+  /// Writes a warning line, prefixed "warning: ".
+  static void Warning(std::string_view line);
+  /// Writes an error line, prefixed "error: ".
+  static void Error(std::string_view line);
+
+  template <typename... Args>
+  static void Info(fmt::format_string<Args...> f, Args&&... args) {
+    Info(std::string_view(fmt::format(f, std::forward<Args>(args)...)));
+  }
+  template <typename... Args>
+  static void Warning(fmt::format_string<Args...> f, Args&&... args) {
+    Warning(std::string_view(fmt::format(f, std::forward<Args>(args)...)));
+  }
+  template <typename... Args>
+  static void Error(fmt::format_string<Args...> f, Args&&... args) {
+    Error(std::string_view(fmt::format(f, std::forward<Args>(args)...)));
+  }
+
+  /// Turns printing to stdout/stderr on or off (captures still receive lines).
+  static void SetEcho(bool echo);
+};
+
+/// Collects every log line written while it lives (nesting allowed). For tests.
+class LogCapture {
+ public:
+  LogCapture();
+  ~LogCapture();
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+
+  /// The lines as printed, prefixes included, in order.
+  const std::vector<std::string>& Lines() const { return lines_; }
+  /// True when some line equals `line` exactly.
+  bool Contains(std::string_view line) const;
+  /// True when some line contains `fragment`.
+  bool ContainsFragment(std::string_view fragment) const;
+  /// How many lines equal `line` exactly.
+  int Count(std::string_view line) const;
+  void Clear() { lines_.clear(); }
+
+ private:
+  friend struct LogSink;
+  std::vector<std::string> lines_;
+};
+
+}  // namespace duckrail

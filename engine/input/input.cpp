@@ -46,7 +46,10 @@ void InputState::BeginFrame(const std::vector<InputEvent>& events) {
     switch (e.kind) {
       case Kind::MouseDown:
         mousePosition_ = e.position;
-        if (!mouseHeld_) mouseWentDown = true;
+        if (!mouseHeld_) {
+          mouseWentDown = true;
+          mouseLast_ = e.position;  // a fresh press has not moved yet
+        }
         mouseHeld_ = true;
         break;
       case Kind::MouseUp:

@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/engine.h"
+#include "engine/core/math.h"
+
+namespace duckrail {
+namespace {
+
+class Marker : public Behaviour {};
+class Other : public Behaviour {};
+
+void ExpectNear(const glm::vec3& a, const glm::vec3& b) {
+  EXPECT_NEAR(a.x, b.x, 1e-4f);
+  EXPECT_NEAR(a.y, b.y, 1e-4f);
+  EXPECT_NEAR(a.z, b.z, 1e-4f);
+}
+
+TEST(Transforms, WorldPoseThroughParentsAndReparentingKeepsWorld) {
+  Engine engine;
+  SceneObject& parent = CreateObject("parent");
+  parent.GetTransform().SetPosition({0, 0, 10});
+  parent.GetTransform().SetRotation(Euler(0, 90, 0));
+  parent.GetTransform().SetLocalScale(glm::vec3(2));
+  SceneObject& child = CreateObject("child", &parent.GetTransform());
+  child.GetTransform().SetLocalPosition({0, 0, 1});
+  ExpectNear(child.GetTransform().Position(), {2, 0, 10});
+  ExpectNear(child.GetTransform().Forward(), kRight);
+
+  child.GetTransform().SetParent(nullptr, true);
+  ExpectNear(child.GetTransform().Position(), {2, 0, 10});
+  ExpectNear(child.GetTransform().LocalScale(), glm::vec3(2));
+  child.GetTransform().SetParent(&parent.GetTransform(), false);
+  ExpectNear(child.GetTransform().LocalPosition(), {2, 0, 10});
+}
+
+TEST(Transforms, ChildrenBySiblingIndexAndFind) {
+  Engine engine;
+  SceneObject& root = CreateObject("root");
+  Transform& r = root.GetTransform();
+  CreateObject("a", &r);
+  SceneObject& b = CreateObject("b", &r);
+  CreateObject("deep", &b.GetTransform());
+  EXPECT_EQ(r.GetChild(1), &b.GetTransform());
+  EXPECT_EQ(r.GetChild(5), nullptr);
+  b.GetTransform().SetSiblingIndex(0);
+  EXPECT_EQ(r.GetChild(0), &b.GetTransform());
+  EXPECT_EQ(b.GetTransform().GetSiblingIndex(), 0);
+  EXPECT_EQ(r.Find("b/deep")->Owner().Name(), "deep");
+  EXPECT_EQ(r.Find("deep")->Owner().Name(), "deep");
+  EXPECT_EQ(r.Find("nope"), nullptr);
+}
+
+TEST(SceneQueries, FindFirstAndFindByNameSkipInactive) {
+  Engine engine;
+  SceneObject& hidden = CreateObject("x");
+  hidden.AddComponent<Marker>();
+  hidden.SetActive(false);
+  SceneObject& shown = CreateObject("x");
+  auto& marker = shown.AddComponent<Marker>();
+  EXPECT_EQ(FindFirst<Marker>(), &marker);
+  EXPECT_EQ(FindFirst<Other>(), nullptr);
+  EXPECT_EQ(FindByName("x"), &shown);
+  EXPECT_EQ(FindByName("missing"), nullptr);
+  SceneObject& child = CreateObject("kid", &shown.GetTransform());
+  EXPECT_EQ(FindByName("x/kid"), &child);
+}
+
+class CountingSource final : public SceneSource {
+ public:
+  explicit CountingSource(int index) : index_(index) {}
+  std::string Name() const override { return "Scene " + std::to_string(index_); }
+  void Build(Scene& scene) override { scene.CreateObject("content " + std::to_string(index_)); }
+
+ private:
+  int index_;
+};
+
+TEST(SceneLoading, LoadsAtEndOfFrameAndKeepsMarkedObjects) {
+  Engine engine;
+  engine.SetSceneProvider(
+      [](int index, std::string&) { return std::make_unique<CountingSource>(index); }, 3);
+  ASSERT_TRUE(engine.LoadSceneNow(1));
+  SceneObject& kept = CreateObject("service");
+  kept.AddComponent<Marker>();
+  kept.KeepAcrossScenes();
+  Ref<SceneObject> keptRef = kept;
+  Ref<SceneObject> content = FindByName("content 1");
+  ASSERT_TRUE(content.IsLive());
+
+  SceneManager::LoadScene(2);
+  EXPECT_EQ(SceneManager::ActiveSceneBuildIndex(), 1);
+  engine.Step(0.016f);
+  EXPECT_EQ(SceneManager::ActiveSceneBuildIndex(), 2);
+  EXPECT_FALSE(content.IsLive());
+  EXPECT_TRUE(keptRef.IsLive());
+  EXPECT_EQ(&keptRef->GetScene(), &engine.ActiveScene());
+  EXPECT_NE(FindFirst<Marker>(), nullptr);
+  EXPECT_NE(FindByName("content 2"), nullptr);
+}
+
+TEST(SceneLoading, RefusedSceneKeepsTheCurrentOne) {
+  Engine engine;
+  engine.SetSceneProvider(
+      [](int index, std::string& error) -> std::unique_ptr<SceneSource> {
+        if (index == 2) {
+          error = "broken";
+          return nullptr;
+        }
+        return std::make_unique<CountingSource>(index);
+      },
+      3);
+  ASSERT_TRUE(engine.LoadSceneNow(1));
+  EXPECT_FALSE(engine.LoadSceneNow(2));
+  EXPECT_FALSE(engine.LoadSceneNow(7));
+  EXPECT_EQ(SceneManager::ActiveSceneBuildIndex(), 1);
+  EXPECT_NE(FindByName("content 1"), nullptr);
+}
+
+TEST(Refs, NullAfterDestroyAndNotReusedBySlotRecycling) {
+  Engine engine;
+  Ref<SceneObject> first = CreateObject("a");
+  DestroyImmediate(*first);
+  Ref<SceneObject> second = CreateObject("b");  // likely reuses the slot
+  EXPECT_FALSE(first.IsLive());
+  EXPECT_TRUE(first == nullptr);
+  EXPECT_TRUE(second.IsLive());
+}
+
+}  // namespace
+}  // namespace duckrail

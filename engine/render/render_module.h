@@ -1,0 +1,124 @@
+// The renderer: the window, the GL context and the drawing of every frame.
+//
+// InstallRenderer opens a window (portrait 540×960 by default, resizable, vsync) with a GL 3.3
+// core context (or GLES 3.0), and adds a RenderModule to the engine. Each frame's render phase
+// draws the active scene's enabled cameras in depth order (the sky, the shadowed opaque
+// meshes in one instanced draw per mesh kind, the particles in one draw), then the UI quads of
+// the overlay painters, and presents. Headless runs install nothing: components, camera maths,
+// particles and the camera brain work the same without a renderer.
+//
+// The renderer does not read window events: the input source pumps SDL's event queue (window
+// size changes are picked up from the drawable size each frame).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/engine.h"
+
+struct SDL_Window;
+
+namespace duckrail {
+
+class UiDrawList;
+
+/// Which flavour of OpenGL the context uses.
+enum class GraphicsApi {
+  /// Desktop GL 3.3 core, falling back to GLES 3.0.
+  Auto,
+  /// Desktop GL 3.3 core only.
+  DesktopGl,
+  /// GLES 3.0 only (what phones have).
+  Gles,
+};
+
+/// How the window and the renderer are set up.
+struct RenderOptions {
+  /// No window and no GL at all: InstallRenderer only sets the screen size.
+  bool headless = false;
+  int width = 540;
+  int height = 960;
+  std::string title = "Duckrail";
+  bool resizable = true;
+  bool vsync = true;
+  /// Keeps the window hidden (screenshots and benchmarks).
+  bool hidden = false;
+  GraphicsApi api = GraphicsApi::Auto;
+  /// Side of the square shadow map in texels (0 turns shadows off).
+  int shadowMapSize = 1024;
+};
+
+/// What the last drawn frame cost.
+struct RenderStats {
+  int drawCalls = 0;
+  int cameras = 0;
+  /// Mesh instances drawn (all cameras, the shadow pass included).
+  int meshInstances = 0;
+  int particles = 0;
+  int uiQuads = 0;
+};
+
+/// RGBA pixels read back from the screen, top row first.
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgba;
+
+  /// The pixel at (x, y) in screen pixels, y up from the bottom row (as Camera::WorldToScreen).
+  glm::u8vec4 At(int x, int y) const;
+};
+
+/// Fills the UI draw list of a frame; `screenSize` is the drawable size in pixels.
+using OverlayPainter = std::function<void(UiDrawList& list, glm::ivec2 screenSize)>;
+
+/// The engine module that owns the window and draws every frame.
+class RenderModule final : public EngineModule {
+ public:
+  /// Opens the window and the GL context; null (with `error` set) when that fails.
+  static std::unique_ptr<RenderModule> Create(const RenderOptions& options, std::string& error);
+  ~RenderModule() override;
+  RenderModule(const RenderModule&) = delete;
+  RenderModule& operator=(const RenderModule&) = delete;
+
+  /// Draws and presents in the render phase.
+  void RunPhase(FramePhase phase, float dt) override;
+
+  /// Draws the active scene of the current engine as it stands, without presenting.
+  void RenderFrame();
+  /// Draws the current state and returns the pixels.
+  Image ReadScreen();
+  /// Draws the current state and writes it as a PNG file; false (and a log line) on failure.
+  bool CaptureScreenshot(const std::string& path);
+
+  /// Adds a painter called every frame after the 3D cameras; returns its id.
+  int AddOverlayPainter(OverlayPainter painter);
+  /// Removes a painter by id; unknown ids are ignored.
+  void RemoveOverlayPainter(int id);
+
+  /// The counts of the last drawn frame.
+  const RenderStats& LastFrameStats() const;
+  /// The window's drawable size in pixels.
+  glm::ivec2 DrawableSize() const;
+  /// The SDL window (for the input source and the platform layer).
+  SDL_Window* Window() const;
+  /// True when the context is GLES rather than desktop GL.
+  bool IsGles() const;
+  /// The context's version and renderer strings, for logs.
+  std::string Description() const;
+
+ private:
+  struct Impl;
+  explicit RenderModule(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+/// Opens the window and adds the renderer to `engine`; returns it, or null when headless or
+/// when no GL context could be made (logged). Either way the screen size is set.
+RenderModule* InstallRenderer(Engine& engine, const RenderOptions& options = {});
+
+}  // namespace duckrail

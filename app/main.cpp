@@ -1,0 +1,87 @@
+// duckrail: plays the game in a window, or headless for a number of frames, or checks the
+// content tree.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <string>
+
+#include "app/runner.h"
+#include "engine/content/content.h"
+#include "engine/core/log.h"
+
+using namespace duckrail;
+
+namespace {
+
+int Validate(const std::string& contentDir) {
+  RegisterAllTypes();
+  const std::vector<std::string> faults = ValidateContent(contentDir);
+  for (const std::string& line : faults) std::printf("%s\n", line.c_str());
+  if (faults.empty()) {
+    std::printf("content in %s: no faults\n", contentDir.c_str());
+    return 0;
+  }
+  std::printf("content in %s: %zu fault(s)\n", contentDir.c_str(), faults.size());
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App cli{"Duckrail: a rail shooter with ducks"};
+  RunnerOptions options;
+  bool headless = false;
+  bool validate = false;
+  int frames = -1;
+  double fps = 60.0;
+  int level = -1;
+  std::uint32_t seed = 0;
+  std::string screenshot;
+  std::string contentDir = "content";
+  cli.add_flag("--headless", headless, "Run without a window");
+  cli.add_option("--frames", frames, "Number of frames to run (headless or screenshot)")
+      ->check(CLI::NonNegativeNumber);
+  cli.add_option("--fps", fps, "Frames per second of the fixed headless frame time")
+      ->check(CLI::Range(1.0, 1000.0));
+  auto* seedOption = cli.add_option("--seed", seed, "Seed of the shared random generator");
+  cli.add_option("--data-dir", options.dataDir, "Directory of the saves");
+  cli.add_option("--content", contentDir, "Content tree (scenes, templates, settings)");
+  cli.add_option("--level", level, "Start at this level's scene (1-8) without changing the save")
+      ->check(CLI::Range(1, 8));
+  cli.add_option("--screenshot", screenshot, "Render, then write the last frame to this PNG");
+  cli.add_flag("--validate", validate, "Check every scene and template, then exit");
+  CLI11_PARSE(cli, argc, argv);
+
+  if (validate) return Validate(contentDir);
+
+  options.contentDir = contentDir;
+  if (*seedOption) options.seed = seed;
+  options.window = !headless;
+  options.offscreen = !screenshot.empty();
+  Runner runner(options);
+  std::string error;
+  if (!runner.Start(error)) {
+    Log::Error("cannot start: {}", error);
+    return 1;
+  }
+  Engine& engine = runner.GetEngine();
+  const bool started = level > 0 ? engine.LoadSceneNow(level) : engine.LoadSceneNow(0);
+  if (!started) return 1;
+
+  const float frameTime = static_cast<float>(1.0 / fps);
+  if (!runner.WindowOpen()) {
+    if (frames < 0) frames = 600;
+    Log::Info("running {} frames headless at {} frames per second", frames, fps);
+    runner.StepFrames(frames, frameTime);
+    Log::Info("ran {} frames; scene {} ({}) is running", frames,
+              engine.ActiveScene().BuildIndex(), engine.ActiveScene().Name());
+  }
+  if (!screenshot.empty()) {
+    if (!runner.Screenshot(screenshot, error)) {
+      Log::Error("cannot write the screenshot: {}", error);
+      return 1;
+    }
+    Log::Info("wrote {}", screenshot);
+  }
+  return 0;
+}

@@ -1,0 +1,74 @@
+// The game runner: one engine with every module installed (content, saves, input, physics,
+// motion, and the renderer, UI and sound when a window is wanted), driven frame by frame.
+// The executable, the tests' SceneFixture and the benchmarks all run the game through it.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/core/engine.h"
+#include "engine/input/input.h"
+
+namespace duckrail {
+
+class Prefs;
+
+/// How to run the game.
+struct RunnerOptions {
+  /// The content tree (scenes, templates, settings).
+  std::filesystem::path contentDir = "content";
+  /// The --data-dir value; empty = $DUCKRAIL_DATA_DIR, else the XDG data directory.
+  std::string dataDir;
+  /// Keep saves in memory only (tests that need no files).
+  bool inMemoryPrefs = false;
+  /// Seed of the shared random generator.
+  std::optional<std::uint32_t> seed;
+  /// Open a window with the renderer, UI drawing and sound; false = headless.
+  bool window = false;
+  /// Render offscreen (screenshots without a display).
+  bool offscreen = false;
+  int width = 540;
+  int height = 960;
+};
+
+/// Owns the engine and everything installed into it.
+class Runner {
+ public:
+  explicit Runner(RunnerOptions options);
+  ~Runner();
+  Runner(const Runner&) = delete;
+  Runner& operator=(const Runner&) = delete;
+
+  /// Installs the modules and the content; false with `error` set when the game cannot start.
+  bool Start(std::string& error);
+
+  Engine& GetEngine() { return *engine_; }
+  /// The scripted input source (null when SDL feeds the input).
+  ScriptedInputSource* Script() { return input_ ? input_->Scripted() : nullptr; }
+  Prefs& GetPrefs() { return *prefs_; }
+  const RunnerOptions& Options() const { return options_; }
+
+  /// Runs one frame.
+  void Step(float frameTime) { engine_->Step(frameTime); }
+  /// Runs `frames` frames of `frameTime` each.
+  void StepFrames(int frames, float frameTime);
+  /// True when a window is open and the player has not closed it.
+  bool WindowOpen() const;
+  /// Writes the last rendered frame to a PNG; false when nothing is rendered.
+  bool Screenshot(const std::filesystem::path& file, std::string& error);
+
+ private:
+  RunnerOptions options_;
+  std::unique_ptr<Prefs> prefs_;
+  std::unique_ptr<Engine> engine_;
+  InputModule* input_ = nullptr;
+  bool windowed_ = false;
+};
+
+/// Registers every component type of the engine modules and the game (idempotent).
+void RegisterAllTypes();
+
+}  // namespace duckrail

@@ -1,0 +1,37 @@
+#include "game/level/level_loader.h"
+
+#include <string>
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/storage/prefs.h"
+
+namespace duckrail {
+
+void LevelLoader::OnStart() { LoadLevel(); }
+
+void LevelLoader::LoadLevel() {
+  Prefs& prefs = Prefs::Current();
+  if (prefs.HasKey("LEVEL")) {
+    Level = prefs.GetInt("LEVEL", 1);
+  } else {
+    Level = 1;
+    prefs.SetInt("LEVEL", 1);
+  }
+  // The game only ever stores 1 to 8. Any other number (a hand-edited or damaged save, or a
+  // level missing from this build) would point at the start-up scene or at nothing, and the
+  // game would never get past start-up: start again at level 1 instead.
+  const int last = std::min(kLevelCount, SceneManager::SceneCountInBuildSettings() - 1);
+  if (Level < 1 || Level > last) {
+    Log::Warning("stored level {} is not a level of this game (1-{}); starting at level 1", Level,
+                 last);
+    Level = 1;
+    prefs.SetInt("LEVEL", 1);
+  }
+  Log::Info(std::to_string(Level));
+  LoadLevel(Level);
+}
+
+void LevelLoader::LoadLevel(int _level) { SceneManager::LoadScene(_level); }
+
+}  // namespace duckrail

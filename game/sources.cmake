@@ -1,0 +1,10 @@
+duckrail_add_library(game
+  SOURCES
+    ${CMAKE_CURRENT_SOURCE_DIR}/register.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/level/level_loader.cpp
+  DEPS
+    duckrail::core
+    duckrail::content
+    duckrail::storage
+    duckrail::input
+)

@@ -1,0 +1,93 @@
+// The executable as a player or a script starts it.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "engine/storage/prefs.h"
+#include "tests/support/scene_fixture.h"
+
+namespace duckrail {
+namespace {
+
+struct Outcome {
+  int exitCode = -1;
+  std::string output;
+};
+
+/// Runs the game binary with `args` (no shell-special characters in them) and collects stdout.
+Outcome RunGame(const std::string& args) {
+  Outcome out;
+  const std::string command = std::string(DUCKRAIL_EXE) + " " + args + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return out;
+  std::array<char, 4096> buffer{};
+  while (std::fgets(buffer.data(), buffer.size(), pipe)) out.output += buffer.data();
+  const int status = pclose(pipe);
+  out.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return out;
+}
+
+bool HasLine(const std::string& text, const std::string& line) {
+  return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
+}
+
+TEST(App, HeadlessRunOnAnEmptyDataDirStartsLevelOne) {
+  TempDir dir;
+  const Outcome run = RunGame("--headless --frames 3 --data-dir " + dir.Path().string());
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_TRUE(HasLine(run.output, "1")) << run.output;
+  EXPECT_NE(run.output.find("scene 1"), std::string::npos) << run.output;
+  auto prefs = Prefs::Open(dir.Path() / Prefs::kFileName, nullptr);
+  ASSERT_NE(prefs, nullptr);
+  EXPECT_EQ(prefs->GetInt("LEVEL", -1), 1);
+}
+
+TEST(App, HeadlessRunResumesTheStoredLevel) {
+  TempDir dir;
+  {
+    auto prefs = Prefs::Open(dir.Path() / Prefs::kFileName, nullptr);
+    ASSERT_NE(prefs, nullptr);
+    prefs->SetInt("LEVEL", 5);
+  }
+  const Outcome run = RunGame("--headless --frames 3 --fps 30 --seed 7 --data-dir " +
+                              dir.Path().string());
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_TRUE(HasLine(run.output, "5")) << run.output;
+  EXPECT_NE(run.output.find("scene 5"), std::string::npos) << run.output;
+}
+
+TEST(App, ValidateReportsEachFaultAndFailsOnlyWhenThereIsOne) {
+  const Outcome good = RunGame("--validate");
+  EXPECT_EQ(good.exitCode, 0) << good.output;
+
+  TempDir dir;
+  std::filesystem::create_directories(dir.Path() / "scenes");
+  std::filesystem::create_directories(dir.Path() / "templates");
+  std::ofstream(dir.Path() / "scenes" / "build.json") << R"({"scenes": ["Startup.json"]})";
+  std::ofstream(dir.Path() / "scenes" / "Startup.json")
+      << R"({"objects": [{"name": "a", "components": {"NoSuchType": {}}}]})";
+  std::ofstream(dir.Path() / "templates" / "Broken.json") << "{ not json";
+  const Outcome bad = RunGame("--validate --content " + dir.Path().string());
+  EXPECT_NE(bad.exitCode, 0) << bad.output;
+  EXPECT_NE(bad.output.find("Startup.json"), std::string::npos) << bad.output;
+  EXPECT_NE(bad.output.find("Broken.json"), std::string::npos) << bad.output;
+}
+
+TEST(App, DamagedSaveIsMovedAsideAndTheGameStillStarts) {
+  TempDir dir;
+  std::ofstream(dir.Path() / Prefs::kFileName) << "this is not a database, just bytes";
+  const Outcome run = RunGame("--headless --frames 3 --data-dir " + dir.Path().string());
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_TRUE(HasLine(run.output, "1")) << run.output;
+  int movedAside = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+    if (entry.path().filename().string().find("damaged") != std::string::npos) ++movedAside;
+  }
+  EXPECT_EQ(movedAside, 1);
+}
+
+}  // namespace
+}  // namespace duckrail

@@ -1,0 +1,63 @@
+// The frame loop's own cost: behaviours updating, routines waiting and resuming.
+#include <benchmark/benchmark.h>
+
+#include "engine/core/engine.h"
+#include "engine/core/time.h"
+
+namespace duckrail {
+namespace {
+
+class Spinner : public Behaviour {
+ public:
+  void OnUpdate() override { angle += Time::Delta() * 90.0f; }
+  float angle = 0.0f;
+};
+
+class Waiter : public Behaviour {
+ public:
+  Routine WaitLong() { co_await Seconds(1e9f); }
+  Routine EveryFrame() {
+    while (true) {
+      ++resumes;
+      co_await NextFrame();
+    }
+  }
+  long resumes = 0;
+};
+
+// One frame of 1,000 behaviours updating and 1,000 routines waiting on a long timer.
+void BM_FrameWith1000BehavioursAnd1000WaitingRoutines(benchmark::State& state) {
+  Engine engine;
+  for (int i = 0; i < 1000; ++i) CreateObject("spinner").AddComponent<Spinner>();
+  auto& waiter = CreateObject("waiter").AddComponent<Waiter>();
+  for (int i = 0; i < 1000; ++i) waiter.StartRoutine(waiter.WaitLong());
+  engine.Step(1.0f / 60.0f);
+  for (auto _ : state) engine.Step(1.0f / 60.0f);
+  state.counters["routines"] = static_cast<double>(engine.Routines().Count());
+}
+BENCHMARK(BM_FrameWith1000BehavioursAnd1000WaitingRoutines)->Unit(benchmark::kMicrosecond);
+
+// The same frame with no routines: the difference is what 1,000 waiting routines cost.
+void BM_FrameWith1000Behaviours(benchmark::State& state) {
+  Engine engine;
+  for (int i = 0; i < 1000; ++i) CreateObject("spinner").AddComponent<Spinner>();
+  engine.Step(1.0f / 60.0f);
+  for (auto _ : state) engine.Step(1.0f / 60.0f);
+}
+BENCHMARK(BM_FrameWith1000Behaviours)->Unit(benchmark::kMicrosecond);
+
+// One routine resume: 1,000 routines resumed each frame, reported per resume.
+void BM_RoutineResume(benchmark::State& state) {
+  Engine engine;
+  auto& waiter = CreateObject("waiter").AddComponent<Waiter>();
+  for (int i = 0; i < 1000; ++i) waiter.StartRoutine(waiter.EveryFrame());
+  engine.Step(1.0f / 60.0f);
+  for (auto _ : state) engine.Routines().Run(), ++engine.Routines().frame;
+  state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_RoutineResume)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace duckrail
+
+BENCHMARK_MAIN();

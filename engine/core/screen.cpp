@@ -1,22 +1,19 @@
 #include "engine/core/screen.h"
 
+#include <algorithm>
+
 namespace duckrail {
 namespace {
 
-int gWidth = 540;
-int gHeight = 960;
+glm::ivec2 gSize{540, 960};
 
 }  // namespace
 
-int Screen::Width() {
-  return gWidth;
-}
-int Screen::Height() {
-  return gHeight;
-}
+int Screen::Width() { return gSize.x; }
+int Screen::Height() { return gSize.y; }
+glm::ivec2 Screen::Size() { return gSize; }
 void Screen::SetSize(int width, int height) {
-  if (width > 0) gWidth = width;
-  if (height > 0) gHeight = height;
+  gSize = {std::max(1, width), std::max(1, height)};
 }
 
 }  // namespace duckrail

@@ -1,13 +1,22 @@
-// The size of the screen (the window's drawable area, or the headless view) in pixels.
+// The size of the screen in pixels, as cameras, the UI and input see it. The renderer keeps it
+// equal to the window's drawable size; headless runs keep the size they were given (540×960
+// unless set), so screen maths behaves the same with or without a window.
 #pragma once
+
+#include <glm/glm.hpp>
 
 namespace duckrail {
 
-/// Screen size; the window sets it, headless runs keep the portrait default 540×960.
+/// The screen the cameras draw to.
 class Screen {
  public:
+  /// Width in pixels.
   static int Width();
+  /// Height in pixels.
   static int Height();
+  /// Width and height in pixels.
+  static glm::ivec2 Size();
+  /// Sets the size (values below 1 become 1).
   static void SetSize(int width, int height);
 };
 

@@ -1,23 +1,2 @@
+// Screen is defined in engine/core/screen.cpp.
 #include "engine/render/screen.h"
-
-#include <algorithm>
-
-namespace duckrail {
-namespace {
-glm::ivec2 gSize{540, 960};
-}  // namespace
-
-int Screen::Width() {
-  return gSize.x;
-}
-int Screen::Height() {
-  return gSize.y;
-}
-glm::ivec2 Screen::Size() {
-  return gSize;
-}
-void Screen::SetSize(int width, int height) {
-  gSize = {std::max(1, width), std::max(1, height)};
-}
-
-}  // namespace duckrail

@@ -1,23 +1,4 @@
-// The size of the screen in pixels, as cameras and the UI see it. The renderer keeps it equal
-// to the window's drawable size; headless runs keep the size they were given (540×960 unless
-// set), so screen maths behaves the same with or without a window.
+// The screen size lives in the core (input and the UI read it too).
 #pragma once
 
-#include <glm/glm.hpp>
-
-namespace duckrail {
-
-/// The screen the cameras draw to.
-class Screen {
- public:
-  /// Width in pixels.
-  static int Width();
-  /// Height in pixels.
-  static int Height();
-  /// Width and height in pixels.
-  static glm::ivec2 Size();
-  /// Sets the size (values below 1 become 1).
-  static void SetSize(int width, int height);
-};
-
-}  // namespace duckrail
+#include "engine/core/screen.h"

@@ -1,0 +1,145 @@
+#include "engine/platform/social_client.h"
+
+#include <fmt/ranges.h>
+
+#include <utility>
+
+#include "engine/core/log.h"
+
+namespace duckrail {
+namespace {
+
+SocialClient* currentClient = nullptr;
+
+std::string_view MethodName(HttpMethod method) {
+  switch (method) {
+    case HttpMethod::Get:
+      return "GET";
+    case HttpMethod::Post:
+      return "POST";
+    case HttpMethod::Delete:
+      return "DELETE";
+  }
+  return "GET";
+}
+
+bool NamesASecret(std::string_view name) {
+  std::string lower(name);
+  for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  for (std::string_view word : {"token", "secret", "key", "password"}) {
+    if (lower.find(word) != std::string::npos) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string MaskSecrets(std::string_view text) {
+  size_t question = text.find('?');
+  if (question == std::string_view::npos) return std::string(text);
+  size_t fragment = text.find('#', question);
+  if (fragment == std::string_view::npos) fragment = text.size();
+  std::string out(text.substr(0, question + 1));
+  size_t i = question + 1;
+  while (i <= fragment) {
+    size_t pairEnd = text.find_first_of("&;", i);
+    if (pairEnd == std::string_view::npos || pairEnd > fragment) pairEnd = fragment;
+    std::string_view pair = text.substr(i, pairEnd - i);
+    size_t equals = pair.find('=');
+    if (equals != std::string_view::npos && NamesASecret(pair.substr(0, equals))) {
+      out.append(pair.substr(0, equals + 1)).append("***");
+    } else {
+      out.append(pair);
+    }
+    if (pairEnd < fragment) out.push_back(text[pairEnd]);
+    i = pairEnd + 1;
+  }
+  out.append(text.substr(fragment));
+  return out;
+}
+
+SocialClient& SocialClient::Current() {
+  if (currentClient != nullptr) return *currentClient;
+  static SocialClient builtIn;
+  return builtIn;
+}
+
+void SocialClient::SetCurrent(SocialClient* client) {
+  currentClient = client;
+}
+
+void SocialClient::Init(const SocialInitOptions& options, std::function<void()> onInitComplete,
+                        std::function<void(bool)> onVisibilityChange) {
+  // The application id is harmless, but the client token is a secret: neither is printed.
+  Log::Info("social: Init with the game's settings, locale {}", options.locale);
+  SocialInit call{options, static_cast<bool>(onInitComplete),
+                  static_cast<bool>(onVisibilityChange)};
+  if (onVisibilityChange) onVisibilityChange_ = std::move(onVisibilityChange);
+  StartInit(std::move(call), std::move(onInitComplete));
+}
+
+void SocialClient::Init(std::function<void()> onInitComplete) {
+  Log::Info("social: Init with the client's own settings");
+  SocialInit call{std::nullopt, static_cast<bool>(onInitComplete), false};
+  StartInit(std::move(call), std::move(onInitComplete));
+}
+
+void SocialClient::StartInit(SocialInit call, std::function<void()> onInitComplete) {
+  calls_.push_back(std::move(call));
+  if (!initAtOnce_) {
+    pendingInits_.push_back(std::move(onInitComplete));
+    return;
+  }
+  initialized_ = initialized_ || initSucceeds_;
+  if (onInitComplete) onInitComplete();
+}
+
+void SocialClient::CompleteInit(bool success) {
+  initialized_ = initialized_ || success;
+  // Callbacks may start another initialisation; that one waits for the next call.
+  std::vector<std::function<void()>> waiting = std::exchange(pendingInits_, {});
+  for (auto& callback : waiting) {
+    if (callback) callback();
+  }
+}
+
+void SocialClient::ActivateApp() {
+  Log::Info("social: ActivateApp");
+  calls_.push_back(SocialActivateApp{});
+}
+
+void SocialClient::LogInWithPublishPermissions(std::vector<std::string> permissions,
+                                               SocialCallback callback) {
+  Log::Info("social: LogInWithPublishPermissions {}", permissions);
+  calls_.push_back(SocialLogIn{std::move(permissions)});
+  if (reply_.error.empty() && !reply_.cancelled) loggedIn_ = true;
+  Answer(callback);
+}
+
+void SocialClient::ShareLink(SocialShareLink request, SocialCallback callback) {
+  Log::Info("social: ShareLink {:?}", MaskSecrets(request.contentUrl));
+  calls_.push_back(std::move(request));
+  Answer(callback);
+}
+
+void SocialClient::AppRequest(SocialAppRequest request, SocialCallback callback) {
+  Log::Info("social: AppRequest {:?} filters {}", request.message, request.filters);
+  calls_.push_back(std::move(request));
+  Answer(callback);
+}
+
+void SocialClient::GraphRequest(SocialGraphRequest request, SocialCallback callback) {
+  // Form values can carry tokens, so only the query (masked) and the field names are shown.
+  std::vector<std::string> fields;
+  for (const auto& [name, value] : request.formData) fields.push_back(name);
+  Log::Info("social: GraphRequest {} {:?} form {}", MethodName(request.method),
+            MaskSecrets(request.query), fields);
+  calls_.push_back(std::move(request));
+  Answer(callback);
+}
+
+void SocialClient::Answer(const SocialCallback& callback) const {
+  if (callback) callback(reply_);
+}
+
+}  // namespace duckrail

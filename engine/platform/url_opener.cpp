@@ -1,0 +1,168 @@
+#include "engine/platform/url_opener.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+#include <thread>
+
+#include "engine/core/log.h"
+
+extern char** environ;
+
+namespace duckrail {
+namespace {
+
+// Hierarchical schemes need "//" and something after it.
+constexpr std::string_view kSchemesWithAuthority[] = {"http", "https", "instagram", "twitter"};
+
+// How much of a refused address goes into the log line.
+constexpr size_t kLoggedUrlLength = 120;
+
+UrlOpener* currentOpener = nullptr;
+
+char Lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool IsAlpha(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool IsSchemeChar(char c) {
+  return IsAlpha(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+}
+
+std::string LowerCase(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = Lower(c);
+  return lower;
+}
+
+bool Contains(const auto& list, std::string_view item) {
+  for (std::string_view entry : list) {
+    if (entry == item) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string CheckUrl(std::string_view url) {
+  if (url.empty()) return "the address is empty";
+  if (url.size() > kMaxUrlLength) return "the address is too long";
+  if (url.front() == '-') return "the address starts with '-'";
+  for (char ch : url) {
+    auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == 0x7f) return "the address holds a control character";
+    if (c == ' ') return "the address holds whitespace";
+    if (c >= 0x80) return "the address holds a non-ASCII byte (percent-encode it)";
+  }
+  size_t colon = url.find(':');
+  std::string_view scheme =
+      colon == std::string_view::npos ? std::string_view() : url.substr(0, colon);
+  bool wellFormed = !scheme.empty() && IsAlpha(scheme.front());
+  for (char c : scheme) wellFormed = wellFormed && IsSchemeChar(c);
+  if (!wellFormed) return "the address has no scheme";
+  std::string lowerScheme = LowerCase(scheme);
+  if (!Contains(kAllowedUrlSchemes, lowerScheme)) {
+    return "the scheme \"" + lowerScheme + "\" is not one the game opens";
+  }
+  std::string_view rest = url.substr(colon + 1);
+  if (Contains(kSchemesWithAuthority, lowerScheme)) {
+    if (rest.size() < 3 || rest.substr(0, 2) != "//") return "the address has no host after \"//\"";
+  } else if (rest.empty()) {
+    return "the address is empty after its scheme";
+  }
+  return {};
+}
+
+bool UrlOpener::Open(std::string_view url) {
+  std::string problem = CheckUrl(url);
+  if (!problem.empty()) {
+    std::string_view shown = url.substr(0, kLoggedUrlLength);
+    Log::Warning("Refused to open address {:?}{}: {}", shown,
+                 shown.size() < url.size() ? "..." : "", problem);
+    return false;
+  }
+  return Launch(std::string(url));
+}
+
+UrlOpener& UrlOpener::Current() {
+  if (currentOpener != nullptr) return *currentOpener;
+  static SystemUrlOpener systemOpener;
+  return systemOpener;
+}
+
+void UrlOpener::SetCurrent(UrlOpener* opener) {
+  currentOpener = opener;
+}
+
+std::atomic<int> SystemUrlOpener::running_{0};
+
+const char* SystemUrlOpener::DefaultProgram() {
+#ifdef __APPLE__
+  return "open";
+#else
+  return "xdg-open";
+#endif
+}
+
+bool SystemUrlOpener::Launch(const std::string& url) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  // The opener must not read the game's input.
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+
+  // A clean signal state and its own process group, so the browser outlives a Ctrl-C here.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t noSignals;
+  sigemptyset(&noSignals);
+  posix_spawnattr_setsigmask(&attr, &noSignals);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  for (int sig : {SIGPIPE, SIGCHLD, SIGINT, SIGQUIT, SIGHUP, SIGTERM}) sigaddset(&defaults, sig);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setpgroup(&attr, 0);
+  posix_spawnattr_setflags(&attr,
+                           POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+
+  std::string program = program_;
+  std::string argument = url;
+  char* argv[] = {program.data(), argument.data(), nullptr};
+  pid_t pid = 0;
+  int rc = posix_spawnp(&pid, program.c_str(), &actions, &attr, argv, environ);
+  posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) {
+    Log::Warning("Could not start {} to open an address: {}", program_, std::strerror(rc));
+    return false;
+  }
+
+  ++running_;
+  auto reap = [pid] {
+    int status = 0;
+    while (waitpid(pid, &status, 0) == -1 && errno == EINTR) {
+    }
+    --running_;
+  };
+  try {
+    std::thread(reap).detach();
+  } catch (const std::system_error&) {
+    reap();  // no thread to spare: wait here rather than leave a zombie
+  }
+  return true;
+}
+
+bool RecordingUrlOpener::Launch(const std::string& url) {
+  opened_.push_back(url);
+  return true;
+}
+
+}  // namespace duckrail

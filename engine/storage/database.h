@@ -1,0 +1,114 @@
+// SQLite files behind the engine's stores (preferences, the local analytics log).
+//
+// A `Database` is one connection in WAL mode with synchronous=NORMAL: each statement outside an
+// explicit transaction commits on its own, and a committed write survives the game being killed
+// straight after. Opening checks the file (it must be a database, pass quick_check, and hold the
+// tables its store reads); a damaged file is moved aside as "<name>.damaged-<UTC time>" with one
+// warning line and replaced by a fresh one, so the game always starts. SQL text is fixed by the
+// caller and values go in through bound parameters only.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace duckrail {
+
+/// The storage class of one stored value.
+enum class ValueType { Null, Integer, Float, Text, Blob };
+
+/// The outcome of one step of a statement.
+enum class StepResult { Row, Done, Error };
+
+/// A prepared statement, kept by its store and run again and again with new bindings.
+class Statement {
+ public:
+  Statement() = default;
+  ~Statement();
+  Statement(Statement&& other) noexcept;
+  Statement& operator=(Statement&& other) noexcept;
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  /// True when the statement was prepared.
+  bool IsValid() const { return stmt_ != nullptr; }
+  /// Rewinds the statement and clears its bindings, ready for the next run.
+  void Reset();
+  /// Binds a 64-bit integer to parameter `index` (1-based).
+  bool BindInt(int index, std::int64_t value);
+  /// Binds a double to parameter `index`; NaN is stored by SQLite as NULL.
+  bool BindFloat(int index, double value);
+  /// Binds text (copied, embedded NULs kept) to parameter `index`.
+  bool BindText(int index, std::string_view value);
+  /// Binds NULL to parameter `index`.
+  bool BindNull(int index);
+  /// Runs the statement up to its next row.
+  StepResult Step();
+  /// Runs the statement to its end and resets it; true when it finished without error.
+  bool Run();
+  /// The storage class of result column `column` (0-based) in the current row.
+  ValueType ColumnType(int column) const;
+  /// Result column `column` as an integer.
+  std::int64_t ColumnInt(int column) const;
+  /// Result column `column` as a double.
+  double ColumnFloat(int column) const;
+  /// Result column `column` as text (empty for NULL).
+  std::string ColumnText(int column) const;
+
+ private:
+  friend class Database;
+  explicit Statement(sqlite3_stmt* stmt) : stmt_(stmt) {}
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+/// What a store needs of its file.
+struct DatabaseSchema {
+  /// SQL run at every open; creates the tables when missing ("CREATE TABLE IF NOT EXISTS ...").
+  std::string_view create;
+  /// A query naming every table and column the store uses; a file where it does not prepare
+  /// counts as damaged.
+  std::string_view probe;
+};
+
+/// One SQLite connection, file-backed or in memory. Use from one thread at a time.
+class Database {
+ public:
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  /// Opens `file` (created when missing) and sets up `schema`. A damaged file is moved aside and
+  /// replaced, with one warning line. Returns null and sets `*error` (when given) if the file
+  /// cannot be opened for writing at all (missing or read-only directory, read-only file).
+  static std::unique_ptr<Database> Open(const std::filesystem::path& file,
+                                        const DatabaseSchema& schema, std::string* error);
+  /// A fresh database in memory with `schema`; lost when closed.
+  static std::unique_ptr<Database> OpenInMemory(const DatabaseSchema& schema);
+  /// `Open`, or when that fails, one warning line naming the file and a database in memory.
+  static std::unique_ptr<Database> OpenOrInMemory(const std::filesystem::path& file,
+                                                  const DatabaseSchema& schema);
+
+  /// Prepares `sql`; an invalid statement when it does not compile (see `LastError`).
+  Statement Prepare(std::string_view sql);
+  /// Runs SQL without parameters (one or more statements); true on success.
+  bool Execute(std::string_view sql);
+  /// The connection's last error message.
+  std::string LastError() const;
+  /// True when nothing is written to disk.
+  bool IsInMemory() const { return file_.empty(); }
+  /// The database file; empty in memory.
+  const std::filesystem::path& File() const { return file_; }
+
+ private:
+  Database(sqlite3* db, std::filesystem::path file) : db_(db), file_(std::move(file)) {}
+  sqlite3* db_;
+  std::filesystem::path file_;
+};
+
+}  // namespace duckrail

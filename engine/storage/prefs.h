@@ -1,0 +1,83 @@
+// Player preferences: small typed values by key that survive between runs.
+//
+// The game reads and writes them the way it would PlayerPrefs:
+//   Prefs::Current().GetInt("LEVEL", 1);   Prefs::Current().SetInt("GEM", gems);
+// The app opens the store in the data directory at start-up and installs it with
+// `Prefs::SetCurrent`; tests install one on a temporary directory. Every write is its own
+// committed transaction, so nothing needs saving at exit.
+//
+// Values are typed: a key holds an integer, a float or a string, and a read of another type
+// returns the caller's default (GetInt on a key set with SetString gives the default, and so does
+// GetFloat on a key set with SetInt). A write of any type replaces the key's value and type.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "engine/storage/database.h"
+
+namespace duckrail {
+
+/// A persistent, typed key-value store backed by SQLite.
+class Prefs {
+ public:
+  /// The store's file name inside the data directory.
+  static constexpr std::string_view kFileName = "prefs.sqlite";
+
+  /// Opens the store in `file`, created when missing. A damaged file is moved aside and replaced
+  /// (one warning line). Returns null and sets `*error` when the file cannot be written at all.
+  static std::unique_ptr<Prefs> Open(const std::filesystem::path& file, std::string* error);
+  /// Opens `dataDir`/prefs.sqlite; when that cannot be written, logs one warning and returns a
+  /// store in memory so the game still runs. Never null.
+  static std::unique_ptr<Prefs> OpenInDataDir(const std::filesystem::path& dataDir);
+  /// A store in memory, lost when destroyed.
+  static std::unique_ptr<Prefs> OpenInMemory();
+
+  /// The process-wide store the game uses. Before any `SetCurrent` it is a store in memory.
+  static Prefs& Current();
+  /// Installs `prefs` as the current store (not owned; it must outlive its time in the slot).
+  /// Null puts back the built-in store in memory.
+  static void SetCurrent(Prefs* prefs);
+
+  /// True when `key` holds a value of any type.
+  bool HasKey(std::string_view key) const;
+  /// The integer under `key`, or `defaultValue` when absent or not an integer.
+  int GetInt(std::string_view key, int defaultValue = 0) const;
+  /// Stores an integer under `key`; true once committed.
+  bool SetInt(std::string_view key, int value);
+  /// The float under `key`, or `defaultValue` when absent or not a float.
+  float GetFloat(std::string_view key, float defaultValue = 0.0f) const;
+  /// Stores a float under `key`; NaN is refused (false, one warning). True once committed.
+  bool SetFloat(std::string_view key, float value);
+  /// The string under `key`, or `defaultValue` when absent or not a string.
+  std::string GetString(std::string_view key, std::string_view defaultValue = {}) const;
+  /// Stores a string under `key`; true once committed.
+  bool SetString(std::string_view key, std::string_view value);
+  /// Removes `key` and its value; true once committed (also when the key was absent).
+  bool DeleteKey(std::string_view key);
+  /// Removes every key; true once committed.
+  bool DeleteAll();
+
+  /// True when values go to a file (false for a store in memory).
+  bool IsPersistent() const { return !db_->IsInMemory(); }
+  /// The store's file; empty in memory.
+  const std::filesystem::path& File() const { return db_->File(); }
+
+ private:
+  explicit Prefs(std::unique_ptr<Database> db);
+  // Runs the lookup for `key`; on true the value is column 0 of `get_`, to be reset by the caller.
+  bool Find(std::string_view key) const;
+  bool Write(std::string_view key, const char* what);
+
+  std::unique_ptr<Database> db_;
+  mutable std::mutex mutex_;
+  mutable Statement get_;
+  Statement set_;
+  Statement delete_;
+  Statement deleteAll_;
+};
+
+}  // namespace duckrail

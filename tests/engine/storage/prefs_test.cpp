@@ -1,0 +1,299 @@
+#include "engine/storage/prefs.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/storage/database.h"
+#include "tests/engine/storage/temp_dir.h"
+
+namespace duckrail {
+namespace {
+
+using namespace std::string_literals;
+
+using testing::ReadFile;
+using testing::TempDir;
+using testing::WriteFile;
+
+class PrefsTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<Prefs> OpenPrefs() {
+    std::string error;
+    auto prefs = Prefs::Open(File(), &error);
+    EXPECT_NE(prefs, nullptr) << error;
+    return prefs;
+  }
+  std::filesystem::path File() const { return dir_.Path() / Prefs::kFileName; }
+  std::vector<std::filesystem::path> DamagedCopies() const {
+    std::vector<std::filesystem::path> found;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.Path())) {
+      std::string name = entry.path().filename().string();
+      if (name.find(".damaged-") != std::string::npos && name.find("-wal") == std::string::npos &&
+          name.find("-shm") == std::string::npos) {
+        found.push_back(entry.path());
+      }
+    }
+    return found;
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(PrefsTest, ValuesSurviveReopening) {
+  {
+    auto prefs = OpenPrefs();
+    ASSERT_TRUE(prefs->IsPersistent());
+    EXPECT_EQ(prefs->File(), File());
+    EXPECT_TRUE(prefs->SetInt("LEVEL", 4));
+    EXPECT_TRUE(prefs->SetInt("GEM", 1250));
+    EXPECT_TRUE(prefs->SetFloat("volume", 0.35f));
+    EXPECT_TRUE(prefs->SetString("name", "Mallard"));
+    EXPECT_TRUE(prefs->SetInt("GEM", 1300));  // overwrite keeps one row
+  }
+  auto prefs = OpenPrefs();
+  EXPECT_EQ(prefs->GetInt("LEVEL", 1), 4);
+  EXPECT_EQ(prefs->GetInt("GEM", 0), 1300);
+  EXPECT_EQ(prefs->GetFloat("volume", 1.0f), 0.35f);
+  EXPECT_EQ(prefs->GetString("name", ""), "Mallard");
+  EXPECT_FALSE(prefs->HasKey("missing"));
+  EXPECT_EQ(prefs->GetInt("missing", 7), 7);
+}
+
+// Each write commits on its own: a process killed straight after writing loses nothing.
+TEST_F(PrefsTest, WritesSurviveAProcessThatNeverCloses) {
+  pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    std::string error;
+    Prefs* prefs = Prefs::Open(File(), &error).release();  // never closed
+    bool ok = prefs != nullptr && prefs->SetInt("LEVEL", 6) && prefs->SetString("s", "kept");
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  auto prefs = OpenPrefs();
+  EXPECT_EQ(prefs->GetInt("LEVEL", 1), 6);
+  EXPECT_EQ(prefs->GetString("s"), "kept");
+}
+
+// A key has the type of its last write; reads of another type give the default.
+TEST_F(PrefsTest, ReadsOfAnotherTypeGiveTheDefault) {
+  struct Case {
+    const char* what;
+    std::function<void(Prefs&)> write;
+    int expectInt;
+    float expectFloat;
+    std::string expectString;
+  };
+  const Case cases[] = {
+      {"int", [](Prefs& p) { p.SetInt("k", 7); }, 7, -1.0f, "default"},
+      {"float", [](Prefs& p) { p.SetFloat("k", 2.5f); }, -1, 2.5f, "default"},
+      {"whole float", [](Prefs& p) { p.SetFloat("k", 2.0f); }, -1, 2.0f, "default"},
+      {"numeric string", [](Prefs& p) { p.SetString("k", "7"); }, -1, -1.0f, "7"},
+      {"empty string", [](Prefs& p) { p.SetString("k", ""); }, -1, -1.0f, ""},
+      {"int over string", [](Prefs& p) { p.SetString("k", "x"), p.SetInt("k", 3); }, 3, -1.0f,
+       "default"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      auto prefs = OpenPrefs();
+      prefs->DeleteAll();
+      c.write(*prefs);
+    }
+    auto prefs = OpenPrefs();  // the type must survive the file, too
+    EXPECT_TRUE(prefs->HasKey("k"));
+    EXPECT_EQ(prefs->GetInt("k", -1), c.expectInt);
+    EXPECT_EQ(prefs->GetFloat("k", -1.0f), c.expectFloat);
+    EXPECT_EQ(prefs->GetString("k", "default"), c.expectString);
+  }
+}
+
+TEST_F(PrefsTest, ExtremeValuesRoundTrip) {
+  auto prefs = OpenPrefs();
+  const std::string nasty = "it's \"x\"; DROP TABLE prefs; --\0tail\xE2\x9C\x93"s;
+  prefs->SetInt("min", std::numeric_limits<int>::min());
+  prefs->SetInt("max", std::numeric_limits<int>::max());
+  prefs->SetFloat("inf", std::numeric_limits<float>::infinity());
+  prefs->SetFloat("tiny", std::numeric_limits<float>::denorm_min());
+  prefs->SetString(nasty, nasty);
+  prefs->SetInt("", 5);
+  prefs.reset();
+
+  prefs = OpenPrefs();
+  EXPECT_EQ(prefs->GetInt("min"), std::numeric_limits<int>::min());
+  EXPECT_EQ(prefs->GetInt("max"), std::numeric_limits<int>::max());
+  EXPECT_EQ(prefs->GetFloat("inf"), std::numeric_limits<float>::infinity());
+  EXPECT_EQ(prefs->GetFloat("tiny"), std::numeric_limits<float>::denorm_min());
+  EXPECT_EQ(prefs->GetString(nasty), nasty);
+  EXPECT_EQ(prefs->GetInt(""), 5);
+  EXPECT_TRUE(prefs->HasKey("min"));  // the table is still there
+}
+
+TEST_F(PrefsTest, NanIsRefusedAndTheOldValueKept) {
+  auto prefs = OpenPrefs();
+  prefs->SetFloat("f", 1.5f);
+  LogCapture log;
+  EXPECT_FALSE(prefs->SetFloat("f", std::nanf("")));
+  ASSERT_EQ(log.Lines().size(), 1u);
+  EXPECT_TRUE(log.ContainsFragment("NaN"));
+  EXPECT_EQ(prefs->GetFloat("f"), 1.5f);
+}
+
+TEST_F(PrefsTest, DeleteKeyAndDeleteAll) {
+  {
+    auto prefs = OpenPrefs();
+    prefs->SetInt("a", 1);
+    prefs->SetFloat("b", 2.0f);
+    prefs->SetString("c", "3");
+    EXPECT_TRUE(prefs->DeleteKey("a"));
+    EXPECT_TRUE(prefs->DeleteKey("never-set"));
+    EXPECT_FALSE(prefs->HasKey("a"));
+    EXPECT_EQ(prefs->GetInt("a", -1), -1);
+  }
+  auto prefs = OpenPrefs();
+  EXPECT_FALSE(prefs->HasKey("a"));
+  EXPECT_TRUE(prefs->HasKey("b"));
+  EXPECT_TRUE(prefs->HasKey("c"));
+  EXPECT_TRUE(prefs->DeleteAll());
+  EXPECT_FALSE(prefs->HasKey("b"));
+  EXPECT_FALSE(prefs->HasKey("c"));
+  prefs->SetInt("after", 9);  // the store stays usable
+  EXPECT_EQ(prefs->GetInt("after"), 9);
+}
+
+// Builds a real preferences file, then overwrites one of its inner pages.
+void WriteCorruptPage(const std::filesystem::path& file) {
+  {
+    std::string error;
+    auto prefs = Prefs::Open(file, &error);
+    for (int i = 0; i < 400; ++i) prefs->SetString("key" + std::to_string(i), std::string(64, 'v'));
+  }  // closing the last connection folds the log into the file
+  std::string bytes = ReadFile(file);
+  ASSERT_GT(bytes.size(), 3u * 4096u);
+  for (size_t i = 4096; i < 3 * 4096; ++i) bytes[i] = static_cast<char>(0xA5 ^ (i * 31));
+  WriteFile(file, bytes);
+}
+
+TEST_F(PrefsTest, DamagedFileIsMovedAsideAndReplaced) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::filesystem::path&)> damage;
+  };
+  const Case cases[] = {
+      {"garbage bytes",
+       [](const std::filesystem::path& f) {
+         WriteFile(f, std::string(5000, '\x5a') + "not a database");
+         WriteFile(f.string() + "-wal", "stale log");
+       }},
+      {"text file", [](const std::filesystem::path& f) { WriteFile(f, "LEVEL=3\nGEM=10\n"); }},
+      {"database of another shape",
+       [](const std::filesystem::path& f) {
+         std::string error;
+         Database::Open(f, {"CREATE TABLE prefs (name TEXT)", "SELECT name FROM prefs"}, &error);
+       }},
+      {"corrupt page", WriteCorruptPage},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.Path())) {
+      std::filesystem::remove(entry.path());
+    }
+    c.damage(File());
+    const std::string original = ReadFile(File());
+    const bool hadWal = std::filesystem::exists(File().string() + "-wal");
+
+    LogCapture log;
+    auto prefs = Prefs::OpenInDataDir(dir_.Path());
+    ASSERT_EQ(log.Lines().size(), 1u);
+    const std::string& line = log.Lines()[0];
+    EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+    EXPECT_EQ(line.rfind("warning: ", 0), 0u) << line;
+
+    std::vector<std::filesystem::path> copies = DamagedCopies();
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(ReadFile(copies[0]), original);
+    EXPECT_NE(line.find(File().string()), std::string::npos) << line;
+    EXPECT_NE(line.find(copies[0].string()), std::string::npos) << line;
+    if (hadWal) {
+      // SQLite may empty an unreadable log while checking; it must not stay beside the new file.
+      EXPECT_NE(ReadFile(File().string() + "-wal"), "stale log");
+    }
+
+    ASSERT_TRUE(prefs->IsPersistent());
+    EXPECT_FALSE(prefs->HasKey("LEVEL"));
+    EXPECT_TRUE(prefs->SetInt("LEVEL", 2));
+    prefs.reset();
+    prefs = Prefs::OpenInDataDir(dir_.Path());
+    EXPECT_EQ(prefs->GetInt("LEVEL", 1), 2);
+    EXPECT_EQ(log.Lines().size(), 1u);  // the fresh file opens quietly
+  }
+}
+
+TEST_F(PrefsTest, TwoDamagedFilesInARowKeepBothCopies) {
+  WriteFile(File(), std::string(100, 'x'));
+  Prefs::OpenInDataDir(dir_.Path()).reset();
+  WriteFile(File(), std::string(100, 'y'));
+  LogCapture log;
+  Prefs::OpenInDataDir(dir_.Path()).reset();
+  EXPECT_EQ(log.Lines().size(), 1u);
+  std::vector<std::filesystem::path> copies = DamagedCopies();
+  ASSERT_EQ(copies.size(), 2u);
+  EXPECT_NE(ReadFile(copies[0]), ReadFile(copies[1]));
+}
+
+TEST_F(PrefsTest, UnwritableDirectoryFallsBackToMemory) {
+  // A directory path below a plain file can never be created, whoever runs the test.
+  WriteFile(dir_.Path() / "plain-file", "x");
+  std::filesystem::path dataDir = dir_.Path() / "plain-file" / "duckrail";
+
+  std::string error;
+  EXPECT_EQ(Prefs::Open(dataDir / Prefs::kFileName, &error), nullptr);
+  EXPECT_FALSE(error.empty());
+
+  LogCapture log;
+  auto prefs = Prefs::OpenInDataDir(dataDir);
+  ASSERT_NE(prefs, nullptr);
+  ASSERT_EQ(log.Lines().size(), 1u);
+  EXPECT_EQ(log.Lines()[0].rfind("warning: ", 0), 0u);
+  EXPECT_NE(log.Lines()[0].find(dataDir.string()), std::string::npos);
+  EXPECT_FALSE(prefs->IsPersistent());
+  EXPECT_TRUE(prefs->SetInt("LEVEL", 3));
+  EXPECT_EQ(prefs->GetInt("LEVEL", 1), 3);
+}
+
+TEST_F(PrefsTest, ReadOnlyFileFallsBackToMemory) {
+  if (geteuid() == 0) GTEST_SKIP() << "file permissions do not bind root";
+  OpenPrefs()->SetInt("LEVEL", 5);
+  std::filesystem::permissions(File(), std::filesystem::perms::owner_read);
+  LogCapture log;
+  auto prefs = Prefs::OpenInDataDir(dir_.Path());
+  EXPECT_EQ(log.Lines().size(), 1u);
+  EXPECT_FALSE(prefs->IsPersistent());
+  EXPECT_TRUE(DamagedCopies().empty());  // an unwritable file is not a damaged one
+}
+
+TEST_F(PrefsTest, CurrentIsTheInstalledStore) {
+  Prefs& builtIn = Prefs::Current();
+  EXPECT_FALSE(builtIn.IsPersistent());
+  auto mine = OpenPrefs();
+  Prefs::SetCurrent(mine.get());
+  EXPECT_EQ(&Prefs::Current(), mine.get());
+  Prefs::Current().SetInt("LEVEL", 8);
+  EXPECT_EQ(mine->GetInt("LEVEL"), 8);
+  Prefs::SetCurrent(nullptr);
+  EXPECT_EQ(&Prefs::Current(), &builtIn);
+  EXPECT_FALSE(builtIn.HasKey("LEVEL"));
+}
+
+}  // namespace
+}  // namespace duckrail

@@ -14,6 +14,7 @@ glm::vec3 Transform::LocalEulerAngles() const {
 
 void Transform::SetLocalEulerAngles(const glm::vec3& degrees) {
   localRotation_ = Euler(degrees);
+  Touch();
 }
 
 glm::vec3 Transform::Position() const {
@@ -22,6 +23,7 @@ glm::vec3 Transform::Position() const {
 
 void Transform::SetPosition(const glm::vec3& p) {
   localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
+  Touch();
 }
 
 glm::quat Transform::Rotation() const {
@@ -31,6 +33,7 @@ glm::quat Transform::Rotation() const {
 void Transform::SetRotation(const glm::quat& r) {
   localRotation_ =
       parent_ ? glm::normalize(glm::inverse(parent_->Rotation()) * r) : glm::normalize(r);
+  Touch();
 }
 
 glm::vec3 Transform::EulerAngles() const {
@@ -133,6 +136,8 @@ void Transform::SetParent(Transform* parent, bool keepWorld) {
   oldList.erase(std::remove(oldList.begin(), oldList.end(), this), oldList.end());
   parent_ = parent;
   SiblingList().push_back(this);
+  Touch();
+  ++parentChangeCounter_;
 
   if (keepWorld) {
     SetPosition(worldPos);

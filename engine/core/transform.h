@@ -1,6 +1,7 @@
 // The position, rotation and scale of a scene object in its parent's space, and its children.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -19,7 +20,7 @@ enum class Space { Self, World };
 /// Every scene object has exactly one transform; it lives and dies with its object.
 class Transform final : public Object {
  public:
-  explicit Transform(SceneObject& owner) : owner_(&owner) {}
+  explicit Transform(SceneObject& owner) : owner_(&owner) { Touch(); }
 
   /// The object this transform belongs to.
   SceneObject& Owner() const { return *owner_; }
@@ -27,9 +28,18 @@ class Transform final : public Object {
   const glm::vec3& LocalPosition() const { return localPosition_; }
   const glm::quat& LocalRotation() const { return localRotation_; }
   const glm::vec3& LocalScale() const { return localScale_; }
-  void SetLocalPosition(const glm::vec3& p) { localPosition_ = p; }
-  void SetLocalRotation(const glm::quat& r) { localRotation_ = glm::normalize(r); }
-  void SetLocalScale(const glm::vec3& s) { localScale_ = s; }
+  void SetLocalPosition(const glm::vec3& p) {
+    localPosition_ = p;
+    Touch();
+  }
+  void SetLocalRotation(const glm::quat& r) {
+    localRotation_ = glm::normalize(r);
+    Touch();
+  }
+  void SetLocalScale(const glm::vec3& s) {
+    localScale_ = s;
+    Touch();
+  }
   /// Local Euler angles in degrees, each in [0, 360).
   glm::vec3 LocalEulerAngles() const;
   void SetLocalEulerAngles(const glm::vec3& degrees);
@@ -92,10 +102,27 @@ class Transform final : public Object {
   /// True when `ancestor` is this transform or one of its ancestors.
   bool IsChildOf(const Transform& ancestor) const;
 
+  /// The engine-wide change counter: it moves on whenever any transform's local pose or parent
+  /// is set. Systems that mirror transforms (physics) read it to find what moved since.
+  static std::uint64_t ChangeCounter() { return changeCounter_; }
+  /// The engine-wide counter of parent changes.
+  static std::uint64_t ParentChangeCounter() { return parentChangeCounter_; }
+  /// True when this transform or an ancestor was set after ChangeCounter() read `stamp`.
+  bool ChangedSince(std::uint64_t stamp) const {
+    for (const Transform* t = this; t; t = t->parent_) {
+      if (t->changeStamp_ > stamp) return true;
+    }
+    return false;
+  }
+
  private:
   friend class SceneObject;
   friend class Scene;
   std::vector<Transform*>& SiblingList();
+  void Touch() { changeStamp_ = ++changeCounter_; }
+
+  static inline std::uint64_t changeCounter_ = 0;
+  static inline std::uint64_t parentChangeCounter_ = 0;
 
   SceneObject* owner_;
   Transform* parent_ = nullptr;
@@ -103,6 +130,7 @@ class Transform final : public Object {
   glm::vec3 localPosition_{0.0f};
   glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec3 localScale_{1.0f};
+  std::uint64_t changeStamp_ = 0;
 };
 
 }  // namespace duckrail

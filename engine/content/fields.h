@@ -79,8 +79,10 @@ class FieldContext {
   bool ReadAt(const Json& json, X& out, std::size_t index);
 
   /// Resolves a reference value (a path string or {"path", "component"}); false after a fault.
-  /// `out` is the target (null while checking); `test` is used for RefKind::Component.
-  virtual bool ResolveRef(const Json& json, RefKind kind, ComponentTest test, Object*& out) = 0;
+  /// `out` is the target (null while checking); for RefKind::Component, `test` tells the
+  /// wanted component type `type` from others.
+  virtual bool ResolveRef(const Json& json, RefKind kind, ComponentTest test, std::type_index type,
+                          Object*& out) = 0;
   /// True when a template of this name exists.
   virtual bool TemplateExists(std::string_view name) = 0;
 
@@ -344,12 +346,15 @@ struct FieldCodec<Ref<T>> {
   static bool Read(const Json& json, Ref<T>& out, FieldContext& ctx) {
     Object* target = nullptr;
     if constexpr (std::is_same_v<T, SceneObject>) {
-      if (!ctx.ResolveRef(json, RefKind::Object, nullptr, target)) return false;
+      if (!ctx.ResolveRef(json, RefKind::Object, nullptr, typeid(SceneObject), target))
+        return false;
     } else if constexpr (std::is_same_v<T, Transform>) {
-      if (!ctx.ResolveRef(json, RefKind::Transform, nullptr, target)) return false;
+      if (!ctx.ResolveRef(json, RefKind::Transform, nullptr, typeid(Transform), target))
+        return false;
     } else {
       static_assert(std::is_base_of_v<Component, T>, "references point at objects or components");
-      if (!ctx.ResolveRef(json, RefKind::Component, &IsComponentOf<T>, target)) return false;
+      if (!ctx.ResolveRef(json, RefKind::Component, &IsComponentOf<T>, typeid(T), target))
+        return false;
     }
     if constexpr (std::is_same_v<T, SceneObject> || std::is_same_v<T, Transform>) {
       out = Ref<T>(static_cast<T*>(target));

@@ -1,0 +1,220 @@
+#include "engine/content/content.h"
+
+#include <filesystem>
+
+#include "engine/content/content_local.h"
+#include "engine/core/engine.h"
+#include "engine/core/layer_mask.h"
+#include "engine/core/log.h"
+
+namespace duckrail {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<ContentCheck>& Checks() {
+  static std::vector<ContentCheck> checks;
+  return checks;
+}
+
+/// A scene from the build list, expanded and checked before the old scene goes.
+class FileSceneSource final : public SceneSource {
+ public:
+  FileSceneSource(std::string name, std::unique_ptr<content::ExpandedTree> tree)
+      : name_(std::move(name)), tree_(std::move(tree)) {}
+  std::string Name() const override { return name_; }
+  void Build(Scene& scene) override {
+    content::BuildTree(*tree_, scene, nullptr, nullptr, nullptr);
+  }
+
+ private:
+  std::string name_;
+  std::unique_ptr<content::ExpandedTree> tree_;
+};
+
+std::string OneLine(const std::vector<std::string>& faults) {
+  if (faults.empty()) return "refused";
+  if (faults.size() == 1) return faults.front();
+  return faults.front() + " (and " + std::to_string(faults.size() - 1) + " more faults)";
+}
+
+fs::path ScenePath(const std::string& contentDir, const std::string& name) {
+  return fs::path(contentDir) / "scenes" / (name + ".json");
+}
+
+std::vector<std::string> ReadLayers(const std::string& contentDir,
+                                    std::shared_ptr<const Json>* docOut, bool apply) {
+  std::vector<std::string> faults;
+  const fs::path file = fs::path(contentDir) / "settings" / "layers.json";
+  std::error_code error;
+  if (!fs::exists(file, error)) return faults;
+  const std::string shown = content::ShownPath(file);
+  std::shared_ptr<const Json> doc = content::ReadJsonFile(file, shown, faults);
+  if (docOut) *docOut = doc;
+  if (!doc) return faults;
+  if (!doc->is_object()) {
+    faults.push_back(shown + ": /: expected an object of layer index -> name");
+    return faults;
+  }
+  std::map<std::string, int, std::less<>> seen;
+  for (auto it = doc->begin(); it != doc->end(); ++it) {
+    const std::string at = shown + ": /" + FieldContext::EscapeKey(it.key());
+    int layer = -1;
+    try {
+      std::size_t used = 0;
+      layer = std::stoi(it.key(), &used);
+      if (used != it.key().size()) layer = -1;
+    } catch (const std::exception&) {
+      layer = -1;
+    }
+    if (layer < 0 || layer > 31) {
+      faults.push_back(at + ": expected a layer index 0-31 as the key");
+      continue;
+    }
+    if (!it.value().is_string() || it.value().get_ref<const std::string&>().empty()) {
+      faults.push_back(at + ": expected a layer name");
+      continue;
+    }
+    const std::string& name = it.value().get_ref<const std::string&>();
+    if (auto [prior, added] = seen.emplace(name, layer); !added) {
+      faults.push_back(at + ": the name \"" + name + "\" is taken by layer " +
+                       std::to_string(prior->second));
+      continue;
+    }
+    if (apply) Layers::SetName(layer, name);
+  }
+  return faults;
+}
+
+}  // namespace
+
+const ContentFile* ContentTree::FindTemplate(std::string_view name) const {
+  for (const ContentFile& f : files) {
+    if (f.kind == ContentFile::Kind::Template && f.name == name) return &f;
+  }
+  return nullptr;
+}
+
+const ContentFile* ContentTree::FindScene(int buildIndex) const {
+  for (const ContentFile& f : files) {
+    if (f.kind == ContentFile::Kind::Scene && f.buildIndex == buildIndex) return &f;
+  }
+  return nullptr;
+}
+
+void AddContentCheck(ContentCheck check) {
+  Checks().push_back(std::move(check));
+}
+
+void ClearContentChecks() {
+  Checks().clear();
+}
+
+std::vector<std::string> LoadLayerNames(const std::string& contentDir) {
+  return ReadLayers(contentDir, nullptr, true);
+}
+
+std::vector<std::string> ReadBuildList(const std::string& contentDir,
+                                       std::vector<std::string>& faults) {
+  std::vector<std::string> names;
+  const fs::path file = fs::path(contentDir) / "scenes" / "build.json";
+  const std::string shown = content::ShownPath(file);
+  std::shared_ptr<const Json> doc = content::ReadJsonFile(file, shown, faults);
+  if (!doc) return names;
+  if (!doc->is_object()) {
+    faults.push_back(shown + ": /: expected {\"scenes\": [scene names]}");
+    return names;
+  }
+  for (auto it = doc->begin(); it != doc->end(); ++it) {
+    if (it.key() != "scenes") {
+      faults.push_back(shown + ": /" + FieldContext::EscapeKey(it.key()) + ": unknown key");
+    }
+  }
+  const auto scenes = doc->find("scenes");
+  if (scenes == doc->end() || !scenes->is_array()) {
+    faults.push_back(shown + ": /scenes: expected an array of scene names");
+    return names;
+  }
+  for (std::size_t i = 0; i < scenes->size(); ++i) {
+    const Json& name = (*scenes)[i];
+    if (!name.is_string() || name.get_ref<const std::string&>().empty()) {
+      faults.push_back(shown + ": /scenes/" + std::to_string(i) + ": expected a scene name");
+      names.emplace_back();
+    } else {
+      names.push_back(name.get<std::string>());
+    }
+  }
+  return names;
+}
+
+std::vector<std::string> ValidateContent(const std::string& contentDir) {
+  std::vector<std::string> faults;
+  ContentTree tree;
+  tree.contentDir = contentDir;
+
+  ContentFile layers{ContentFile::Kind::Settings, {}, "layers.json", -1, nullptr};
+  const std::vector<std::string> layerFaults = ReadLayers(contentDir, &layers.doc, true);
+  faults.insert(faults.end(), layerFaults.begin(), layerFaults.end());
+  if (layers.doc) {
+    layers.path = content::ShownPath(fs::path(contentDir) / "settings" / "layers.json");
+    tree.files.push_back(layers);
+  }
+
+  const std::vector<std::string> scenes = ReadBuildList(contentDir, faults);
+  tree.files.push_back(
+      ContentFile{ContentFile::Kind::BuildList,
+                  content::ShownPath(fs::path(contentDir) / "scenes" / "build.json"), "build.json",
+                  -1, nullptr});
+
+  content::Library library(contentDir);
+  const auto& indexFaults = library.IndexFaults();
+  faults.insert(faults.end(), indexFaults.begin(), indexFaults.end());
+  for (const auto& [name, file] : library.TemplateIndex()) {
+    content::Library::Status status = content::Library::Status::Ok;
+    std::string cycle;
+    Template* tpl = library.LoadTemplate(name, status, cycle);
+    if (!tpl) continue;
+    faults.insert(faults.end(), tpl->Faults().begin(), tpl->Faults().end());
+    tree.files.push_back(ContentFile{ContentFile::Kind::Template, tpl->File(), name, -1,
+                                     content::Library::DocOf(*tpl)});
+  }
+
+  for (std::size_t i = 0; i < scenes.size(); ++i) {
+    if (scenes[i].empty()) continue;
+    const fs::path file = ScenePath(contentDir, scenes[i]);
+    ContentFile scene{ContentFile::Kind::Scene, content::ShownPath(file), scenes[i],
+                      static_cast<int>(i), nullptr};
+    library.LoadScene(file, faults, &scene.doc);
+    tree.files.push_back(std::move(scene));
+  }
+
+  for (const ContentCheck& check : Checks()) check(tree, faults);
+  return faults;
+}
+
+bool InstallContent(Engine& engine, const std::string& contentDir) {
+  for (const std::string& fault : LoadLayerNames(contentDir)) Log::Error(fault);
+  content::SetGlobalLibrary(contentDir);
+  std::vector<std::string> faults;
+  const std::vector<std::string> scenes = ReadBuildList(contentDir, faults);
+  if (!faults.empty()) {
+    for (const std::string& fault : faults) Log::Error(fault);
+    return false;
+  }
+  SceneProvider provider = [contentDir, scenes](
+                               int buildIndex, std::string& error) -> std::unique_ptr<SceneSource> {
+    std::vector<std::string> faults;
+    const std::string& name = scenes.at(static_cast<std::size_t>(buildIndex));
+    std::unique_ptr<content::ExpandedTree> tree =
+        content::GlobalLibrary().LoadScene(ScenePath(contentDir, name), faults);
+    if (!tree) {
+      error = OneLine(faults);
+      return nullptr;
+    }
+    return std::make_unique<FileSceneSource>(name, std::move(tree));
+  };
+  engine.SetSceneProvider(std::move(provider), static_cast<int>(scenes.size()));
+  return true;
+}
+
+}  // namespace duckrail

@@ -1,0 +1,81 @@
+// Content folders: the scene build list, scene loading for the engine, layer names, and the
+// whole-folder check behind `duckrail --validate`.
+//
+// Layout of a content folder:
+//   scenes/build.json      {"scenes": ["Startup", "Level 1", ...]}  (build index = position;
+//                          each name is the file scenes/<name>.json)
+//   scenes/<name>.json     {"objects": [object, ...]}
+//   templates/**/<name>.json   one object (the template's root); the file name is the name
+//   settings/layers.json   {"8": "Duck", ...}  (optional; layer index -> name)
+//
+// An object: "name", "tag", "layer" (0-31 or a layer name), "active", "position",
+// "rotation" (Euler degrees), "scale", "components" {"Type": {fields} or [{fields}, ...]},
+// "children" [object, ...]. A placed template: "template": "Name" plus any of the keys above
+// overriding the copy's root ("components" override fields of the root's components of that
+// type, in order, or add new ones; "children" are appended), and "overrides"
+// {"child/path": {keys as above}} for the copy's descendants.
+// References are paths of object names from the file root ("Hunter/View Pivot"; in a
+// template "" is its root) or {"path": "...", "component": "Type"}.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/content/fields.h"
+
+namespace duckrail {
+
+class Engine;
+
+/// One file of a content folder, as parsed for the folder check.
+struct ContentFile {
+  enum class Kind { BuildList, Scene, Template, Settings };
+  Kind kind = Kind::Scene;
+  /// The path as fault lines show it ("content/templates/Duck.json").
+  std::string path;
+  /// The scene or template name ("Level 1", "Duck"); the file name for other files.
+  std::string name;
+  /// The scene's build index (-1 for other files).
+  int buildIndex = -1;
+  /// The parsed document, or null when it did not parse.
+  std::shared_ptr<const Json> doc;
+};
+
+/// Every file of a content folder, handed to the content checks.
+struct ContentTree {
+  std::string contentDir;
+  std::vector<ContentFile> files;
+
+  /// The template file of this name, or null.
+  const ContentFile* FindTemplate(std::string_view name) const;
+  /// The scene file with this build index, or null.
+  const ContentFile* FindScene(int buildIndex) const;
+};
+
+/// A check of a whole content folder; it appends one line per fault ("file: /path: what").
+using ContentCheck = std::function<void(const ContentTree& tree, std::vector<std::string>& faults)>;
+
+/// Adds a check that ValidateContent runs after its own.
+void AddContentCheck(ContentCheck check);
+/// Removes every added check (tests).
+void ClearContentChecks();
+
+/// Checks every scene of the build list, every template and the settings of `contentDir`;
+/// returns one line per fault (empty when all is well).
+std::vector<std::string> ValidateContent(const std::string& contentDir);
+
+/// Reads settings/layers.json (if present) into the layer names; returns its fault lines.
+std::vector<std::string> LoadLayerNames(const std::string& contentDir);
+
+/// The scene names of scenes/build.json by build index; fills `faults` when unreadable.
+std::vector<std::string> ReadBuildList(const std::string& contentDir,
+                                       std::vector<std::string>& faults);
+
+/// Makes `contentDir` the engine's content: layer names, templates, and the scene provider
+/// for Engine::LoadScene / SceneManager::LoadScene. False (with error lines logged) when the
+/// build list cannot be read.
+bool InstallContent(Engine& engine, const std::string& contentDir = "content");
+
+}  // namespace duckrail

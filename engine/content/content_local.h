@@ -1,0 +1,114 @@
+// Inside the content loader: files become an expanded tree of object specs (templates placed,
+// overrides applied), which is checked as a whole and only then built into live objects.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/content/component_types.h"
+#include "engine/content/templates.h"
+#include "engine/core/scene.h"
+
+namespace duckrail::content {
+
+struct NodeSpec;
+
+/// One field value as written in some file, with the node its paths are resolved from.
+struct FieldSpec {
+  std::string name;
+  const ContentField* field = nullptr;  // null for the built-in "enabled"
+  const Json* value = nullptr;
+  std::string file;
+  std::string path;  // JSON path of the value
+  const NodeSpec* scope = nullptr;
+};
+
+struct ComponentSpec {
+  const TypeInfo* type = nullptr;
+  std::vector<FieldSpec> fields;
+};
+
+/// An object to build.
+struct NodeSpec {
+  std::string name = "Object";
+  std::string tag = "Untagged";
+  int layer = 0;
+  bool active = true;
+  glm::vec3 position{0.0f};
+  glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+  glm::vec3 scale{1.0f};
+  std::vector<ComponentSpec> components;
+  std::vector<std::unique_ptr<NodeSpec>> children;
+  bool sceneRoot = false;  // the unbuilt root above a scene's root objects
+};
+
+/// A file's expanded tree and the parsed documents its values point into.
+struct ExpandedTree {
+  std::unique_ptr<NodeSpec> root;
+  std::vector<std::shared_ptr<const Json>> docs;
+};
+
+/// Reads a JSON file; on failure adds one fault line and returns null.
+std::shared_ptr<const Json> ReadJsonFile(const std::filesystem::path& path,
+                                         const std::string& shown,
+                                         std::vector<std::string>& faults);
+/// The path of a file as fault lines show it.
+std::string ShownPath(const std::filesystem::path& path);
+
+/// The templates and scenes of one content folder; caches checked templates.
+class Library {
+ public:
+  explicit Library(std::filesystem::path contentDir);
+  ~Library();
+
+  const std::filesystem::path& Dir() const { return dir_; }
+
+  enum class Status { Ok, Unknown, Faulty, Cycle };
+  /// Loads (once) and checks a template; `cycle` is filled when loading it would loop.
+  Template* LoadTemplate(std::string_view name, Status& status, std::string& cycle);
+  /// The checked template, or null for an unknown or faulty one.
+  const Template* Find(std::string_view name);
+  bool TemplateExists(std::string_view name);
+  /// Template names in name order, with their files.
+  const std::map<std::string, std::filesystem::path, std::less<>>& TemplateIndex();
+  /// Faults of the template folder itself (two files of one name).
+  const std::vector<std::string>& IndexFaults();
+
+  /// Expands and checks a scene file; null with `faults` filled when it is refused.
+  /// `docOut` receives the parsed document (null when it did not parse).
+  std::unique_ptr<ExpandedTree> LoadScene(const std::filesystem::path& file,
+                                          std::vector<std::string>& faults,
+                                          std::shared_ptr<const Json>* docOut = nullptr);
+
+  /// The expanded tree of a template that loaded.
+  static const ExpandedTree& TreeOf(const Template& tpl) { return *tpl.tree_; }
+  /// The parsed file of a template (null when it did not parse).
+  static std::shared_ptr<const Json> DocOf(const Template& tpl) { return tpl.doc_; }
+
+ private:
+  void Index();
+
+  std::filesystem::path dir_;
+  bool indexed_ = false;
+  std::map<std::string, std::filesystem::path, std::less<>> index_;
+  std::vector<std::string> indexFaults_;
+  std::map<std::string, std::unique_ptr<Template>, std::less<>> cache_;
+  std::vector<std::string> loading_;
+};
+
+/// Builds the tree's objects under `parent` (the scene roots when null), sets their fields and
+/// resolves references, then runs creation. Returns the built roots in order.
+std::vector<SceneObject*> BuildTree(const ExpandedTree& tree, Scene& scene, Transform* parent,
+                                    const glm::vec3* position, const glm::quat* rotation);
+
+/// The library behind Templates::Load and the installed scene provider.
+Library& GlobalLibrary();
+/// Points the global library at another content folder (drops the cache).
+void SetGlobalLibrary(const std::filesystem::path& contentDir);
+
+}  // namespace duckrail::content

@@ -1,0 +1,708 @@
+// Reading scene and template files: parse, expand (place templates, apply overrides), check
+// every value and reference against the expanded tree, and only then build live objects.
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <utility>
+
+#include "engine/content/content_local.h"
+#include "engine/core/log.h"
+
+namespace duckrail::content {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Join(const std::string& path, std::string_view key) {
+  return path + "/" + FieldContext::EscapeKey(key);
+}
+
+std::string Join(const std::string& path, std::size_t index) {
+  return path + "/" + std::to_string(index);
+}
+
+std::string ShownJsonPath(const std::string& path) {
+  return path.empty() ? "/" : path;
+}
+
+/// Whether a component type is of the type a reference wants, tried once on a fresh instance.
+bool Passes(const TypeInfo& info, ComponentTest test) {
+  static std::map<std::pair<const TypeInfo*, ComponentTest>, bool> cache;
+  const auto key = std::make_pair(&info, test);
+  if (auto it = cache.find(key); it != cache.end()) return it->second;
+  bool result = false;
+  if (info.factory) {
+    std::unique_ptr<Component> sample = info.factory();
+    result = sample && test(*sample);
+  }
+  cache.emplace(key, result);
+  return result;
+}
+
+bool SameOrDerived(const TypeInfo* type, const TypeInfo* wanted) {
+  for (const TypeInfo* t = type; t; t = t->base) {
+    if (t == wanted) return true;
+  }
+  return false;
+}
+
+std::string TypeName(std::type_index type) {
+  if (const TypeInfo* info = TypeRegistry::Instance().Find(type)) return info->name;
+  int status = 0;
+  char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+  std::string name = status == 0 && demangled ? demangled : type.name();
+  std::free(demangled);
+  if (name.rfind("duckrail::", 0) == 0) name.erase(0, 10);
+  return name;
+}
+
+const NodeSpec* FindPath(const NodeSpec* scope, std::string_view path) {
+  const NodeSpec* node = scope;
+  if (path.empty()) return node;
+  std::size_t start = 0;
+  while (node && start <= path.size()) {
+    const std::size_t end = std::min(path.find('/', start), path.size());
+    const std::string_view segment = path.substr(start, end - start);
+    const NodeSpec* next = nullptr;
+    for (const auto& child : node->children) {
+      if (!segment.empty() && child->name == segment) {
+        next = child.get();
+        break;
+      }
+    }
+    node = next;
+    start = end + 1;
+  }
+  return node;
+}
+
+NodeSpec* FindPath(NodeSpec* scope, std::string_view path) {
+  return const_cast<NodeSpec*>(FindPath(static_cast<const NodeSpec*>(scope), path));
+}
+
+/// Live objects made for the specs of one build.
+struct BuildMap {
+  std::unordered_map<const NodeSpec*, SceneObject*> objects;
+  std::unordered_map<const ComponentSpec*, Component*> components;
+};
+
+/// The context codecs read in: checking against the expanded tree, or building with `map`.
+class LoaderContext final : public FieldContext {
+ public:
+  LoaderContext(Library& library, const BuildMap* map) : library_(library), map_(map) {}
+
+  void Begin(const std::string& file, const std::string& path, std::vector<std::string>& faults,
+             const NodeSpec* scope) {
+    Reset(file, path, &faults);
+    scope_ = scope;
+  }
+
+  bool Checking() const override { return map_ == nullptr; }
+
+  bool TemplateExists(std::string_view name) override { return library_.TemplateExists(name); }
+
+  bool ResolveRef(const Json& json, RefKind kind, ComponentTest test, std::type_index type,
+                  Object*& out) override {
+    out = nullptr;
+    if (json.is_null()) return true;
+    std::string path;
+    std::string componentName;
+    bool namesComponent = false;
+    if (json.is_string()) {
+      path = json.get<std::string>();
+    } else if (json.is_object()) {
+      bool hasPath = false;
+      for (auto it = json.begin(); it != json.end(); ++it) {
+        Segment segment(*this, it.key());
+        if (it.key() == "path" && it.value().is_string()) {
+          path = it.value().get<std::string>();
+          hasPath = true;
+        } else if (it.key() == "component" && it.value().is_string()) {
+          componentName = it.value().get<std::string>();
+          namesComponent = true;
+        } else if (it.key() == "path" || it.key() == "component") {
+          return Fail("expected a string");
+        } else {
+          return Fail("unknown key of a reference (expected \"path\" and \"component\")");
+        }
+      }
+      if (!hasPath) return Fail("expected {\"path\": \"...\"} in the reference");
+    } else {
+      return Fail("expected an object path, {\"path\": ..., \"component\": ...} or null");
+    }
+    if (namesComponent && kind != RefKind::Component) {
+      return Fail("a reference to an object names no component");
+    }
+    const NodeSpec* node = FindPath(scope_, path);
+    if (!node || node->sceneRoot) return Fail("no object at the path \"" + path + "\"");
+    if (kind != RefKind::Component) {
+      if (map_) {
+        SceneObject* object = map_->objects.at(node);
+        out = kind == RefKind::Object ? static_cast<Object*>(object)
+                                      : static_cast<Object*>(&object->GetTransform());
+      }
+      return true;
+    }
+    const ComponentSpec* found = nullptr;
+    if (namesComponent) {
+      const TypeInfo* named = TypeRegistry::Instance().Find(componentName);
+      if (!named) return Fail("unknown component type \"" + componentName + "\"");
+      if (!Passes(*named, test)) {
+        return Fail("\"" + componentName + "\" is not a " + TypeName(type));
+      }
+      for (const ComponentSpec& c : node->components) {
+        if (SameOrDerived(c.type, named)) {
+          found = &c;
+          break;
+        }
+      }
+      if (!found) return Fail("the object \"" + path + "\" has no " + componentName);
+    } else {
+      for (const ComponentSpec& c : node->components) {
+        if (c.type && Passes(*c.type, test)) {
+          found = &c;
+          break;
+        }
+      }
+      if (!found) return Fail("the object \"" + path + "\" has no " + TypeName(type));
+    }
+    if (map_) out = map_->components.at(found);
+    return true;
+  }
+
+ private:
+  Library& library_;
+  const BuildMap* map_;
+  const NodeSpec* scope_ = nullptr;
+};
+
+std::unique_ptr<NodeSpec> CopyNode(const NodeSpec& source,
+                                   std::unordered_map<const NodeSpec*, NodeSpec*>& copies) {
+  auto node = std::make_unique<NodeSpec>();
+  node->name = source.name;
+  node->tag = source.tag;
+  node->layer = source.layer;
+  node->active = source.active;
+  node->position = source.position;
+  node->rotation = source.rotation;
+  node->scale = source.scale;
+  node->components = source.components;
+  copies[&source] = node.get();
+  for (const auto& child : source.children) node->children.push_back(CopyNode(*child, copies));
+  return node;
+}
+
+void Rescope(NodeSpec& node, const std::unordered_map<const NodeSpec*, NodeSpec*>& copies) {
+  for (ComponentSpec& c : node.components) {
+    for (FieldSpec& f : c.fields) {
+      if (auto it = copies.find(f.scope); it != copies.end()) f.scope = it->second;
+    }
+  }
+  for (auto& child : node.children) Rescope(*child, copies);
+}
+
+/// Turns the objects of one file into specs, reporting every fault of their keys.
+class Expander {
+ public:
+  Expander(Library& library, ExpandedTree& tree, std::string file, std::vector<std::string>& faults)
+      : library_(library),
+        tree_(tree),
+        file_(std::move(file)),
+        faults_(faults),
+        ctx_(library, nullptr) {}
+
+  /// Expands an object into a new last child of `parent`; a null scope makes the new object
+  /// the root that paths are resolved from. Returns the new node, or null.
+  NodeSpec* Object(const Json& json, const std::string& path, NodeSpec& parent,
+                   const NodeSpec* scope) {
+    if (!json.is_object()) {
+      Fault(path, "expected an object");
+      return nullptr;
+    }
+    if (json.contains("template")) {
+      NodeSpec* node = Place(json["template"], Join(path, "template"), parent);
+      if (!node) return nullptr;
+      Keys(json, path, *node, scope ? scope : node, Mode::Placement);
+      return node;
+    }
+    parent.children.push_back(std::make_unique<NodeSpec>());
+    NodeSpec* node = parent.children.back().get();
+    Keys(json, path, *node, scope ? scope : node, Mode::Plain);
+    return node;
+  }
+
+ private:
+  enum class Mode { Plain, Placement, Override };
+
+  void Fault(const std::string& path, std::string_view message) {
+    faults_.push_back(file_ + ": " + ShownJsonPath(path) + ": " + std::string(message));
+  }
+
+  template <typename T>
+  void Read(const Json& json, const std::string& path, T& out) {
+    ctx_.Begin(file_, path, faults_, nullptr);
+    FieldCodec<T>::Read(json, out, ctx_);
+  }
+
+  NodeSpec* Place(const Json& name, const std::string& path, NodeSpec& parent) {
+    if (!name.is_string()) {
+      Fault(path, "expected a template name");
+      return nullptr;
+    }
+    const std::string& templateName = name.get_ref<const std::string&>();
+    Library::Status status = Library::Status::Ok;
+    std::string cycle;
+    Template* placed = library_.LoadTemplate(templateName, status, cycle);
+    switch (status) {
+      case Library::Status::Unknown:
+        Fault(path, "unknown template \"" + templateName + "\"");
+        return nullptr;
+      case Library::Status::Cycle:
+        Fault(path, "template cycle: " + cycle);
+        return nullptr;
+      case Library::Status::Faulty:
+        Fault(path, "the template \"" + templateName +
+                        "\" has faults (first: " + placed->Faults().front() + ")");
+        return nullptr;
+      case Library::Status::Ok:
+        break;
+    }
+    const ExpandedTree& source = Library::TreeOf(*placed);
+    std::unordered_map<const NodeSpec*, NodeSpec*> copies;
+    parent.children.push_back(CopyNode(*source.root, copies));
+    NodeSpec* node = parent.children.back().get();
+    Rescope(*node, copies);
+    tree_.docs.insert(tree_.docs.end(), source.docs.begin(), source.docs.end());
+    return node;
+  }
+
+  void Keys(const Json& json, const std::string& path, NodeSpec& node, const NodeSpec* scope,
+            Mode mode) {
+    for (auto it = json.begin(); it != json.end(); ++it) {
+      const std::string& key = it.key();
+      const Json& value = it.value();
+      const std::string at = Join(path, key);
+      if (key == "name") {
+        Read(value, at, node.name);
+      } else if (key == "tag") {
+        Read(value, at, node.tag);
+      } else if (key == "layer") {
+        ctx_.Begin(file_, at, faults_, nullptr);
+        ReadLayer(value, node.layer, ctx_);
+      } else if (key == "active") {
+        Read(value, at, node.active);
+      } else if (key == "position") {
+        Read(value, at, node.position);
+      } else if (key == "rotation") {
+        Read(value, at, node.rotation);
+      } else if (key == "scale") {
+        Read(value, at, node.scale);
+      } else if (key == "components") {
+        Components(value, at, node, scope, mode != Mode::Plain);
+      } else if (key == "children") {
+        if (!value.is_array()) {
+          Fault(at, "expected an array of objects");
+          continue;
+        }
+        for (std::size_t i = 0; i < value.size(); ++i) Object(value[i], Join(at, i), node, scope);
+      } else if (key == "template" && mode == Mode::Placement) {
+        // Placed by the caller.
+      } else if (key == "overrides" && mode == Mode::Placement) {
+        Overrides(value, at, node, scope);
+      } else if (key == "template" || key == "overrides") {
+        Fault(at, "an override cannot place a template or hold overrides");
+      } else {
+        Fault(at, "unknown object key");
+      }
+    }
+  }
+
+  void Overrides(const Json& json, const std::string& path, NodeSpec& root, const NodeSpec* scope) {
+    if (!json.is_object()) {
+      Fault(path, "expected an object of \"child/path\": {...} overrides");
+      return;
+    }
+    for (auto it = json.begin(); it != json.end(); ++it) {
+      const std::string at = Join(path, it.key());
+      NodeSpec* target = FindPath(&root, it.key());
+      if (!target) {
+        Fault(at, "no object at the path \"" + it.key() + "\" in the placed template");
+        continue;
+      }
+      if (!it.value().is_object()) {
+        Fault(at, "expected an object");
+        continue;
+      }
+      Keys(it.value(), at, *target, scope, Mode::Override);
+    }
+  }
+
+  void Components(const Json& json, const std::string& path, NodeSpec& node, const NodeSpec* scope,
+                  bool overriding) {
+    if (!json.is_object()) {
+      Fault(path, "expected an object of component types");
+      return;
+    }
+    for (auto it = json.begin(); it != json.end(); ++it) {
+      const std::string at = Join(path, it.key());
+      const TypeInfo* type = TypeRegistry::Instance().Find(it.key());
+      if (!type) {
+        Fault(at, "unknown component type");
+        continue;
+      }
+      if (!type->factory) {
+        Fault(at, "the component type " + type->name + " cannot be created (abstract)");
+        continue;
+      }
+      std::vector<std::pair<const Json*, std::string>> entries;
+      if (it.value().is_object()) {
+        entries.emplace_back(&it.value(), at);
+      } else if (it.value().is_array()) {
+        for (std::size_t i = 0; i < it.value().size(); ++i) {
+          if (it.value()[i].is_object()) {
+            entries.emplace_back(&it.value()[i], Join(at, i));
+          } else {
+            Fault(Join(at, i), "expected an object of fields");
+          }
+        }
+      } else {
+        Fault(at, "expected an object of fields or an array of them");
+        continue;
+      }
+      std::size_t ordinal = 0;
+      for (const auto& [fields, fieldsPath] : entries) {
+        ComponentSpec* target = nullptr;
+        if (overriding) {
+          std::size_t seen = 0;
+          for (ComponentSpec& c : node.components) {
+            if (c.type == type && seen++ == ordinal) {
+              target = &c;
+              break;
+            }
+          }
+        }
+        if (!target) {
+          node.components.push_back(ComponentSpec{type, {}});
+          target = &node.components.back();
+        }
+        Fields(*fields, fieldsPath, *target, scope);
+        ++ordinal;
+      }
+    }
+  }
+
+  void Fields(const Json& json, const std::string& path, ComponentSpec& component,
+              const NodeSpec* scope) {
+    for (auto it = json.begin(); it != json.end(); ++it) {
+      const std::string at = Join(path, it.key());
+      const ContentField* field = nullptr;
+      if (it.key() != "enabled") {
+        field = FindContentField(*component.type, it.key());
+        if (!field) {
+          Fault(at, "unknown field of " + component.type->name);
+          continue;
+        }
+      }
+      FieldSpec spec{it.key(), field, &it.value(), file_, at, scope};
+      bool replaced = false;
+      for (FieldSpec& existing : component.fields) {
+        if (existing.name == spec.name) {
+          existing = spec;
+          replaced = true;
+          break;
+        }
+      }
+      if (!replaced) component.fields.push_back(std::move(spec));
+    }
+  }
+
+  Library& library_;
+  ExpandedTree& tree_;
+  std::string file_;
+  std::vector<std::string>& faults_;
+  LoaderContext ctx_;
+};
+
+void CheckNode(const NodeSpec& node, LoaderContext& ctx, std::vector<std::string>& faults) {
+  for (const ComponentSpec& c : node.components) {
+    for (const FieldSpec& f : c.fields) {
+      ctx.Begin(f.file, f.path, faults, f.scope);
+      if (f.field) {
+        f.field->Read(nullptr, *f.value, ctx);
+      } else {
+        bool enabled = true;
+        FieldCodec<bool>::Read(*f.value, enabled, ctx);
+      }
+    }
+  }
+  for (const auto& child : node.children) CheckNode(*child, ctx, faults);
+}
+
+/// Checks every field value and reference of an expanded tree.
+void CheckTree(Library& library, const ExpandedTree& tree, std::vector<std::string>& faults) {
+  LoaderContext ctx(library, nullptr);
+  CheckNode(*tree.root, ctx, faults);
+}
+
+SceneObject& BuildNode(const NodeSpec& spec, Scene& scene, Transform* parent, BuildMap& map) {
+  SceneObject& object = scene.CreateObject(spec.name, parent);
+  // Deactivated before anything is attached, so that nothing is notified early.
+  if (!spec.active) object.SetActive(false);
+  object.SetTag(spec.tag);
+  object.SetLayer(spec.layer);
+  Transform& transform = object.GetTransform();
+  transform.SetLocalPosition(spec.position);
+  transform.SetLocalRotation(spec.rotation);
+  transform.SetLocalScale(spec.scale);
+  map.objects[&spec] = &object;
+  for (const ComponentSpec& c : spec.components) {
+    Component& component = object.AttachComponent(c.type->factory(), false);
+    map.components[&c] = &component;
+  }
+  for (const auto& child : spec.children) BuildNode(*child, scene, &transform, map);
+  return object;
+}
+
+void ApplyFields(const NodeSpec& node, const BuildMap& map, LoaderContext& ctx,
+                 std::vector<std::string>& faults) {
+  for (const ComponentSpec& c : node.components) {
+    Component* component = map.components.at(&c);
+    for (const FieldSpec& f : c.fields) {
+      ctx.Begin(f.file, f.path, faults, f.scope);
+      if (f.field) {
+        f.field->Read(static_cast<void*>(component), *f.value, ctx);
+      } else {
+        bool enabled = true;
+        if (FieldCodec<bool>::Read(*f.value, enabled, ctx)) component->SetEnabled(enabled);
+      }
+    }
+  }
+  for (const auto& child : node.children) ApplyFields(*child, map, ctx, faults);
+}
+
+struct ParseFrame {
+  bool array = false;
+  long count = -1;
+  std::string key;
+  std::set<std::string> keys;
+};
+
+}  // namespace
+
+std::string ShownPath(const fs::path& path) {
+  return path.lexically_normal().generic_string();
+}
+
+std::shared_ptr<const Json> ReadJsonFile(const fs::path& path, const std::string& shown,
+                                         std::vector<std::string>& faults) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    faults.push_back(shown + ": the file cannot be read");
+    return nullptr;
+  }
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // nlohmann keeps the last of two equal keys; a repeated key is refused instead.
+  std::vector<ParseFrame> frames;
+  std::vector<std::string> repeated;
+  auto callback = [&](int, Json::parse_event_t event, Json& parsed) {
+    using E = Json::parse_event_t;
+    switch (event) {
+      case E::object_start:
+      case E::array_start:
+      case E::value:
+        if (!frames.empty() && frames.back().array) ++frames.back().count;
+        if (event != E::value) frames.push_back(ParseFrame{event == E::array_start, -1, {}, {}});
+        break;
+      case E::key: {
+        ParseFrame& top = frames.back();
+        top.key = parsed.get<std::string>();
+        if (!top.keys.insert(top.key).second) {
+          std::string at;
+          for (const ParseFrame& f : frames) {
+            at += '/';
+            at += f.array ? std::to_string(f.count) : FieldContext::EscapeKey(f.key);
+          }
+          repeated.push_back(shown + ": " + at + ": the key appears twice");
+        }
+        break;
+      }
+      case E::object_end:
+      case E::array_end:
+        frames.pop_back();
+        break;
+    }
+    return true;
+  };
+  try {
+    auto doc = std::make_shared<Json>(Json::parse(text, callback));
+    if (!repeated.empty()) {
+      faults.insert(faults.end(), repeated.begin(), repeated.end());
+      return nullptr;
+    }
+    return doc;
+  } catch (const Json::exception& e) {
+    std::string message = e.what();
+    if (const auto close = message.find("] ");
+        message.rfind("[json.exception", 0) == 0 && close != std::string::npos) {
+      message.erase(0, close + 2);
+    }
+    faults.push_back(shown + ": " + message);
+    return nullptr;
+  }
+}
+
+Library::Library(fs::path contentDir) : dir_(std::move(contentDir)) {}
+
+Library::~Library() = default;
+
+void Library::Index() {
+  if (indexed_) return;
+  indexed_ = true;
+  const fs::path folder = dir_ / "templates";
+  std::error_code error;
+  if (!fs::is_directory(folder, error)) return;
+  std::vector<fs::path> files;
+  for (auto it = fs::recursive_directory_iterator(folder, error);
+       !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+    if (it->is_regular_file(error) && it->path().extension() == ".json")
+      files.push_back(it->path());
+  }
+  std::sort(files.begin(), files.end());
+  for (const fs::path& file : files) {
+    const std::string name = file.stem().string();
+    auto [it, added] = index_.emplace(name, file);
+    if (!added) {
+      indexFaults_.push_back(ShownPath(file) + ": the template name \"" + name + "\" is taken by " +
+                             ShownPath(it->second));
+    }
+  }
+}
+
+const std::map<std::string, fs::path, std::less<>>& Library::TemplateIndex() {
+  Index();
+  return index_;
+}
+
+const std::vector<std::string>& Library::IndexFaults() {
+  Index();
+  return indexFaults_;
+}
+
+bool Library::TemplateExists(std::string_view name) {
+  Index();
+  return index_.find(name) != index_.end();
+}
+
+const Template* Library::Find(std::string_view name) {
+  Status status = Status::Ok;
+  std::string cycle;
+  Template* found = LoadTemplate(name, status, cycle);
+  return status == Status::Ok ? found : nullptr;
+}
+
+Template* Library::LoadTemplate(std::string_view name, Status& status, std::string& cycle) {
+  if (auto it = cache_.find(name); it != cache_.end()) {
+    status = it->second->Ok() ? Status::Ok : Status::Faulty;
+    return it->second.get();
+  }
+  if (auto it = std::find(loading_.begin(), loading_.end(), name); it != loading_.end()) {
+    status = Status::Cycle;
+    cycle.clear();
+    for (; it != loading_.end(); ++it) cycle += *it + " -> ";
+    cycle += std::string(name);
+    return nullptr;
+  }
+  Index();
+  auto file = index_.find(name);
+  if (file == index_.end()) {
+    status = Status::Unknown;
+    return nullptr;
+  }
+  std::unique_ptr<Template> loaded(new Template(std::string(name), ShownPath(file->second)));
+  loading_.emplace_back(name);
+  std::vector<std::string>& faults = loaded->faults_;
+  loaded->doc_ = ReadJsonFile(file->second, loaded->file_, faults);
+  if (loaded->doc_) {
+    auto tree = std::make_unique<ExpandedTree>();
+    tree->docs.push_back(loaded->doc_);
+    NodeSpec holder;
+    Expander expander(*this, *tree, loaded->file_, faults);
+    expander.Object(*loaded->doc_, "", holder, nullptr);
+    if (holder.children.size() == 1) {
+      tree->root = std::move(holder.children.front());
+      if (!loaded->doc_->contains("name")) tree->root->name = loaded->name_;
+      CheckTree(*this, *tree, faults);
+      if (faults.empty()) loaded->tree_ = std::move(tree);
+    }
+  }
+  loading_.pop_back();
+  Template* result = loaded.get();
+  cache_.emplace(std::string(name), std::move(loaded));
+  status = result->Ok() ? Status::Ok : Status::Faulty;
+  return result;
+}
+
+std::unique_ptr<ExpandedTree> Library::LoadScene(const fs::path& file,
+                                                 std::vector<std::string>& faults,
+                                                 std::shared_ptr<const Json>* docOut) {
+  const std::size_t before = faults.size();
+  const std::string shown = ShownPath(file);
+  std::shared_ptr<const Json> doc = ReadJsonFile(file, shown, faults);
+  if (docOut) *docOut = doc;
+  if (!doc) return nullptr;
+  auto tree = std::make_unique<ExpandedTree>();
+  tree->docs.push_back(doc);
+  tree->root = std::make_unique<NodeSpec>();
+  tree->root->sceneRoot = true;
+  tree->root->name.clear();
+  if (!doc->is_object()) {
+    faults.push_back(shown + ": /: expected an object {\"objects\": [...]}");
+    return nullptr;
+  }
+  Expander expander(*this, *tree, shown, faults);
+  for (auto it = doc->begin(); it != doc->end(); ++it) {
+    if (it.key() != "objects") {
+      faults.push_back(shown + ": " + Join("", it.key()) + ": unknown scene key");
+    } else if (!it.value().is_array()) {
+      faults.push_back(shown + ": /objects: expected an array of objects");
+    } else {
+      for (std::size_t i = 0; i < it.value().size(); ++i) {
+        expander.Object(it.value()[i], Join("/objects", i), *tree->root, tree->root.get());
+      }
+    }
+  }
+  CheckTree(*this, *tree, faults);
+  if (faults.size() != before) return nullptr;
+  return tree;
+}
+
+std::vector<SceneObject*> BuildTree(const ExpandedTree& tree, Scene& scene, Transform* parent,
+                                    const glm::vec3* position, const glm::quat* rotation) {
+  BuildMap map;
+  std::vector<const NodeSpec*> roots;
+  if (tree.root->sceneRoot) {
+    for (const auto& child : tree.root->children) roots.push_back(child.get());
+  } else {
+    roots.push_back(tree.root.get());
+  }
+  std::vector<SceneObject*> built;
+  for (const NodeSpec* root : roots) built.push_back(&BuildNode(*root, scene, parent, map));
+  if (!built.empty() && position && rotation) {
+    built.front()->GetTransform().SetPositionAndRotation(*position, *rotation);
+  }
+  // Every object exists now, so references resolve whatever order the fields come in.
+  std::vector<std::string> faults;
+  LoaderContext ctx(GlobalLibrary(), &map);
+  for (const NodeSpec* root : roots) ApplyFields(*root, map, ctx, faults);
+  for (const std::string& fault : faults) Log::Error(fault);
+  std::vector<Ref<SceneObject>> refs(built.begin(), built.end());
+  for (const Ref<SceneObject>& root : refs) {
+    if (SceneObject* object = root.Get()) scene.RunCreation(*object);
+  }
+  return built;
+}
+
+}  // namespace duckrail::content

@@ -1,0 +1,102 @@
+#include "engine/content/templates.h"
+
+#include <set>
+
+#include "engine/content/content_local.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/core/scene.h"
+
+namespace duckrail {
+namespace content {
+namespace {
+
+std::unique_ptr<Library>& GlobalSlot() {
+  static std::unique_ptr<Library> library;
+  return library;
+}
+
+std::set<std::string, std::less<>>& Reported() {
+  static std::set<std::string, std::less<>> reported;
+  return reported;
+}
+
+}  // namespace
+
+Library& GlobalLibrary() {
+  auto& slot = GlobalSlot();
+  if (!slot) slot = std::make_unique<Library>("content");
+  return *slot;
+}
+
+void SetGlobalLibrary(const std::filesystem::path& contentDir) {
+  GlobalSlot() = std::make_unique<Library>(contentDir);
+  Reported().clear();
+}
+
+}  // namespace content
+
+Template::Template(std::string name, std::string file)
+    : name_(std::move(name)), file_(std::move(file)) {}
+
+Template::~Template() = default;
+
+const Template* Templates::Load(std::string_view name) {
+  content::Library& library = content::GlobalLibrary();
+  content::Library::Status status = content::Library::Status::Ok;
+  std::string cycle;
+  Template* found = library.LoadTemplate(name, status, cycle);
+  if (status == content::Library::Status::Ok) return found;
+  if (status == content::Library::Status::Faulty && content::Reported().emplace(name).second) {
+    const auto& faults = found->Faults();
+    if (faults.size() > 1) {
+      Log::Error("template \"{}\" refused: {} (and {} more faults)", name, faults.front(),
+                 faults.size() - 1);
+    } else {
+      Log::Error("template \"{}\" refused: {}", name, faults.front());
+    }
+  }
+  return nullptr;
+}
+
+bool Templates::Exists(std::string_view name) {
+  return content::GlobalLibrary().TemplateExists(name);
+}
+
+void Templates::SetContentDirectory(const std::string& contentDir) {
+  content::SetGlobalLibrary(contentDir);
+}
+
+void Templates::Clear() {
+  content::SetGlobalLibrary(content::GlobalLibrary().Dir());
+}
+
+SceneObject* Spawn(const Template& tpl, const glm::vec3& position, const glm::quat& rotation,
+                   Transform* parent) {
+  if (!tpl.Ok()) return nullptr;
+  Scene& scene = parent ? parent->Owner().GetScene() : ActiveScene();
+  return content::BuildTree(content::Library::TreeOf(tpl), scene, parent, &position, &rotation)
+      .front();
+}
+
+SceneObject* Spawn(const Template& tpl, Transform* parent) {
+  if (!tpl.Ok()) return nullptr;
+  Scene& scene = parent ? parent->Owner().GetScene() : ActiveScene();
+  return content::BuildTree(content::Library::TreeOf(tpl), scene, parent, nullptr, nullptr).front();
+}
+
+bool FieldCodec<TemplateRef>::Read(const Json& json, TemplateRef& out, FieldContext& ctx) {
+  if (json.is_null()) {
+    out.name.clear();
+    return true;
+  }
+  if (!json.is_string()) return ctx.Fail("expected a template name or null");
+  const std::string& name = json.get_ref<const std::string&>();
+  if (ctx.Checking() && !ctx.TemplateExists(name)) {
+    return ctx.Fail("unknown template \"" + name + "\"");
+  }
+  out.name = name;
+  return true;
+}
+
+}  // namespace duckrail

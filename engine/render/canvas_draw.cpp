@@ -171,6 +171,12 @@ void UiDrawList::AddQuad(const std::array<glm::vec2, 4>& corners, const UvRect& 
   q.texture = texture;
 }
 
+void UiDrawList::AddQuad(const UiQuad& quad) {
+  const std::size_t before = quads_.size();
+  AddQuad(quad.corners, UvRect{}, quad.color, quad.texture);
+  if (quads_.size() > before) quads_.back().uvs = quad.uvs;
+}
+
 void UiDrawList::PushClip(const PixelRect& rect) {
   PixelRect r = rect;
   if (const auto clip = CurrentClip()) {

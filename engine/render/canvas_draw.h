@@ -93,6 +93,9 @@ class UiDrawList {
   /// top-left. Clipping only drops it when its bounds lie wholly outside the clip rectangle.
   void AddQuad(const std::array<glm::vec2, 4>& corners, const UvRect& uv, const glm::vec4& color,
                TextureId texture = kWhiteTexture);
+  /// Adds a quad with its own texture coordinate at each corner (e.g. a radial fill's wedge);
+  /// clipped like the quad of any shape.
+  void AddQuad(const UiQuad& quad);
 
   /// Restricts later quads to `rect` (intersected with the current clip) until PopClip.
   void PushClip(const PixelRect& rect);

@@ -1,0 +1,93 @@
+// Buttons and toggles: widgets that react to pointers, tint their graphic while pressed and
+// call bound methods.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/component.h"
+#include "engine/ui/pointer.h"
+#include "engine/ui/ui_events.h"
+
+namespace duckrail {
+
+class Graphic;
+
+/// The shared part of buttons and toggles.
+class Selectable : public Component, public PointerHandler {
+ public:
+  /// Reacts to pointers only when true.
+  bool interactable = true;
+  /// Multiplies the colour of the graphic on this object while pressed.
+  glm::vec4 pressedColor{0.8f, 0.8f, 0.8f, 1.0f};
+  /// Multiplies the colour of the graphic on this object while not interactable.
+  glm::vec4 disabledColor{0.6f, 0.6f, 0.6f, 0.6f};
+
+  /// True while a pointer that went down on this widget is held.
+  bool IsPressed() const { return pressed_; }
+  /// The colour multiplier for the graphic on this object now.
+  glm::vec4 Tint() const;
+
+  void OnPointerDown(const PointerEvent& event) override;
+  void OnPointerUp(const PointerEvent& event) override;
+  void OnDisable() override { pressed_ = false; }
+
+ protected:
+  virtual void Pressed() {}
+  virtual void Released() {}
+
+ private:
+  bool pressed_ = false;
+};
+
+/// A push button with press, release and click bindings.
+class Button : public Selectable {
+ public:
+  /// Bound methods called when a pointer goes down on the button.
+  std::vector<UiBinding> onPress;
+  /// Bound methods called when that pointer goes up (wherever it is).
+  std::vector<UiBinding> onRelease;
+  /// Bound methods called when a pointer goes down and up on the button.
+  std::vector<UiBinding> onClick;
+  /// Listeners from code.
+  UiSignal<> pressed;
+  UiSignal<> released;
+  UiSignal<> clicked;
+
+  void OnPointerClick(const PointerEvent& event) override;
+  /// Runs the click as if a pointer clicked (also when not interactable).
+  void Click();
+
+ protected:
+  void Pressed() override;
+  void Released() override;
+};
+
+/// An on/off switch: a click flips `isOn` and raises the value-changed event.
+class Toggle : public Selectable {
+ public:
+  /// The current value. Writing it directly raises no event: use SetIsOn for that.
+  bool isOn = false;
+  /// Optional graphic shown while on and hidden while off (e.g. a check mark).
+  Ref<Graphic> graphic;
+  /// Bound methods called after each change of value.
+  std::vector<UiBinding> onValueChanged;
+  /// Listeners from code, given the new value.
+  UiSignal<bool> valueChanged;
+
+  /// Sets the value; a change raises the value-changed event.
+  void SetIsOn(bool on);
+  /// Sets the value without raising the event.
+  void SetIsOnWithoutNotify(bool on);
+  bool IsOn() const { return isOn; }
+
+  /// Shows or hides `graphic` to match `isOn` (also after `isOn` was written directly).
+  void SyncGraphic();
+
+  void OnCreate() override;
+  void OnPointerClick(const PointerEvent& event) override;
+};
+
+}  // namespace duckrail

@@ -192,29 +192,43 @@ std::vector<std::string> ValidateContent(const std::string& contentDir) {
   return faults;
 }
 
-bool InstallContent(Engine& engine, const std::string& contentDir) {
-  for (const std::string& fault : LoadLayerNames(contentDir)) Log::Error(fault);
+namespace {
+
+bool Install(Engine& engine, const std::string& contentDir, std::vector<std::string>& faults) {
+  faults = LoadLayerNames(contentDir);
   content::SetGlobalLibrary(contentDir);
-  std::vector<std::string> faults;
   const std::vector<std::string> scenes = ReadBuildList(contentDir, faults);
-  if (!faults.empty()) {
-    for (const std::string& fault : faults) Log::Error(fault);
-    return false;
-  }
+  if (!faults.empty()) return false;
   SceneProvider provider = [contentDir, scenes](
                                int buildIndex, std::string& error) -> std::unique_ptr<SceneSource> {
-    std::vector<std::string> faults;
+    std::vector<std::string> sceneFaults;
     const std::string& name = scenes.at(static_cast<std::size_t>(buildIndex));
     std::unique_ptr<content::ExpandedTree> tree =
-        content::GlobalLibrary().LoadScene(ScenePath(contentDir, name), faults);
+        content::GlobalLibrary().LoadScene(ScenePath(contentDir, name), sceneFaults);
     if (!tree) {
-      error = OneLine(faults);
+      error = OneLine(sceneFaults);
       return nullptr;
     }
     return std::make_unique<FileSceneSource>(name, std::move(tree));
   };
   engine.SetSceneProvider(std::move(provider), static_cast<int>(scenes.size()));
   return true;
+}
+
+}  // namespace
+
+bool InstallContent(Engine& engine, const std::string& contentDir, std::string& error) {
+  std::vector<std::string> faults;
+  if (Install(engine, contentDir, faults)) return true;
+  error = OneLine(faults);
+  return false;
+}
+
+bool InstallContent(Engine& engine, const std::string& contentDir) {
+  std::vector<std::string> faults;
+  if (Install(engine, contentDir, faults)) return true;
+  for (const std::string& fault : faults) Log::Error(fault);
+  return false;
 }
 
 }  // namespace duckrail

@@ -74,8 +74,11 @@ std::vector<std::string> ReadBuildList(const std::string& contentDir,
                                        std::vector<std::string>& faults);
 
 /// Makes `contentDir` the engine's content: layer names, templates, and the scene provider
-/// for Engine::LoadScene / SceneManager::LoadScene. False (with error lines logged) when the
-/// build list cannot be read.
+/// for Engine::LoadScene / SceneManager::LoadScene. False, with `error` set to one line, when
+/// the build list or the layer settings cannot be read. Scenes and templates are checked
+/// when they load (a refused scene leaves the current one in place).
+bool InstallContent(Engine& engine, const std::string& contentDir, std::string& error);
+/// As above, logging the fault lines instead.
 bool InstallContent(Engine& engine, const std::string& contentDir = "content");
 
 }  // namespace duckrail

@@ -398,13 +398,11 @@ class Expander {
               const NodeSpec* scope) {
     for (auto it = json.begin(); it != json.end(); ++it) {
       const std::string at = Join(path, it.key());
-      const ContentField* field = nullptr;
-      if (it.key() != "enabled") {
-        field = FindContentField(*component.type, it.key());
-        if (!field) {
-          Fault(at, "unknown field of " + component.type->name);
-          continue;
-        }
+      // A type may register "enabled" itself; otherwise the built-in switch is meant.
+      const ContentField* field = FindContentField(*component.type, it.key());
+      if (!field && it.key() != "enabled") {
+        Fault(at, "unknown field of " + component.type->name);
+        continue;
       }
       FieldSpec spec{it.key(), field, &it.value(), file_, at, scope};
       bool replaced = false;

@@ -383,6 +383,31 @@ TEST_F(ContentTest, RefusedSceneLeavesTheCurrentSceneInPlace) {
   EXPECT_TRUE(Created().empty());
 }
 
+TEST_F(ContentTest, InstallRefusesAFaultyBuildListOrLayerSettings) {
+  const std::string kEmptyList = R"({"scenes": []})";
+  struct Row {
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string fragment;
+  };
+  const std::vector<Row> rows = {
+      {{{"settings/layers.json", "{}"}}, "scenes/build.json: the file cannot be read"},
+      {{{"scenes/build.json", R"({"scenes": "Start"})"}},
+       "scenes/build.json: /scenes: expected an array of scene names"},
+      {{{"scenes/build.json", R"({"scenes": ["Start", 2]})"}},
+       "scenes/build.json: /scenes/1: expected a scene name"},
+      {{{"scenes/build.json", kEmptyList}, {"settings/layers.json", R"({"x": "Duck"})"}},
+       "settings/layers.json: /x: expected a layer index 0-31"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.fragment);
+    TempContent content;
+    for (const auto& [file, text] : row.files) content.Write(file, text);
+    std::string error;
+    EXPECT_FALSE(InstallContent(engine, content.Dir(), error));
+    EXPECT_THAT(error, HasSubstr(content.Dir() + "/" + row.fragment));
+  }
+}
+
 TEST_F(ContentTest, LayerNamesComeFromTheSettings) {
   Layers::SetName(8, "");
   Layers::SetName(9, "");

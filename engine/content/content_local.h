@@ -89,6 +89,8 @@ class Library {
   static const ExpandedTree& TreeOf(const Template& tpl) { return *tpl.tree_; }
   /// The parsed file of a template (null when it did not parse).
   static std::shared_ptr<const Json> DocOf(const Template& tpl) { return tpl.doc_; }
+  /// The first fault of a faulty template, followed down through the templates it places.
+  static const std::string& CauseOf(const Template& tpl) { return tpl.cause_; }
 
  private:
   void Index();

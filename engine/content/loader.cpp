@@ -212,7 +212,11 @@ class Expander {
         tree_(tree),
         file_(std::move(file)),
         faults_(faults),
+        start_(faults.size()),
         ctx_(library, nullptr) {}
+
+  /// When the first fault was the placement of a faulty template: that template's cause.
+  const std::string& FirstCause() const { return firstCause_; }
 
   /// Expands an object into a new last child of `parent`; a null scope makes the new object
   /// the root that paths are resolved from. Returns the new node, or null.
@@ -264,8 +268,9 @@ class Expander {
         Fault(path, "template cycle: " + cycle);
         return nullptr;
       case Library::Status::Faulty:
+        if (faults_.size() == start_) firstCause_ = Library::CauseOf(*placed);
         Fault(path, "the template \"" + templateName +
-                        "\" has faults (first: " + placed->Faults().front() + ")");
+                        "\" has faults (first: " + Library::CauseOf(*placed) + ")");
         return nullptr;
       case Library::Status::Ok:
         break;
@@ -421,6 +426,8 @@ class Expander {
   ExpandedTree& tree_;
   std::string file_;
   std::vector<std::string>& faults_;
+  std::size_t start_;
+  std::string firstCause_;
   LoaderContext ctx_;
 };
 
@@ -635,7 +642,9 @@ Template* Library::LoadTemplate(std::string_view name, Status& status, std::stri
       CheckTree(*this, *tree, faults);
       if (faults.empty()) loaded->tree_ = std::move(tree);
     }
+    loaded->cause_ = expander.FirstCause();
   }
+  if (loaded->cause_.empty() && !faults.empty()) loaded->cause_ = faults.front();
   loading_.pop_back();
   Template* result = loaded.get();
   cache_.emplace(std::string(name), std::move(loaded));

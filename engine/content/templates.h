@@ -45,6 +45,7 @@ class Template {
   std::string name_;
   std::string file_;
   std::vector<std::string> faults_;
+  std::string cause_;  // the fault at the bottom of a chain of placed faulty templates
   std::shared_ptr<const Json> doc_;
   std::unique_ptr<content::ExpandedTree> tree_;
 };

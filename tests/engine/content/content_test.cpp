@@ -450,7 +450,8 @@ TEST_F(ContentTest, ValidateListsEveryFaultOnceAndRunsAddedChecks) {
       t + "Spawner.json: /components/Probe/marker: no object at the path \"Nobody\"",
       t + "Syntax.json: parse error at line 1",
       s + "Faulty.json: /objects/0/components/Gizmo: unknown component type",
-      s + "Faulty.json: /objects/2/template: the template \"Loop A\" has faults",
+      s + "Faulty.json: /objects/2/template: the template \"Loop A\" has faults (first: " + t +
+          "Loop B.json: /children/0/template: template cycle: Loop A -> Loop B -> Loop A)",
       s + "Faulty.json: /objects/1/components/Marker/id: expected a whole number",
       s + "Missing.json: the file cannot be read",
       s + "Fine.json: /objects: level-data limit exceeded",

@@ -73,8 +73,8 @@ int main(int argc, char** argv) {
     if (frames < 0) frames = 600;
     Log::Info("running {} frames headless at {} frames per second", frames, fps);
     runner.StepFrames(frames, frameTime);
-    Log::Info("ran {} frames; scene {} ({}) is running", frames,
-              engine.ActiveScene().BuildIndex(), engine.ActiveScene().Name());
+    Log::Info("ran {} frames; scene {} ({}) is running", frames, engine.ActiveScene().BuildIndex(),
+              engine.ActiveScene().Name());
   }
   if (!screenshot.empty()) {
     if (!runner.Screenshot(screenshot, error)) {

@@ -44,7 +44,9 @@ void Runner::StepFrames(int frames, float frameTime) {
   for (int i = 0; i < frames && !engine_->QuitRequested(); ++i) engine_->Step(frameTime);
 }
 
-bool Runner::WindowOpen() const { return windowed_ && !engine_->QuitRequested(); }
+bool Runner::WindowOpen() const {
+  return windowed_ && !engine_->QuitRequested();
+}
 
 bool Runner::Screenshot(const std::filesystem::path&, std::string& error) {
   error = "this build has no renderer";

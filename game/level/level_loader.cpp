@@ -8,7 +8,9 @@
 
 namespace duckrail {
 
-void LevelLoader::OnStart() { LoadLevel(); }
+void LevelLoader::OnStart() {
+  LoadLevel();
+}
 
 void LevelLoader::LoadLevel() {
   Prefs& prefs = Prefs::Current();
@@ -32,6 +34,8 @@ void LevelLoader::LoadLevel() {
   LoadLevel(Level);
 }
 
-void LevelLoader::LoadLevel(int _level) { SceneManager::LoadScene(_level); }
+void LevelLoader::LoadLevel(int _level) {
+  SceneManager::LoadScene(_level);
+}
 
 }  // namespace duckrail

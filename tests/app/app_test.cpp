@@ -52,8 +52,8 @@ TEST(App, HeadlessRunResumesTheStoredLevel) {
     ASSERT_NE(prefs, nullptr);
     prefs->SetInt("LEVEL", 5);
   }
-  const Outcome run = RunGame("--headless --frames 3 --fps 30 --seed 7 --data-dir " +
-                              dir.Path().string());
+  const Outcome run =
+      RunGame("--headless --frames 3 --fps 30 --seed 7 --data-dir " + dir.Path().string());
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_TRUE(HasLine(run.output, "5")) << run.output;
   EXPECT_NE(run.output.find("scene 5"), std::string::npos) << run.output;
@@ -66,7 +66,7 @@ TEST(App, ValidateReportsEachFaultAndFailsOnlyWhenThereIsOne) {
   TempDir dir;
   std::filesystem::create_directories(dir.Path() / "scenes");
   std::filesystem::create_directories(dir.Path() / "templates");
-  std::ofstream(dir.Path() / "scenes" / "build.json") << R"({"scenes": ["Startup.json"]})";
+  std::ofstream(dir.Path() / "scenes" / "build.json") << R"({"scenes": ["Startup"]})";
   std::ofstream(dir.Path() / "scenes" / "Startup.json")
       << R"({"objects": [{"name": "a", "components": {"NoSuchType": {}}}]})";
   std::ofstream(dir.Path() / "templates" / "Broken.json") << "{ not json";

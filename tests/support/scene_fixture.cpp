@@ -45,7 +45,9 @@ Runner& SceneFixture::Game() {
   return *runner_;
 }
 
-bool SceneFixture::LoadScene(int buildIndex) { return GetEngine().LoadSceneNow(buildIndex); }
+bool SceneFixture::LoadScene(int buildIndex) {
+  return GetEngine().LoadSceneNow(buildIndex);
+}
 
 SceneObject* SceneFixture::Spawn(const std::string& templateName, glm::vec3 position,
                                  glm::quat rotation) {
@@ -58,7 +60,9 @@ SceneObject* SceneFixture::Spawn(const std::string& templateName, glm::vec3 posi
   return duckrail::Spawn(*t, position, rotation);
 }
 
-void SceneFixture::Step(float frameTime, int frames) { Game().StepFrames(frames, frameTime); }
+void SceneFixture::Step(float frameTime, int frames) {
+  Game().StepFrames(frames, frameTime);
+}
 
 void SceneFixture::StepSeconds(float seconds, float frameTime) {
   const int frames = static_cast<int>(std::ceil(seconds / frameTime - 1e-4f));

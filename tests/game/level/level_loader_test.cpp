@@ -50,7 +50,9 @@ TEST_F(LevelLoaderTest, NumberOutsideTheLevelsStartsAtLevelOneInsteadOfLooping) 
 TEST_F(LevelLoaderTest, LoadLevelWithANumberLeavesTheSaveAlone) {
   Saves().SetInt("LEVEL", 2);
   ASSERT_TRUE(LoadScene(0));
-  GetEngine().ActiveScene().FindFirst<LevelLoader>()->LoadLevel(7);
+  LevelLoader* loader = GetEngine().ActiveScene().FindFirst<LevelLoader>();
+  loader->SetEnabled(false);  // keep its own first-frame load out of the way
+  loader->LoadLevel(7);
   Step();
   EXPECT_EQ(SceneManager::ActiveSceneBuildIndex(), 7);
   EXPECT_EQ(Saves().GetInt("LEVEL", -1), 2);

@@ -1,0 +1,139 @@
+// The level's central state: hearts, score, the duck and shot counters, the rule that lets the
+// hunter leave a platform, the hunter's death, the travel-progress bar and the level changes.
+// Every other behaviour of a level reaches it through `GameManager::instance`.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "engine/core/behaviour.h"
+#include "engine/core/object.h"
+#include "engine/ui/image.h"
+
+namespace duckrail {
+
+class Animator;
+class CameraShake;
+class FirstPersonController;
+class MySwipeManager;
+class Platform;
+class PlatformContainer;
+class SimpleGun;
+class Transform;
+class UiImage;
+
+/// The one central object of a level scene.
+class GameManager : public Behaviour {
+ public:
+  /// The singleton slot (null when no live GameManager holds it).
+  static Ref<GameManager> instance;
+
+  /// The holder of the level's platform list; found at the first frame.
+  Ref<PlatformContainer> platformContainer;
+  /// The hunter; found at the first frame.
+  Ref<FirstPersonController> personController;
+  /// The gun, which keeps the per-platform kill count; found at the first frame.
+  Ref<SimpleGun> simpleGun;
+  /// The camera shake on the hunter's child 2; found at the first frame.
+  Ref<CameraShake> cameraShake;
+  /// The gesture detector; found at the first frame.
+  Ref<MySwipeManager> swipeManager;
+  /// The body of the boss that the post-level throws (set by the boss when it spawns).
+  Ref<Transform> bossDuck;
+  /// The carrier the hunter holds the boss by.
+  Ref<Transform> bossDuckHolder;
+  /// The arrow whose forward axis is the throw direction.
+  Ref<Transform> worldArrow;
+  /// The hunter's root; set at the first frame.
+  Ref<Transform> player;
+  /// The hunter's animator, taken from the hunter at the first frame.
+  Ref<Animator> hunterAnim;
+  /// The level's platforms in travel order: at the first frame, the container's own list.
+  std::shared_ptr<std::vector<Ref<Platform>>> platforms =
+      std::make_shared<std::vector<Ref<Platform>>>();
+  /// Taps fill the power bar (post-level).
+  bool tapPermission = false;
+  /// The power bar's amount (post-level).
+  float barAmount = 0.0f;
+
+  /// The boss is beaten and the level is ending.
+  bool IsGameFinished = false;
+  /// The post-level sequence has begun.
+  bool IsPostLevelStarted = false;
+  /// The tapping timer has begun.
+  bool TimerStarted = false;
+  /// The boss is in flight.
+  bool isThrown = false;
+  /// Hearts left.
+  int PlayerHealth = 0;
+  /// Ducks that escaped on the current platform.
+  int MissedDucks = 0;
+  /// The level score.
+  int Score = 0;
+  /// Shots fired in the level.
+  int UsedBulletAmount = 0;
+  /// Hunt events in the level.
+  int HuntedDuckAmount = 0;
+  /// Spawn events in the level.
+  int DucksNumber = 0;
+
+  /// The hunter's world z where the current travel leg began.
+  float playerStartPoint = 0.0f;
+  /// The length in z of the current travel leg.
+  float distance = 0.0f;
+  /// The crosshair on the display.
+  Ref<UiImage> crosshair;
+  /// Crosshair picture when no duck is under it.
+  Sprite chNormal = Sprite::Crosshair;
+  /// Crosshair picture when a duck is under it.
+  Sprite chOver = Sprite::Ring;
+
+  /// Runs before the display's first frame, so the scene is wired when the display asks.
+  int ExecutionOrder() const override { return -100; }
+  void OnCreate() override;
+  void OnStart() override;
+  void OnDestroy() override;
+
+  /// Moves the hunter on when every duck of the platform ahead is hunted or escaped.
+  void CheckPermissionToGoToTheNextPlatform();
+  /// Adds `score` to `Score`.
+  void UpdateScore(int score);
+  /// Counts one hunt event and shows it.
+  void UpdateHuntedDuckAmount();
+  /// Counts one shot fired.
+  void UpdateUsedBulletAmount();
+  /// Counts one spawn event.
+  void UpdateDucksNumber();
+  /// The level's duck total: every entry and distance duck, with the boss group's extra hunts.
+  int GetDucksCounts() const;
+  /// Takes one heart; the last one runs `Die`.
+  void PlayerGotDamaged();
+  /// A short shake of the view.
+  void ShakeCamera();
+  /// The hunter's death: it falls backwards, stops moving and shooting, the lose panel shows.
+  void Die();
+  /// Destroys the hunter's movement and gun behaviours.
+  void DisactivePlayerFunctionality();
+  /// Shows the crosshair's over-a-duck picture when `isOver`.
+  void UpdateCrossHair(bool isOver);
+  /// Starts a travel leg of the progress bar between two world z values.
+  void UpdateDistancePoint(float playerStartPoint, float playerEndPoint);
+  /// Ends the travel leg.
+  void StopDistanceBar();
+  /// Advances "LEVEL" and loads the next level.
+  void GoNextLevel();
+  /// Reloads the running scene.
+  void RestartScene();
+  /// Sets `PlayerHealth` to 3.
+  void SetPlayerHealth();
+  /// Spawn events per shot fired (0 without a shot).
+  int CalculateGem() const;
+
+  /// The travel-bar routine: fills the display's bar with the hunter's progress every frame.
+  Routine FillDistanceBar();
+
+ private:
+  bool dead_ = false;
+};
+
+}  // namespace duckrail

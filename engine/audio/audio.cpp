@@ -1,0 +1,162 @@
+#include "engine/audio/audio.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <map>
+
+#include "engine/audio/synth.h"
+#include "engine/core/log.h"
+
+namespace duckrail {
+namespace {
+
+constexpr int kChannels = 16;
+
+// The engine-wide pause flag (kept without a device so that it reads back the same).
+bool gPaused = false;
+
+AudioModule* Current() {
+  Engine* engine = Engine::CurrentOrNull();
+  return engine ? engine->GetModule<AudioModule>() : nullptr;
+}
+
+}  // namespace
+
+struct AudioModule::Impl {
+  bool subsystem = false;
+  bool open = false;
+  std::string driver;
+  std::map<std::string, Mix_Chunk*, std::less<>> chunks;
+
+  bool TryOpen(int frequency, std::string& error) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      error = SDL_GetError();
+      return false;
+    }
+    if (Mix_OpenAudio(frequency, AUDIO_S16SYS, 2, 1024) != 0) {
+      error = Mix_GetError();
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      return false;
+    }
+    subsystem = open = true;
+    const char* name = SDL_GetCurrentAudioDriver();
+    driver = name ? name : "";
+    return true;
+  }
+
+  void LoadSounds(int frequency) {
+    Mix_AllocateChannels(kChannels);
+    for (const std::string& name : SynthSoundNames()) {
+      const std::vector<std::uint8_t> wav = WavFile(SynthesizeSound(name, frequency), frequency);
+      SDL_RWops* rw = SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size()));
+      // The mixer converts the samples to the device's format and keeps its own copy.
+      Mix_Chunk* chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+      if (chunk) {
+        chunks[name] = chunk;
+      } else {
+        Log::Warning("audio: sound '{}' could not be made: {}", name, Mix_GetError());
+      }
+    }
+  }
+
+  ~Impl() {
+    if (open) {
+      Mix_HaltChannel(-1);
+      for (auto& [name, chunk] : chunks) Mix_FreeChunk(chunk);
+      Mix_CloseAudio();
+    }
+    if (subsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+};
+
+AudioModule::AudioModule(const AudioOptions& options) : impl_(std::make_unique<Impl>()) {
+  if (options.disabled) return;
+  std::string error;
+  bool ok = impl_->TryOpen(options.frequency, error);
+  if (!ok && options.fallbackToDummy) {
+    // No device here (a server, a container): the dummy driver keeps the mixer running.
+    std::string dummyError;
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    ok = impl_->TryOpen(options.frequency, dummyError);
+    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    if (!ok) error += "; dummy driver: " + dummyError;
+  }
+  if (!ok) {
+    Log::Warning("audio: no sound device ({}); playing nothing", error);
+    return;
+  }
+  impl_->LoadSounds(options.frequency);
+  ApplyPause(gPaused);
+}
+
+AudioModule::~AudioModule() = default;
+
+bool AudioModule::IsOpen() const {
+  return impl_->open;
+}
+
+std::string AudioModule::DriverName() const {
+  return impl_->open ? impl_->driver : std::string();
+}
+
+bool AudioModule::Play(std::string_view name, float volume) {
+  if (!impl_->open || gPaused) return false;
+  auto it = impl_->chunks.find(name);
+  if (it == impl_->chunks.end()) {
+    Log::Warning("audio: no sound '{}'", name);
+    return false;
+  }
+  const int channel = Mix_GroupAvailable(-1);
+  if (channel < 0) return false;  // every channel busy: this sound is skipped
+  Mix_Volume(channel, static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
+  return Mix_PlayChannel(channel, it->second, 0) >= 0;
+}
+
+int AudioModule::PlayingCount() const {
+  return impl_->open ? Mix_Playing(-1) : 0;
+}
+
+std::vector<std::string> AudioModule::SoundNames() const {
+  std::vector<std::string> names;
+  for (const auto& [name, chunk] : impl_->chunks) names.push_back(name);
+  return names;
+}
+
+void AudioModule::ApplyPause(bool paused) {
+  if (!impl_->open) return;
+  if (paused) {
+    Mix_Pause(-1);
+  } else {
+    Mix_Resume(-1);
+  }
+}
+
+AudioModule& InstallAudio(Engine& engine, const AudioOptions& options) {
+  auto module = std::make_unique<AudioModule>(options);
+  AudioModule& ref = *module;
+  engine.AddModule(std::move(module));
+  return ref;
+}
+
+bool Audio::Play(std::string_view name, float volume) {
+  AudioModule* m = Current();
+  return m && m->Play(name, volume);
+}
+
+void Audio::SetPaused(bool paused) {
+  gPaused = paused;
+  if (AudioModule* m = Current()) m->ApplyPause(paused);
+}
+
+bool Audio::IsPaused() {
+  return gPaused;
+}
+
+bool Audio::Available() {
+  AudioModule* m = Current();
+  return m && m->IsOpen();
+}
+
+}  // namespace duckrail

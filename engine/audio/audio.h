@@ -1,0 +1,72 @@
+// Sound: a few short effects synthesised at start-up and played by name through SDL2_mixer,
+// and the engine-wide pause flag of all audio output.
+//
+// InstallAudio opens the sound device; where none exists it falls back to SDL's dummy driver
+// (also chosen with SDL_AUDIODRIVER=dummy), and when no device opens at all it logs one line
+// and plays nothing: the game runs the same either way. While paused, playing sounds stop
+// where they are and resume when unpaused; sounds started while paused are dropped. The pause
+// flag lives outside the device, so it reads back the same with or without sound.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/engine.h"
+
+namespace duckrail {
+
+/// How the sound device is opened.
+struct AudioOptions {
+  /// Open no device at all (silent runs).
+  bool disabled = false;
+  /// Try SDL's dummy driver when the normal device cannot open.
+  bool fallbackToDummy = true;
+  /// Sample rate of the device and of the synthesised sounds.
+  int frequency = 44100;
+};
+
+/// The engine module that owns the sound device and the sounds.
+class AudioModule final : public EngineModule {
+ public:
+  explicit AudioModule(const AudioOptions& options = {});
+  ~AudioModule() override;
+  AudioModule(const AudioModule&) = delete;
+  AudioModule& operator=(const AudioModule&) = delete;
+
+  /// True when a device is open and the sounds are loaded.
+  bool IsOpen() const;
+  /// The SDL audio driver in use ("" when closed).
+  std::string DriverName() const;
+  /// Plays the sound called `name` at `volume` (0 to 1); false when nothing starts.
+  bool Play(std::string_view name, float volume = 1.0f);
+  /// How many sounds are playing now (paused ones included).
+  int PlayingCount() const;
+  /// The names of the sounds that Play knows.
+  std::vector<std::string> SoundNames() const;
+  /// Applies the engine-wide pause flag to the device.
+  void ApplyPause(bool paused);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+/// Opens the sound device (or not, see the top of this header) and adds the module.
+AudioModule& InstallAudio(Engine& engine, const AudioOptions& options = {});
+
+/// The game's view of sound.
+class Audio {
+ public:
+  /// Plays a sound by name ("shot", "quack", "hit", "splash", "pop", "win", "lose").
+  static bool Play(std::string_view name, float volume = 1.0f);
+  /// Pauses (true) or resumes (false) all audio output.
+  static void SetPaused(bool paused);
+  /// The engine-wide pause flag.
+  static bool IsPaused();
+  /// True when a sound device is open.
+  static bool Available();
+};
+
+}  // namespace duckrail

@@ -2,7 +2,9 @@
 // content tree.
 #include <CLI/CLI.hpp>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "app/runner.h"
@@ -56,8 +58,16 @@ int main(int argc, char** argv) {
 
   options.contentDir = contentDir;
   if (*seedOption) options.seed = seed;
-  options.window = !headless;
   options.offscreen = !screenshot.empty();
+  options.window = !headless && !options.offscreen;
+  if (options.offscreen && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+    // No display: render through EGL into an offscreen surface.
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  }
+  if (headless && !screenshot.empty()) {
+    Log::Error("--screenshot renders, so it cannot be combined with --headless");
+    return 2;
+  }
   Runner runner(options);
   std::string error;
   if (!runner.Start(error)) {
@@ -69,9 +79,21 @@ int main(int argc, char** argv) {
   if (!started) return 1;
 
   const float frameTime = static_cast<float>(1.0 / fps);
-  if (!runner.WindowOpen()) {
-    if (frames < 0) frames = 600;
-    Log::Info("running {} frames headless at {} frames per second", frames, fps);
+  if (runner.WindowOpen()) {
+    // Real frame times; vsync paces the loop.
+    using Clock = std::chrono::steady_clock;
+    auto last = Clock::now();
+    int frame = 0;
+    while (runner.WindowOpen() && (frames < 0 || frame < frames)) {
+      const auto now = Clock::now();
+      runner.Step(std::chrono::duration<float>(now - last).count());
+      last = now;
+      ++frame;
+    }
+  } else {
+    if (frames < 0) frames = screenshot.empty() ? 600 : 60;
+    Log::Info("running {} frames {} at {} frames per second", frames,
+              screenshot.empty() ? "headless" : "offscreen", fps);
     runner.StepFrames(frames, frameTime);
     Log::Info("ran {} frames; scene {} ({}) is running", frames, engine.ActiveScene().BuildIndex(),
               engine.ActiveScene().Name());

@@ -1,16 +1,36 @@
 #include "app/runner.h"
 
+#include <cstdlib>
+
+#include "engine/audio/audio.h"
 #include "engine/content/content.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/input/sdl_input_source.h"
+#include "engine/render/register.h"
+#include "engine/render/render_module.h"
 #include "engine/storage/data_dir.h"
 #include "engine/storage/prefs.h"
+#include "engine/ui/register.h"
+#include "engine/ui/ui_module.h"
 #include "game/register.h"
+#ifdef DUCKRAIL_HAVE_PHYSICS
+#include "engine/physics/physics.h"
+#include "engine/physics/register.h"
+#endif
+#ifdef DUCKRAIL_HAVE_MOTION
+#include "engine/motion_install.h"
+#endif
 
 namespace duckrail {
 
 void RegisterAllTypes() {
   static const bool registered = [] {
+#ifdef DUCKRAIL_HAVE_PHYSICS
+    RegisterPhysicsTypes();
+#endif
+    RegisterRenderTypes();
+    RegisterUiTypes();
     RegisterGameTypes();
     return true;
   }();
@@ -33,10 +53,40 @@ bool Runner::Start(std::string& error) {
   Prefs::SetCurrent(prefs_.get());
 
   engine_ = std::make_unique<Engine>();
-  input_ = &InstallInput(*engine_, std::make_unique<ScriptedInputSource>());
   Screen::SetSize(options_.width, options_.height);
 
-  if (!InstallContent(*engine_, options_.contentDir, error)) return false;
+  RenderModule* renderer = nullptr;
+  if (options_.window || options_.offscreen) {
+    RenderOptions render;
+    render.width = options_.width;
+    render.height = options_.height;
+    render.hidden = options_.offscreen;
+    render.vsync = !options_.offscreen;
+    renderer = InstallRenderer(*engine_, render);
+    if (!renderer) {
+      error = "no window could be opened (see the line above); try --headless";
+      return false;
+    }
+  }
+  windowed_ = renderer != nullptr && !options_.offscreen;
+  // Windowed play reads SDL's events; headless runs and screenshots read a script.
+  if (windowed_) {
+    input_ = &InstallInput(*engine_, std::make_unique<SdlInputSource>());
+  } else {
+    input_ = &InstallInput(*engine_, std::make_unique<ScriptedInputSource>());
+  }
+  InstallUi(*engine_);
+  AudioOptions audio;
+  audio.disabled = !windowed_;
+  InstallAudio(*engine_, audio);
+#ifdef DUCKRAIL_HAVE_PHYSICS
+  InstallPhysics(*engine_);
+#endif
+#ifdef DUCKRAIL_HAVE_MOTION
+  InstallMotion(*engine_);
+#endif
+
+  if (!InstallContent(*engine_, options_.contentDir.string(), error)) return false;
   return true;
 }
 
@@ -48,9 +98,17 @@ bool Runner::WindowOpen() const {
   return windowed_ && !engine_->QuitRequested();
 }
 
-bool Runner::Screenshot(const std::filesystem::path&, std::string& error) {
-  error = "this build has no renderer";
-  return false;
+bool Runner::Screenshot(const std::filesystem::path& file, std::string& error) {
+  RenderModule* renderer = engine_->GetModule<RenderModule>();
+  if (!renderer) {
+    error = "nothing is rendered in a headless run";
+    return false;
+  }
+  if (!renderer->CaptureScreenshot(file.string())) {
+    error = "the renderer could not write " + file.string();
+    return false;
+  }
+  return true;
 }
 
 }  // namespace duckrail

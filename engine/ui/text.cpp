@@ -92,36 +92,50 @@ TextLayout Text::Layout(const RectFrame& frame) const {
     return static_cast<float>(Fonts::MeasureWidth(std::string_view(s).substr(b, e - b), px, bold));
   };
 
-  // Break into lines: at '\n', and at spaces where the line would overflow.
-  std::size_t paragraph = 0;
-  while (paragraph <= s.size()) {
-    std::size_t stop = s.find('\n', paragraph);
-    if (stop == std::string::npos) stop = s.size();
-    if (!wrap) {
-      layout.lines.push_back({paragraph, stop, {}, width(paragraph, stop) / ppu});
-    } else {
-      std::size_t lineBegin = paragraph;
-      std::size_t lineEnd = paragraph;
-      std::size_t pos = paragraph;
-      bool any = false;
-      while (pos < stop) {
-        std::size_t wordEnd = s.find(' ', pos);
-        if (wordEnd == std::string::npos || wordEnd > stop) wordEnd = stop;
-        if (any && wordEnd > pos && width(lineBegin, wordEnd) > maxWidth) {
-          layout.lines.push_back({lineBegin, lineEnd, {}, width(lineBegin, lineEnd) / ppu});
-          lineBegin = pos;
+  // Line breaks only change with the string, the size and the width: reuse them otherwise.
+  const int widthKey = static_cast<int>(std::lround(maxWidth));
+  if (!breaksValid_ || breaksText_ != s || breaksPixelSize_ != px || breaksWidth_ != widthKey ||
+      breaksWrap_ != wrap || breaksBold_ != bold) {
+    breaks_.clear();
+    // Break into lines: at '\n', and at spaces where the line would overflow.
+    std::size_t paragraph = 0;
+    while (paragraph <= s.size()) {
+      std::size_t stop = s.find('\n', paragraph);
+      if (stop == std::string::npos) stop = s.size();
+      if (!wrap) {
+        breaks_.push_back({paragraph, stop, {}, width(paragraph, stop)});
+      } else {
+        std::size_t lineBegin = paragraph;
+        std::size_t lineEnd = paragraph;
+        std::size_t pos = paragraph;
+        bool any = false;
+        while (pos < stop) {
+          std::size_t wordEnd = s.find(' ', pos);
+          if (wordEnd == std::string::npos || wordEnd > stop) wordEnd = stop;
+          if (any && wordEnd > pos && width(lineBegin, wordEnd) > maxWidth) {
+            breaks_.push_back({lineBegin, lineEnd, {}, width(lineBegin, lineEnd)});
+            lineBegin = pos;
+          }
+          if (wordEnd > pos) {
+            lineEnd = wordEnd;
+            any = true;
+          }
+          pos = wordEnd + 1;
         }
-        if (wordEnd > pos) {
-          lineEnd = wordEnd;
-          any = true;
-        }
-        pos = wordEnd + 1;
+        breaks_.push_back({lineBegin, std::max(lineBegin, lineEnd), {}, width(lineBegin, lineEnd)});
       }
-      layout.lines.push_back(
-          {lineBegin, std::max(lineBegin, lineEnd), {}, width(lineBegin, lineEnd) / ppu});
+      paragraph = stop + 1;
     }
-    paragraph = stop + 1;
+
+    breaksText_ = s;
+    breaksPixelSize_ = px;
+    breaksWidth_ = widthKey;
+    breaksWrap_ = wrap;
+    breaksBold_ = bold;
+    breaksValid_ = true;
   }
+  layout.lines = breaks_;
+  for (TextLine& line : layout.lines) line.width /= ppu;
 
   const UiBox& box = frame.local;
   const float total = layout.lineHeight * static_cast<float>(layout.lines.size());

@@ -110,6 +110,14 @@ class Text : public Graphic {
   mutable bool parsedRich_ = false;
   mutable bool parsedOnce_ = false;
   mutable ParsedText parsed_;
+  // Cached line breaks (widths in pixels) and what they were made for.
+  mutable std::vector<TextLine> breaks_;
+  mutable std::string breaksText_;
+  mutable int breaksPixelSize_ = 0;
+  mutable int breaksWidth_ = 0;
+  mutable bool breaksWrap_ = false;
+  mutable bool breaksBold_ = false;
+  mutable bool breaksValid_ = false;
 };
 
 }  // namespace duckrail

@@ -252,9 +252,6 @@ UiModule& InstallUi(Engine& engine) {
   auto module = std::make_unique<UiModule>(engine);
   UiModule& ref = *module;
   engine.AddModule(std::move(module));
-  if (!engine.GetModule<InputModule>()) {
-    Log::Warning("UI installed before input: install input first so that widgets see presses");
-  }
   ref.AttachToRenderer();
   return ref;
 }

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/log.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/screen.h"
+#include "engine/ui/ui_rect.h"
 
 namespace duckrail {
 
@@ -37,6 +39,12 @@ float Canvas::ScaleFactor() const {
 glm::vec2 Canvas::CanvasSize() const {
   const glm::vec2 screen(static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height()));
   return screen / ScaleFactor();
+}
+
+void Canvas::OnCreate() {
+  if (!Owner().GetComponent<UiRect>()) {
+    Log::Warning("UI canvas '{}' has no UiRect and will not show", Owner().Name());
+  }
 }
 
 bool Canvas::IsRootCanvas() const {

@@ -47,6 +47,8 @@ class Canvas : public Component {
   glm::vec2 CanvasSize() const;
   /// True when no ancestor carries a canvas (this canvas is a root that draws).
   bool IsRootCanvas() const;
+
+  void OnCreate() override;
 };
 
 }  // namespace duckrail

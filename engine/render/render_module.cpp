@@ -1,14 +1,171 @@
 #include "engine/render/render_module.h"
 
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+#include <glm/gtc/matrix_inverse.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
 #include "engine/core/log.h"
+#include "engine/core/scene.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/transform.h"
+#include "engine/render/camera.h"
 #include "engine/render/canvas_draw.h"
+#include "engine/render/lighting.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/particles.h"
 #include "engine/render/screen.h"
+#include "engine/render/shaders_local.h"
+#include "engine/render/texture_store_local.h"
 
 namespace duckrail {
+namespace {
 
-struct RenderModule::Impl {
-  RenderStats stats;
+using render_detail::TextureRecord;
+
+constexpr int kUiTextureSlots = 8;
+// Floats per mesh instance: model matrix, normal matrix columns, colour, emission + unlit.
+constexpr int kInstanceFloats = 16 + 12 + 4 + 4;
+// Segments around the round meshes drawn into the shadow map.
+constexpr int kShadowSegments = 8;
+// Floats per particle: position + size, colour, rotation + look + padding.
+constexpr int kParticleFloats = 12;
+// Floats per UI vertex: position, uv, colour, texture slot.
+constexpr int kUiFloats = 9;
+
+// Shader programs and their uniforms.
+struct MeshProgram {
+  GLuint id = 0;
+  GLint viewProj, lightViewProj, cameraPos, normalOffset, lightDir, lightColor, ambientSky,
+      ambientGround, shadowMap, shadowStrength, shadowBias, shadowTexel, fogColor, fog;
 };
+struct ShadowProgram {
+  GLuint id = 0;
+  GLint lightViewProj;
+};
+struct SkyProgram {
+  GLuint id = 0;
+  GLint invViewProj, top, horizon, bottom;
+};
+struct ParticleProgram {
+  GLuint id = 0;
+  GLint viewProj, right, up, cameraPos, fogColor, fog;
+};
+struct UiProgram {
+  GLuint id = 0;
+  GLint screen;
+};
+
+struct GpuMesh {
+  GLuint vao = 0;
+  GLuint vbo = 0;
+  GLuint ibo = 0;
+  GLsizei indexCount = 0;
+};
+
+struct GpuTexture {
+  GLuint name = 0;
+  std::uint64_t version = 0;
+};
+
+// One renderer's draw data for this frame.
+struct DrawItem {
+  std::array<float, kInstanceFloats> instance;
+  const MeshData* mesh;
+  // A coarser stand-in for the shadow map: vertex work is what llvmpipe pays most for.
+  const MeshData* shadowMesh;
+  glm::vec3 center;
+  float radius;
+  int layer;
+  bool castShadows;
+  bool transparent;
+};
+
+// The look of the world this frame.
+struct FrameLighting {
+  bool hasLight = false;
+  glm::vec3 direction{0.0f, -1.0f, 0.0f};
+  glm::vec3 color{0.0f};
+  bool shadows = false;
+  float shadowStrength = 0.0f;
+  Environment settings;
+};
+
+using Plane = glm::vec4;
+
+std::array<Plane, 6> FrustumPlanes(const glm::mat4& m) {
+  const glm::mat4 t = glm::transpose(m);
+  std::array<Plane, 6> planes = {t[3] + t[0], t[3] - t[0], t[3] + t[1],
+                                 t[3] - t[1], t[3] + t[2], t[3] - t[2]};
+  for (Plane& p : planes) p /= glm::length(glm::vec3(p));
+  return planes;
+}
+
+bool SphereVisible(const std::array<Plane, 6>& planes, const glm::vec3& c, float r) {
+  for (const Plane& p : planes) {
+    if (glm::dot(glm::vec3(p), c) + p.w < -r) return false;
+  }
+  return true;
+}
+
+GLuint Compile(GLenum type, const char* prelude, const char* body, std::string& error) {
+  const GLuint shader = glCreateShader(type);
+  const char* sources[] = {prelude, body};
+  glShaderSource(shader, 2, sources, nullptr);
+  glCompileShader(shader);
+  GLint ok = 0;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[2048] = {};
+    glGetShaderInfoLog(shader, sizeof(log), nullptr, log);
+    error = std::string(type == GL_VERTEX_SHADER ? "vertex" : "fragment") +
+            " shader failed to compile: " + log;
+    glDeleteShader(shader);
+    return 0;
+  }
+  return shader;
+}
+
+GLuint Link(const char* prelude, const char* vertex, const char* fragment, std::string& error) {
+  const GLuint vs = Compile(GL_VERTEX_SHADER, prelude, vertex, error);
+  if (!vs) return 0;
+  const GLuint fs = Compile(GL_FRAGMENT_SHADER, prelude, fragment, error);
+  if (!fs) {
+    glDeleteShader(vs);
+    return 0;
+  }
+  const GLuint program = glCreateProgram();
+  glAttachShader(program, vs);
+  glAttachShader(program, fs);
+  glLinkProgram(program);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = 0;
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[2048] = {};
+    glGetProgramInfoLog(program, sizeof(log), nullptr, log);
+    error = std::string("shader program failed to link: ") + log;
+    glDeleteProgram(program);
+    return 0;
+  }
+  return program;
+}
+
+glm::vec3 Rgb(const glm::vec4& c) {
+  return glm::vec3(c);
+}
+
+}  // namespace
 
 glm::u8vec4 Image::At(int x, int y) const {
   if (x < 0 || y < 0 || x >= width || y >= height) return glm::u8vec4(0);
@@ -16,39 +173,844 @@ glm::u8vec4 Image::At(int x, int y) const {
   return {rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]};
 }
 
-std::unique_ptr<RenderModule> RenderModule::Create(const RenderOptions&, std::string& error) {
-  error = "the GL renderer is not built yet";
-  return nullptr;
+struct RenderModule::Impl {
+  RenderOptions options;
+  SDL_Window* window = nullptr;
+  SDL_GLContext context = nullptr;
+  bool videoStarted = false;
+  bool gles = false;
+  std::string description;
+
+  MeshProgram meshProgram;
+  ShadowProgram shadowProgram;
+  SkyProgram skyProgram;
+  ParticleProgram particleProgram;
+  UiProgram uiProgram;
+
+  GLuint instanceBuffer = 0;
+  GLuint particleBuffer = 0;
+  GLuint particleVao = 0;
+  GLuint uiVao = 0;
+  GLuint uiVbo = 0;
+  GLuint uiIbo = 0;
+  GLuint emptyVao = 0;
+  GLuint whiteTexture = 0;
+  GLuint shadowFbo = 0;
+  GLuint shadowTexture = 0;
+  int shadowSize = 0;
+
+  std::unordered_map<int, GpuMesh> meshes;
+  std::unordered_map<TextureId, GpuTexture> textures;
+  std::uint64_t textureStoreVersion = 0;
+
+  std::vector<std::pair<int, OverlayPainter>> painters;
+  int nextPainterId = 1;
+  UiDrawList uiList;
+  RenderStats stats;
+
+  // Per-frame scratch space, kept to avoid allocations.
+  std::vector<DrawItem> items;
+  std::vector<const DrawItem*> visible;
+  std::vector<float> instanceData;
+  std::vector<float> particleData;
+  std::vector<float> uiVertices;
+  std::vector<std::uint32_t> uiIndices;
+
+  ~Impl();
+  bool Open(std::string& error);
+  bool MakePrograms(std::string& error);
+  void MakeBuffers();
+  void DrawFrame();
+
+  GpuMesh& Mesh(const MeshData& mesh);
+  GLuint Texture(TextureId id);
+  void CollectItems(Scene& scene);
+  FrameLighting CollectLighting(Scene& scene);
+  glm::mat4 ShadowPass(const Camera& camera, const FrameLighting& lighting, float& texelWorld);
+  void DrawCamera(const Camera& camera, const FrameLighting& lighting, const glm::mat4& lightVp,
+                  float texelWorld, Scene& scene);
+  void DrawInstances(const std::vector<const DrawItem*>& list, bool shadowPass);
+  void DrawParticles(const Camera& camera, const FrameLighting& lighting, Scene& scene);
+  void DrawUi(glm::ivec2 size);
+  void DrawCall() { ++stats.drawCalls; }
+};
+
+RenderModule::Impl::~Impl() {
+  if (context) {
+    SDL_GL_MakeCurrent(window, context);
+    for (auto& [key, m] : meshes) {
+      glDeleteVertexArrays(1, &m.vao);
+      glDeleteBuffers(1, &m.vbo);
+      glDeleteBuffers(1, &m.ibo);
+    }
+    for (auto& [id, t] : textures) glDeleteTextures(1, &t.name);
+    for (GLuint p :
+         {meshProgram.id, shadowProgram.id, skyProgram.id, particleProgram.id, uiProgram.id}) {
+      if (p) glDeleteProgram(p);
+    }
+    for (GLuint b : {instanceBuffer, particleBuffer, uiVbo, uiIbo}) glDeleteBuffers(1, &b);
+    for (GLuint v : {particleVao, uiVao, emptyVao}) glDeleteVertexArrays(1, &v);
+    glDeleteTextures(1, &whiteTexture);
+    if (shadowTexture) glDeleteTextures(1, &shadowTexture);
+    if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
+    SDL_GL_DeleteContext(context);
+  }
+  if (window) SDL_DestroyWindow(window);
+  if (videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool RenderModule::Impl::Open(std::string& error) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error = std::string("SDL video failed to start: ") + SDL_GetError();
+    return false;
+  }
+  videoStarted = true;
+
+  struct Attempt {
+    bool gles;
+    int major;
+    int minor;
+  };
+  std::vector<Attempt> attempts;
+  if (options.api != GraphicsApi::Gles) attempts.push_back({false, 3, 3});
+  if (options.api != GraphicsApi::DesktopGl) attempts.push_back({true, 3, 0});
+
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
+  if (options.hidden) flags |= SDL_WINDOW_HIDDEN;
+  std::string failures;
+  for (const Attempt& a : attempts) {
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                        a.gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, a.major);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, a.minor);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                              options.width, options.height, flags);
+    if (!window) {
+      failures += std::string(" window: ") + SDL_GetError() + ";";
+      continue;
+    }
+    context = SDL_GL_CreateContext(window);
+    if (context) {
+      gles = a.gles;
+      break;
+    }
+    failures += std::string(a.gles ? " GLES 3.0: " : " GL 3.3 core: ") + SDL_GetError() + ";";
+    SDL_DestroyWindow(window);
+    window = nullptr;
+  }
+  if (!context) {
+    error = "no GL context could be made:" + failures;
+    return false;
+  }
+  SDL_GL_MakeCurrent(window, context);
+  SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
+  description = std::string(reinterpret_cast<const char*>(glGetString(GL_VERSION))) + " on " +
+                reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  if (!MakePrograms(error)) return false;
+  MakeBuffers();
+  return true;
+}
+
+bool RenderModule::Impl::MakePrograms(std::string& error) {
+  using namespace render_detail;
+  const char* prelude = gles ? kEsPrelude : kDesktopPrelude;
+
+  GLuint p = Link(prelude, kMeshVertex, kMeshFragment, error);
+  if (!p) return false;
+  meshProgram.id = p;
+  const auto u = [&](const char* name) { return glGetUniformLocation(p, name); };
+  meshProgram.viewProj = u("uViewProj");
+  meshProgram.lightViewProj = u("uLightViewProj");
+  meshProgram.cameraPos = u("uCameraPos");
+  meshProgram.normalOffset = u("uNormalOffset");
+  meshProgram.lightDir = u("uLightDir");
+  meshProgram.lightColor = u("uLightColor");
+  meshProgram.ambientSky = u("uAmbientSky");
+  meshProgram.ambientGround = u("uAmbientGround");
+  meshProgram.shadowMap = u("uShadowMap");
+  meshProgram.shadowStrength = u("uShadowStrength");
+  meshProgram.shadowBias = u("uShadowBias");
+  meshProgram.shadowTexel = u("uShadowTexel");
+  meshProgram.fogColor = u("uFogColor");
+  meshProgram.fog = u("uFog");
+
+  p = Link(prelude, kShadowVertex, kShadowFragment, error);
+  if (!p) return false;
+  shadowProgram.id = p;
+  shadowProgram.lightViewProj = u("uLightViewProj");
+
+  p = Link(prelude, kSkyVertex, kSkyFragment, error);
+  if (!p) return false;
+  skyProgram.id = p;
+  skyProgram.invViewProj = u("uInvViewProj");
+  skyProgram.top = u("uSkyTop");
+  skyProgram.horizon = u("uSkyHorizon");
+  skyProgram.bottom = u("uSkyBottom");
+
+  p = Link(prelude, kParticleVertex, kParticleFragment, error);
+  if (!p) return false;
+  particleProgram.id = p;
+  particleProgram.viewProj = u("uViewProj");
+  particleProgram.right = u("uRight");
+  particleProgram.up = u("uUp");
+  particleProgram.cameraPos = u("uCameraPos");
+  particleProgram.fogColor = u("uFogColor");
+  particleProgram.fog = u("uFog");
+
+  p = Link(prelude, kUiVertex, kUiFragment, error);
+  if (!p) return false;
+  uiProgram.id = p;
+  uiProgram.screen = u("uScreen");
+  glUseProgram(p);
+  for (int i = 0; i < kUiTextureSlots; ++i) {
+    const std::string name = "uTex" + std::to_string(i);
+    glUniform1i(glGetUniformLocation(p, name.c_str()), i);
+  }
+  glUseProgram(0);
+  return true;
+}
+
+void RenderModule::Impl::MakeBuffers() {
+  glGenBuffers(1, &instanceBuffer);
+  glGenBuffers(1, &particleBuffer);
+  glGenVertexArrays(1, &particleVao);
+  glBindVertexArray(particleVao);
+  glBindBuffer(GL_ARRAY_BUFFER, particleBuffer);
+  for (int i = 0; i < 3; ++i) {
+    glEnableVertexAttribArray(i);
+    glVertexAttribPointer(
+        i, 4, GL_FLOAT, GL_FALSE, kParticleFloats * sizeof(float),
+        reinterpret_cast<void*>(static_cast<std::uintptr_t>(i * 4 * sizeof(float))));
+    glVertexAttribDivisor(i, 1);
+  }
+
+  glGenVertexArrays(1, &uiVao);
+  glGenBuffers(1, &uiVbo);
+  glGenBuffers(1, &uiIbo);
+  glBindVertexArray(uiVao);
+  glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIbo);
+  const GLsizei stride = kUiFloats * sizeof(float);
+  const int sizes[4] = {2, 2, 4, 1};
+  std::uintptr_t offset = 0;
+  for (int i = 0; i < 4; ++i) {
+    glEnableVertexAttribArray(i);
+    glVertexAttribPointer(i, sizes[i], GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset));
+    offset += sizes[i] * sizeof(float);
+  }
+
+  glGenVertexArrays(1, &emptyVao);
+  glBindVertexArray(0);
+
+  const std::uint8_t white[4] = {255, 255, 255, 255};
+  glGenTextures(1, &whiteTexture);
+  glBindTexture(GL_TEXTURE_2D, whiteTexture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+  shadowSize = std::max(0, options.shadowMapSize);
+  if (shadowSize > 0) {
+    glGenTextures(1, &shadowTexture);
+    glBindTexture(GL_TEXTURE_2D, shadowTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize, shadowSize, 0,
+                 GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glGenFramebuffers(1, &shadowFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture, 0);
+    const GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+      Log::Warning("renderer: the shadow map framebuffer is incomplete; shadows are off");
+      shadowSize = 0;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
+  glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+GpuMesh& RenderModule::Impl::Mesh(const MeshData& mesh) {
+  GpuMesh& gpu = meshes[mesh.key];
+  if (gpu.vao) return gpu;
+  std::vector<float> vertices;
+  vertices.reserve(mesh.positions.size() * 6);
+  for (std::size_t i = 0; i < mesh.positions.size(); ++i) {
+    const glm::vec3& p = mesh.positions[i];
+    const glm::vec3& n = mesh.normals[i];
+    vertices.insert(vertices.end(), {p.x, p.y, p.z, n.x, n.y, n.z});
+  }
+  glGenVertexArrays(1, &gpu.vao);
+  glGenBuffers(1, &gpu.vbo);
+  glGenBuffers(1, &gpu.ibo);
+  glBindVertexArray(gpu.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, gpu.vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)),
+               vertices.data(), GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float),
+                        reinterpret_cast<void*>(3 * sizeof(float)));
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.ibo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+               static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(std::uint32_t)),
+               mesh.indices.data(), GL_STATIC_DRAW);
+  for (int i = 2; i <= 10; ++i) {
+    glEnableVertexAttribArray(i);
+    glVertexAttribDivisor(i, 1);
+  }
+  glBindVertexArray(0);
+  gpu.indexCount = static_cast<GLsizei>(mesh.indices.size());
+  return gpu;
+}
+
+GLuint RenderModule::Impl::Texture(TextureId id) {
+  if (id == kWhiteTexture) return whiteTexture;
+  const TextureRecord* record = render_detail::FindTexture(id);
+  if (record == nullptr) return whiteTexture;
+  GpuTexture& gpu = textures[id];
+  if (gpu.name != 0 && gpu.version == record->version) return gpu.name;
+  if (gpu.name == 0) glGenTextures(1, &gpu.name);
+  glBindTexture(GL_TEXTURE_2D, gpu.name);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, record->width, record->height, 0, GL_RGBA,
+               GL_UNSIGNED_BYTE, record->pixels.data());
+  const GLint filter = record->filter == TextureFilter::Nearest ? GL_NEAREST : GL_LINEAR;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  gpu.version = record->version;
+  return gpu.name;
+}
+
+void RenderModule::Impl::CollectItems(Scene& scene) {
+  items.clear();
+  for (MeshRenderer* r : scene.FindAll<MeshRenderer>()) {
+    if (!r->Enabled()) continue;
+    const MeshData& mesh = r->Mesh();
+    const glm::mat4 model = r->GetTransform().LocalToWorld();
+    const glm::mat3 normal = glm::inverseTranspose(glm::mat3(model));
+    const glm::vec4 color = r->EffectiveColor();
+    const glm::vec4 emission = r->EffectiveEmission();
+    DrawItem& item = items.emplace_back();
+    float* f = item.instance.data();
+    std::memcpy(f, glm::value_ptr(model), 16 * sizeof(float));
+    for (int c = 0; c < 3; ++c) {
+      f[16 + c * 4 + 0] = normal[c].x;
+      f[16 + c * 4 + 1] = normal[c].y;
+      f[16 + c * 4 + 2] = normal[c].z;
+      f[16 + c * 4 + 3] = 0.0f;
+    }
+    f[28] = color.r;
+    f[29] = color.g;
+    f[30] = color.b;
+    f[31] = color.a;
+    f[32] = emission.r;
+    f[33] = emission.g;
+    f[34] = emission.b;
+    f[35] = r->IsUnlit() ? 1.0f : 0.0f;
+    item.mesh = &mesh;
+    item.shadowMesh = &mesh;
+    if (r->mesh != PrimitiveShape::Box && r->mesh != PrimitiveShape::Plane &&
+        r->mesh != PrimitiveShape::Quad) {
+      item.shadowMesh = GetPrimitiveMesh(r->mesh, false, kShadowSegments);
+    }
+    item.center = glm::vec3(model * glm::vec4(mesh.Center(), 1.0f));
+    const float scale =
+        std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
+                  glm::length(glm::vec3(model[2]))});
+    item.radius = mesh.BoundingRadius() * scale;
+    item.layer = r->Owner().Layer();
+    item.castShadows = r->castShadows;
+    item.transparent = color.a < 0.999f;
+  }
+}
+
+FrameLighting RenderModule::Impl::CollectLighting(Scene& scene) {
+  FrameLighting l;
+  for (Light* light : scene.FindAll<Light>()) {
+    if (!light->Enabled()) continue;
+    l.hasLight = true;
+    l.direction = glm::normalize(light->GetTransform().Forward());
+    l.color = Rgb(light->color) * light->intensity;
+    l.shadows = light->shadows && shadowSize > 0;
+    l.shadowStrength = l.shadows ? std::clamp(light->shadowStrength, 0.0f, 1.0f) : 0.0f;
+    break;
+  }
+  if (RenderSettings* s = scene.FindFirst<RenderSettings>()) l.settings = s->ToEnvironment();
+  return l;
+}
+
+void RenderModule::Impl::DrawInstances(const std::vector<const DrawItem*>& list, bool shadowPass) {
+  if (list.empty()) return;
+  instanceData.resize(list.size() * kInstanceFloats);
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    std::memcpy(instanceData.data() + i * kInstanceFloats, list[i]->instance.data(),
+                kInstanceFloats * sizeof(float));
+  }
+  glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceData.size() * sizeof(float)),
+               instanceData.data(), GL_STREAM_DRAW);
+  const GLsizei stride = kInstanceFloats * sizeof(float);
+  std::size_t start = 0;
+  while (start < list.size()) {
+    std::size_t end = start + 1;
+    const auto meshOf = [shadowPass](const DrawItem* item) {
+      return shadowPass ? item->shadowMesh : item->mesh;
+    };
+    while (end < list.size() && meshOf(list[end]) == meshOf(list[start]) &&
+           list[end]->transparent == list[start]->transparent) {
+      ++end;
+    }
+    const bool transparent = list[start]->transparent && !shadowPass;
+    if (transparent) {
+      glEnable(GL_BLEND);
+      glDepthMask(GL_FALSE);
+    }
+    GpuMesh& gpu = Mesh(*meshOf(list[start]));
+    glBindVertexArray(gpu.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+    for (int a = 0; a < 9; ++a) {
+      const std::uintptr_t offset = (start * kInstanceFloats + a * 4) * sizeof(float);
+      glVertexAttribPointer(2 + a, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset));
+    }
+    glDrawElementsInstanced(GL_TRIANGLES, gpu.indexCount, GL_UNSIGNED_INT, nullptr,
+                            static_cast<GLsizei>(end - start));
+    DrawCall();
+    stats.meshInstances += static_cast<int>(end - start);
+    if (transparent) {
+      glDisable(GL_BLEND);
+      glDepthMask(GL_TRUE);
+    }
+    start = end;
+  }
+  glBindVertexArray(0);
+}
+
+glm::mat4 RenderModule::Impl::ShadowPass(const Camera& camera, const FrameLighting& lighting,
+                                         float& texelWorld) {
+  // A sphere around the part of the camera's view that shadows reach.
+  const Transform& t = camera.GetTransform();
+  const float reach = std::clamp(lighting.settings.shadowDistance, camera.nearClipPlane + 0.1f,
+                                 camera.farClipPlane);
+  std::array<glm::vec3, 8> corners;
+  const float aspect = camera.Aspect();
+  for (int i = 0; i < 8; ++i) {
+    const float d = (i & 4) ? reach : camera.nearClipPlane;
+    float hy = camera.orthographic ? camera.orthographicSize
+                                   : std::tan(glm::radians(camera.fieldOfView) * 0.5f) * d;
+    float hx = hy * aspect;
+    corners[i] = t.Position() + t.Rotation() * glm::vec3((i & 1) ? hx : -hx, (i & 2) ? hy : -hy, d);
+  }
+  glm::vec3 centre(0.0f);
+  for (const glm::vec3& c : corners) centre += c / 8.0f;
+  float radius = 0.0f;
+  for (const glm::vec3& c : corners) radius = std::max(radius, glm::length(c - centre));
+  radius = std::ceil(radius);
+
+  const glm::vec3 dir = lighting.direction;
+  const glm::vec3 up = std::abs(dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+  const glm::mat4 lightView = glm::lookAt(glm::vec3(0.0f), dir, up);
+  glm::vec3 c = glm::vec3(lightView * glm::vec4(centre, 1.0f));
+  // Snap to whole texels so the shadows do not crawl as the camera moves.
+  texelWorld = 2.0f * radius / static_cast<float>(shadowSize);
+  c.x = std::floor(c.x / texelWorld) * texelWorld;
+  c.y = std::floor(c.y / texelWorld) * texelWorld;
+  const float behind = 60.0f;  // casters between the light and the view still cast
+  const glm::mat4 proj = glm::ortho(c.x - radius, c.x + radius, c.y - radius, c.y + radius,
+                                    -c.z - radius - behind, -c.z + radius);
+  const glm::mat4 lightVp = proj * lightView;
+
+  const auto planes = FrustumPlanes(lightVp);
+  visible.clear();
+  for (const DrawItem& item : items) {
+    if (item.castShadows && !item.transparent && camera.cullingMask.Contains(item.layer) &&
+        SphereVisible(planes, item.center, item.radius)) {
+      visible.push_back(&item);
+    }
+  }
+  std::sort(visible.begin(), visible.end(), [](const DrawItem* a, const DrawItem* b) {
+    return a->shadowMesh->key < b->shadowMesh->key;
+  });
+
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+  glViewport(0, 0, shadowSize, shadowSize);
+  glDisable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(1.5f, 3.0f);
+  glUseProgram(shadowProgram.id);
+  glUniformMatrix4fv(shadowProgram.lightViewProj, 1, GL_FALSE, glm::value_ptr(lightVp));
+  DrawInstances(visible, true);
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glEnable(GL_CULL_FACE);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  return lightVp;
+}
+
+void RenderModule::Impl::DrawCamera(const Camera& camera, const FrameLighting& lighting,
+                                    const glm::mat4& lightVp, float texelWorld, Scene& scene) {
+  const PixelRect vp = camera.PixelViewport();
+  const GLint x = static_cast<GLint>(std::lround(vp.x));
+  const GLint y = static_cast<GLint>(std::lround(vp.y));
+  const GLsizei w = static_cast<GLsizei>(std::lround(vp.width));
+  const GLsizei h = static_cast<GLsizei>(std::lround(vp.height));
+  if (w <= 0 || h <= 0) return;
+  ++stats.cameras;
+  glViewport(x, y, w, h);
+  glScissor(x, y, w, h);
+  glEnable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
+  const Environment& s = lighting.settings;
+  const glm::mat4 viewProj = camera.ViewProjection();
+  switch (camera.clearFlags) {
+    case CameraClear::Skybox:
+      glClear(GL_DEPTH_BUFFER_BIT);
+      glDisable(GL_DEPTH_TEST);
+      glDisable(GL_CULL_FACE);
+      glDepthMask(GL_FALSE);
+      glUseProgram(skyProgram.id);
+      glUniformMatrix4fv(skyProgram.invViewProj, 1, GL_FALSE,
+                         glm::value_ptr(glm::inverse(viewProj)));
+      glUniform3fv(skyProgram.top, 1, glm::value_ptr(Rgb(s.skyTopColor)));
+      glUniform3fv(skyProgram.horizon, 1, glm::value_ptr(Rgb(s.skyHorizonColor)));
+      glUniform3fv(skyProgram.bottom, 1, glm::value_ptr(Rgb(s.skyBottomColor)));
+      glBindVertexArray(emptyVao);
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+      DrawCall();
+      glDepthMask(GL_TRUE);
+      glEnable(GL_CULL_FACE);
+      break;
+    case CameraClear::SolidColor:
+      glClearColor(camera.backgroundColor.r, camera.backgroundColor.g, camera.backgroundColor.b,
+                   1.0f);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      break;
+    case CameraClear::Depth:
+      glClear(GL_DEPTH_BUFFER_BIT);
+      break;
+    case CameraClear::Nothing:
+      break;
+  }
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+
+  const auto planes = FrustumPlanes(viewProj);
+  visible.clear();
+  for (const DrawItem& item : items) {
+    if (camera.cullingMask.Contains(item.layer) &&
+        SphereVisible(planes, item.center, item.radius)) {
+      visible.push_back(&item);
+    }
+  }
+  const glm::vec3 eye = camera.GetTransform().Position();
+  std::sort(visible.begin(), visible.end(), [&](const DrawItem* a, const DrawItem* b) {
+    if (a->transparent != b->transparent) return b->transparent;
+    return a->mesh->key < b->mesh->key;
+  });
+
+  glUseProgram(meshProgram.id);
+  glUniformMatrix4fv(meshProgram.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+  glUniformMatrix4fv(meshProgram.lightViewProj, 1, GL_FALSE, glm::value_ptr(lightVp));
+  glUniform3fv(meshProgram.cameraPos, 1, glm::value_ptr(eye));
+  glUniform1f(meshProgram.normalOffset, texelWorld * 1.5f);
+  glUniform3fv(meshProgram.lightDir, 1, glm::value_ptr(lighting.direction));
+  glUniform3fv(meshProgram.lightColor, 1, glm::value_ptr(lighting.color));
+  glUniform3fv(meshProgram.ambientSky, 1, glm::value_ptr(Rgb(s.ambientSkyColor)));
+  glUniform3fv(meshProgram.ambientGround, 1, glm::value_ptr(Rgb(s.ambientGroundColor)));
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, shadowTexture);
+  glUniform1i(meshProgram.shadowMap, 0);
+  glUniform1f(meshProgram.shadowStrength, lighting.shadows ? lighting.shadowStrength : 0.0f);
+  glUniform1f(meshProgram.shadowBias, 0.0005f);
+  const float texel = shadowSize > 0 ? 1.0f / static_cast<float>(shadowSize) : 0.0f;
+  glUniform2f(meshProgram.shadowTexel, texel, texel);
+  const float fogSpan = std::max(s.fogEnd - s.fogStart, 1e-3f);
+  glUniform3fv(meshProgram.fogColor, 1, glm::value_ptr(Rgb(s.fogColor)));
+  glUniform3f(meshProgram.fog, s.fogStart, 1.0f / fogSpan, s.fog ? 1.0f : 0.0f);
+  DrawInstances(visible, false);
+
+  DrawParticles(camera, lighting, scene);
+  glDisable(GL_SCISSOR_TEST);
+}
+
+void RenderModule::Impl::DrawParticles(const Camera& camera, const FrameLighting& lighting,
+                                       Scene& scene) {
+  const Transform& ct = camera.GetTransform();
+  const glm::vec3 eye = ct.Position();
+  const glm::vec3 forward = ct.Forward();
+  struct Sorted {
+    float depth;
+    std::size_t offset;
+  };
+  static thread_local std::vector<Sorted> order;
+  static thread_local std::vector<float> unsorted;
+  order.clear();
+  unsorted.clear();
+  for (ParticleSystem* system : scene.FindAll<ParticleSystem>()) {
+    if (!system->Enabled() || !camera.cullingMask.Contains(system->Owner().Layer())) continue;
+    const float look = system->look == ParticleLook::Disc ? 1.0f : 0.0f;
+    for (const Particle& p : system->Particles()) {
+      const glm::vec3 pos = system->WorldPosition(p);
+      const glm::vec4 color = system->CurrentColor(p);
+      order.push_back({glm::dot(pos - eye, forward), unsorted.size()});
+      unsorted.insert(unsorted.end(),
+                      {pos.x, pos.y, pos.z, system->CurrentSize(p), color.r, color.g, color.b,
+                       color.a, glm::radians(p.rotation), look, 0.0f, 0.0f});
+    }
+  }
+  if (order.empty()) return;
+  std::sort(order.begin(), order.end(),
+            [](const Sorted& a, const Sorted& b) { return a.depth > b.depth; });
+  particleData.resize(order.size() * kParticleFloats);
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    std::memcpy(particleData.data() + i * kParticleFloats, unsorted.data() + order[i].offset,
+                kParticleFloats * sizeof(float));
+  }
+  glBindBuffer(GL_ARRAY_BUFFER, particleBuffer);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(particleData.size() * sizeof(float)),
+               particleData.data(), GL_STREAM_DRAW);
+  glUseProgram(particleProgram.id);
+  glUniformMatrix4fv(particleProgram.viewProj, 1, GL_FALSE,
+                     glm::value_ptr(camera.ViewProjection()));
+  glUniform3fv(particleProgram.right, 1, glm::value_ptr(ct.Right()));
+  glUniform3fv(particleProgram.up, 1, glm::value_ptr(ct.Up()));
+  glUniform3fv(particleProgram.cameraPos, 1, glm::value_ptr(eye));
+  const Environment& s = lighting.settings;
+  glUniform3fv(particleProgram.fogColor, 1, glm::value_ptr(Rgb(s.fogColor)));
+  glUniform3f(particleProgram.fog, s.fogStart, 1.0f / std::max(s.fogEnd - s.fogStart, 1e-3f),
+              s.fog ? 1.0f : 0.0f);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glDepthMask(GL_FALSE);
+  glBindVertexArray(particleVao);
+  glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(order.size()));
+  DrawCall();
+  stats.particles += static_cast<int>(order.size());
+  glBindVertexArray(0);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glEnable(GL_CULL_FACE);
+}
+
+void RenderModule::Impl::DrawUi(glm::ivec2 size) {
+  uiList.Clear();
+  for (auto& [id, painter] : painters) painter(uiList, size);
+  const auto& quads = uiList.Quads();
+  if (quads.empty()) return;
+  stats.uiQuads = static_cast<int>(quads.size());
+
+  glViewport(0, 0, size.x, size.y);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glUseProgram(uiProgram.id);
+  glUniform2f(uiProgram.screen, static_cast<float>(size.x), static_cast<float>(size.y));
+  glBindVertexArray(uiVao);
+
+  std::size_t start = 0;
+  while (start < quads.size()) {
+    // Gather quads while at most kUiTextureSlots different textures are in use.
+    std::array<TextureId, kUiTextureSlots> slots{};
+    int used = 0;
+    uiVertices.clear();
+    uiIndices.clear();
+    std::size_t end = start;
+    for (; end < quads.size(); ++end) {
+      const UiQuad& q = quads[end];
+      int slot = -1;
+      for (int i = 0; i < used; ++i) {
+        if (slots[i] == q.texture) slot = i;
+      }
+      if (slot < 0) {
+        if (used == kUiTextureSlots) break;
+        slots[used] = q.texture;
+        slot = used++;
+      }
+      const auto base = static_cast<std::uint32_t>(uiVertices.size() / kUiFloats);
+      for (int c = 0; c < 4; ++c) {
+        uiVertices.insert(uiVertices.end(),
+                          {q.corners[c].x, q.corners[c].y, q.uvs[c].x, q.uvs[c].y, q.color.r,
+                           q.color.g, q.color.b, q.color.a, static_cast<float>(slot)});
+      }
+      uiIndices.insert(uiIndices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+    }
+    for (int i = 0; i < used; ++i) {
+      glActiveTexture(GL_TEXTURE0 + i);
+      glBindTexture(GL_TEXTURE_2D, Texture(slots[i]));
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiVertices.size() * sizeof(float)),
+                 uiVertices.data(), GL_STREAM_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(uiIndices.size() * sizeof(std::uint32_t)),
+                 uiIndices.data(), GL_STREAM_DRAW);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(uiIndices.size()), GL_UNSIGNED_INT, nullptr);
+    DrawCall();
+    start = end;
+  }
+  glBindVertexArray(0);
+  glActiveTexture(GL_TEXTURE0);
+  glDisable(GL_BLEND);
+  glEnable(GL_DEPTH_TEST);
+  glEnable(GL_CULL_FACE);
+}
+
+void RenderModule::Impl::DrawFrame() {
+  SDL_GL_MakeCurrent(window, context);
+  int w = 0;
+  int h = 0;
+  SDL_GL_GetDrawableSize(window, &w, &h);
+  Screen::SetSize(w, h);
+  stats = {};
+
+  // Free the GL side of textures that left the store.
+  if (textureStoreVersion != render_detail::TextureStoreVersion()) {
+    textureStoreVersion = render_detail::TextureStoreVersion();
+    for (auto it = textures.begin(); it != textures.end();) {
+      if (render_detail::FindTexture(it->first) == nullptr) {
+        glDeleteTextures(1, &it->second.name);
+        it = textures.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, w, h);
+  glDisable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
+  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  // The view mirrors z (the world's +z forward is GL's -z), so outward faces wind clockwise.
+  glFrontFace(GL_CW);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+
+  if (Engine* engine = Engine::CurrentOrNull()) {
+    Scene& scene = engine->ActiveScene();
+    const std::vector<Camera*> cameras = Camera::AllInDrawOrder();
+    if (!cameras.empty()) {
+      CollectItems(scene);
+      const FrameLighting lighting = CollectLighting(scene);
+      glm::mat4 lightVp(1.0f);
+      float texelWorld = 0.0f;
+      if (lighting.shadows && lighting.shadowStrength > 0.0f) {
+        const Camera* main = Camera::Main();
+        lightVp = ShadowPass(main ? *main : *cameras.front(), lighting, texelWorld);
+      }
+      for (const Camera* camera : cameras) {
+        DrawCamera(*camera, lighting, lightVp, texelWorld, scene);
+      }
+    }
+  }
+  DrawUi({w, h});
 }
 
 RenderModule::RenderModule(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 RenderModule::~RenderModule() = default;
-void RenderModule::RunPhase(FramePhase, float) {}
-void RenderModule::RenderFrame() {}
+
+std::unique_ptr<RenderModule> RenderModule::Create(const RenderOptions& options,
+                                                   std::string& error) {
+  auto impl = std::make_unique<Impl>();
+  impl->options = options;
+  if (!impl->Open(error)) return nullptr;
+  return std::unique_ptr<RenderModule>(new RenderModule(std::move(impl)));
+}
+
+void RenderModule::RunPhase(FramePhase phase, float /*dt*/) {
+  if (phase != FramePhase::Render) return;
+  impl_->DrawFrame();
+  SDL_GL_SwapWindow(impl_->window);
+}
+
+void RenderModule::RenderFrame() {
+  impl_->DrawFrame();
+}
+
+void RenderModule::WaitForGpu() {
+  glFinish();
+}
+
 Image RenderModule::ReadScreen() {
-  return {};
+  impl_->DrawFrame();
+  Image image;
+  const glm::ivec2 size = Screen::Size();
+  image.width = size.x;
+  image.height = size.y;
+  image.rgba.resize(static_cast<std::size_t>(size.x) * size.y * 4);
+  std::vector<std::uint8_t> bottomUp(image.rgba.size());
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+  const std::size_t row = static_cast<std::size_t>(size.x) * 4;
+  for (int y = 0; y < size.y; ++y) {
+    std::memcpy(image.rgba.data() + y * row, bottomUp.data() + (size.y - 1 - y) * row, row);
+  }
+  for (std::size_t i = 3; i < image.rgba.size(); i += 4) image.rgba[i] = 255;
+  return image;
 }
-bool RenderModule::CaptureScreenshot(const std::string&) {
-  return false;
+
+bool RenderModule::CaptureScreenshot(const std::string& path) {
+  const Image image = ReadScreen();
+  if (image.width <= 0 || image.height <= 0 ||
+      stbi_write_png(path.c_str(), image.width, image.height, 4, image.rgba.data(),
+                     image.width * 4) == 0) {
+    Log::Error("screenshot: could not write {}", path);
+    return false;
+  }
+  Log::Info("screenshot: wrote {} ({}x{})", path, image.width, image.height);
+  return true;
 }
-int RenderModule::AddOverlayPainter(OverlayPainter) {
-  return 0;
+
+int RenderModule::AddOverlayPainter(OverlayPainter painter) {
+  const int id = impl_->nextPainterId++;
+  impl_->painters.emplace_back(id, std::move(painter));
+  return id;
 }
-void RenderModule::RemoveOverlayPainter(int) {}
+
+void RenderModule::RemoveOverlayPainter(int id) {
+  std::erase_if(impl_->painters, [id](const auto& p) { return p.first == id; });
+}
+
 const RenderStats& RenderModule::LastFrameStats() const {
   return impl_->stats;
 }
+
 glm::ivec2 RenderModule::DrawableSize() const {
-  return Screen::Size();
+  int w = 0;
+  int h = 0;
+  SDL_GL_GetDrawableSize(impl_->window, &w, &h);
+  return {w, h};
 }
+
 SDL_Window* RenderModule::Window() const {
-  return nullptr;
+  return impl_->window;
 }
 bool RenderModule::IsGles() const {
-  return false;
+  return impl_->gles;
 }
 std::string RenderModule::Description() const {
-  return {};
+  return impl_->description;
 }
 
 RenderModule* InstallRenderer(Engine& engine, const RenderOptions& options) {
@@ -60,6 +1022,7 @@ RenderModule* InstallRenderer(Engine& engine, const RenderOptions& options) {
     Log::Error("renderer: {}", error);
     return nullptr;
   }
+  Log::Info("renderer: {}", module->Description());
   RenderModule* raw = module.get();
   engine.AddModule(std::move(module));
   return raw;

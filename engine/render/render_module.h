@@ -95,6 +95,9 @@ class RenderModule final : public EngineModule {
   /// Draws the current state and writes it as a PNG file; false (and a log line) on failure.
   bool CaptureScreenshot(const std::string& path);
 
+  /// Blocks until the GPU has finished every command given so far (benchmarks).
+  void WaitForGpu();
+
   /// Adds a painter called every frame after the 3D cameras; returns its id.
   int AddOverlayPainter(OverlayPainter painter);
   /// Removes a painter by id; unknown ids are ignored.

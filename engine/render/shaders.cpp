@@ -1,0 +1,227 @@
+#include "engine/render/shaders_local.h"
+
+namespace duckrail::render_detail {
+
+const char* const kDesktopPrelude = "#version 330 core\n";
+const char* const kEsPrelude =
+    "#version 300 es\n"
+    "precision highp float;\n"
+    "precision highp int;\n"
+    "precision highp sampler2D;\n"
+    "precision highp sampler2DShadow;\n";
+
+const char* const kMeshVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 iModel0;
+layout(location = 3) in vec4 iModel1;
+layout(location = 4) in vec4 iModel2;
+layout(location = 5) in vec4 iModel3;
+layout(location = 6) in vec4 iNormal0;
+layout(location = 7) in vec4 iNormal1;
+layout(location = 8) in vec4 iNormal2;
+layout(location = 9) in vec4 iColor;
+layout(location = 10) in vec4 iEmission;
+uniform mat4 uViewProj;
+uniform mat4 uLightViewProj;
+uniform vec3 uCameraPos;
+uniform float uNormalOffset;
+out vec3 vNormal;
+out vec4 vColor;
+out vec4 vEmission;
+out vec4 vLightPos;
+out float vDistance;
+void main() {
+  mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
+  vec4 world = model * vec4(aPosition, 1.0);
+  vec3 n = normalize(mat3(iNormal0.xyz, iNormal1.xyz, iNormal2.xyz) * aNormal);
+  vNormal = n;
+  vColor = iColor;
+  vEmission = iEmission;
+  vLightPos = uLightViewProj * vec4(world.xyz + n * uNormalOffset, 1.0);
+  vDistance = length(world.xyz - uCameraPos);
+  gl_Position = uViewProj * world;
+}
+)";
+
+const char* const kMeshFragment = R"(
+in vec3 vNormal;
+in vec4 vColor;
+in vec4 vEmission;
+in vec4 vLightPos;
+in float vDistance;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uAmbientSky;
+uniform vec3 uAmbientGround;
+uniform sampler2DShadow uShadowMap;
+uniform float uShadowStrength;
+uniform float uShadowBias;
+uniform vec2 uShadowTexel;
+uniform vec3 uFogColor;
+uniform vec3 uFog;
+layout(location = 0) out vec4 fragColor;
+float ShadowLight(vec4 lightPos) {
+  vec3 p = lightPos.xyz / lightPos.w * 0.5 + 0.5;
+  if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+  float z = p.z - uShadowBias;
+  return texture(uShadowMap, vec3(p.xy, z));
+}
+void main() {
+  vec3 n = normalize(vNormal);
+  vec3 color = vColor.rgb;
+  vec3 shaded;
+  if (vEmission.w > 0.5) {
+    shaded = color;
+  } else {
+    float direct = max(dot(n, -uLightDir), 0.0);
+    if (uShadowStrength > 0.0) direct *= mix(1.0, ShadowLight(vLightPos), uShadowStrength);
+    vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
+    shaded = color * (ambient + uLightColor * direct);
+  }
+  shaded += vEmission.rgb;
+  if (uFog.z > 0.5) {
+    float f = clamp((vDistance - uFog.x) * uFog.y, 0.0, 1.0);
+    shaded = mix(shaded, uFogColor, f);
+  }
+  fragColor = vec4(shaded, vColor.a);
+}
+)";
+
+const char* const kShadowVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 2) in vec4 iModel0;
+layout(location = 3) in vec4 iModel1;
+layout(location = 4) in vec4 iModel2;
+layout(location = 5) in vec4 iModel3;
+uniform mat4 uLightViewProj;
+void main() {
+  mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
+  gl_Position = uLightViewProj * (model * vec4(aPosition, 1.0));
+}
+)";
+
+const char* const kShadowFragment = R"(
+void main() {}
+)";
+
+const char* const kSkyVertex = R"(
+out vec2 vNdc;
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  vNdc = p * 2.0 - 1.0;
+  gl_Position = vec4(vNdc, 0.0, 1.0);
+}
+)";
+
+const char* const kSkyFragment = R"(
+in vec2 vNdc;
+uniform mat4 uInvViewProj;
+uniform vec3 uSkyTop;
+uniform vec3 uSkyHorizon;
+uniform vec3 uSkyBottom;
+layout(location = 0) out vec4 fragColor;
+void main() {
+  vec4 a = uInvViewProj * vec4(vNdc, -1.0, 1.0);
+  vec4 b = uInvViewProj * vec4(vNdc, 1.0, 1.0);
+  vec3 dir = normalize(b.xyz / b.w - a.xyz / a.w);
+  vec3 c;
+  if (dir.y >= 0.0) {
+    c = mix(uSkyHorizon, uSkyTop, pow(dir.y, 0.6));
+  } else {
+    c = mix(uSkyHorizon, uSkyBottom, pow(-dir.y, 0.6));
+  }
+  fragColor = vec4(c, 1.0);
+}
+)";
+
+const char* const kParticleVertex = R"(
+layout(location = 0) in vec4 iPositionSize;
+layout(location = 1) in vec4 iColor;
+layout(location = 2) in vec4 iRotationLook;
+uniform mat4 uViewProj;
+uniform vec3 uRight;
+uniform vec3 uUp;
+uniform vec3 uCameraPos;
+out vec4 vColor;
+out vec2 vCorner;
+flat out float vLook;
+out float vDistance;
+void main() {
+  vec2 c = vec2(float(gl_VertexID & 1), float((gl_VertexID >> 1) & 1)) * 2.0 - 1.0;
+  float s = sin(iRotationLook.x);
+  float k = cos(iRotationLook.x);
+  vec2 r = vec2(c.x * k - c.y * s, c.x * s + c.y * k);
+  vec3 world = iPositionSize.xyz + (uRight * r.x + uUp * r.y) * (0.5 * iPositionSize.w);
+  vColor = iColor;
+  vCorner = c;
+  vLook = iRotationLook.y;
+  vDistance = length(world - uCameraPos);
+  gl_Position = uViewProj * vec4(world, 1.0);
+}
+)";
+
+const char* const kParticleFragment = R"(
+in vec4 vColor;
+in vec2 vCorner;
+flat in float vLook;
+in float vDistance;
+uniform vec3 uFogColor;
+uniform vec3 uFog;
+layout(location = 0) out vec4 fragColor;
+void main() {
+  float a = vColor.a;
+  if (vLook > 0.5) a *= 1.0 - smoothstep(0.8, 1.0, length(vCorner));
+  if (a < 0.004) discard;
+  vec3 c = vColor.rgb;
+  if (uFog.z > 0.5) c = mix(c, uFogColor, clamp((vDistance - uFog.x) * uFog.y, 0.0, 1.0));
+  fragColor = vec4(c, a);
+}
+)";
+
+const char* const kUiVertex = R"(
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in float aSlot;
+uniform vec2 uScreen;
+out vec2 vUv;
+out vec4 vColor;
+flat out float vSlot;
+void main() {
+  vUv = aUv;
+  vColor = aColor;
+  vSlot = aSlot;
+  gl_Position = vec4(aPosition / uScreen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* const kUiFragment = R"(
+in vec2 vUv;
+in vec4 vColor;
+flat in float vSlot;
+uniform sampler2D uTex0;
+uniform sampler2D uTex1;
+uniform sampler2D uTex2;
+uniform sampler2D uTex3;
+uniform sampler2D uTex4;
+uniform sampler2D uTex5;
+uniform sampler2D uTex6;
+uniform sampler2D uTex7;
+layout(location = 0) out vec4 fragColor;
+void main() {
+  int slot = int(vSlot + 0.5);
+  vec4 t;
+  if (slot == 0) t = textureLod(uTex0, vUv, 0.0);
+  else if (slot == 1) t = textureLod(uTex1, vUv, 0.0);
+  else if (slot == 2) t = textureLod(uTex2, vUv, 0.0);
+  else if (slot == 3) t = textureLod(uTex3, vUv, 0.0);
+  else if (slot == 4) t = textureLod(uTex4, vUv, 0.0);
+  else if (slot == 5) t = textureLod(uTex5, vUv, 0.0);
+  else if (slot == 6) t = textureLod(uTex6, vUv, 0.0);
+  else t = textureLod(uTex7, vUv, 0.0);
+  fragColor = t * vColor;
+}
+)";
+
+}  // namespace duckrail::render_detail

@@ -1,0 +1,28 @@
+// GLSL sources of the renderer, written in the subset shared by GLSL 3.30 core and GLSL ES
+// 3.00; the renderer puts the version line (and ES precisions) in front.
+#pragma once
+
+namespace duckrail::render_detail {
+
+/// The first lines of every shader for desktop GL 3.3 core.
+extern const char* const kDesktopPrelude;
+/// The first lines of every shader for GLES 3.0.
+extern const char* const kEsPrelude;
+
+/// Lit, shadowed, fogged instanced meshes.
+extern const char* const kMeshVertex;
+extern const char* const kMeshFragment;
+/// Depth-only instanced meshes seen from the light.
+extern const char* const kShadowVertex;
+extern const char* const kShadowFragment;
+/// The sky gradient behind everything.
+extern const char* const kSkyVertex;
+extern const char* const kSkyFragment;
+/// Camera-facing particle billboards.
+extern const char* const kParticleVertex;
+extern const char* const kParticleFragment;
+/// Screen-space UI quads.
+extern const char* const kUiVertex;
+extern const char* const kUiFragment;
+
+}  // namespace duckrail::render_detail

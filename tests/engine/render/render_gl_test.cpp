@@ -1,0 +1,273 @@
+// Frames drawn through the real GL path on an offscreen context (SDL's offscreen video driver,
+// Mesa's llvmpipe), checked pixel by pixel against where the cameras say things are.
+#include <gtest/gtest.h>
+#include <stb_image.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/core/math.h"
+#include "engine/core/scene.h"
+#include "engine/render/camera.h"
+#include "engine/render/canvas_draw.h"
+#include "engine/render/lighting.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/particles.h"
+#include "engine/render/render_module.h"
+#include "engine/render/screen.h"
+
+namespace duckrail::test {
+namespace {
+
+const glm::vec4 kSky{0.20f, 0.60f, 0.30f, 1.0f};
+const glm::vec4 kRed{0.90f, 0.10f, 0.10f, 1.0f};
+
+// Channel distance between a pixel and a colour in [0, 1].
+int Diff(glm::u8vec4 pixel, glm::vec4 color) {
+  const glm::ivec3 want = glm::ivec3(glm::round(glm::vec3(color) * 255.0f));
+  const glm::ivec3 got(pixel);
+  const glm::ivec3 d = glm::abs(got - want);
+  return std::max({d.x, d.y, d.z});
+}
+
+class RenderGlTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    Open(RenderOptions{});
+  }
+
+  void Open(RenderOptions options) {
+    options.hidden = true;
+    options.vsync = false;
+    std::string error;
+    Log::SetEcho(false);
+    renderer_ = RenderModule::Create(options, error);
+    if (!renderer_) GTEST_SKIP() << "no GL context could be made: " << error;
+    Screen::SetSize(options.width, options.height);
+  }
+
+  // A camera at the origin looking along +z over a flat sky, no fog, a light from above-front.
+  Camera& MakeWorld() {
+    SceneObject& settingsObject = ActiveScene().CreateObject("Settings");
+    auto& settings = settingsObject.AddComponent<RenderSettings>();
+    settings.skyTopColor = settings.skyHorizonColor = settings.skyBottomColor = kSky;
+    settings.fog = false;
+    SceneObject& lightObject = ActiveScene().CreateObject("Sun");
+    lightObject.GetTransform().SetRotation(Euler(50.0f, 30.0f, 0.0f));
+    lightObject.AddComponent<Light>();
+    SceneObject& cameraObject = ActiveScene().CreateObject("Main Camera");
+    cameraObject.SetTag("MainCamera");
+    return cameraObject.AddComponent<Camera>();
+  }
+
+  MeshRenderer& MakeMesh(const std::string& name, PrimitiveShape shape, glm::vec3 position,
+                         glm::vec4 color, glm::vec3 scale = glm::vec3(1.0f)) {
+    SceneObject& o = ActiveScene().CreateObject(name);
+    o.GetTransform().SetPosition(position);
+    o.GetTransform().SetLocalScale(scale);
+    auto& r = o.AddComponent<MeshRenderer>();
+    r.mesh = shape;
+    r.sharedMaterial = MakeMaterial(color);
+    return r;
+  }
+
+  glm::u8vec4 PixelAt(const Image& image, glm::vec3 screen) {
+    return image.At(static_cast<int>(screen.x), static_cast<int>(screen.y));
+  }
+
+  Engine engine;
+  std::unique_ptr<RenderModule> renderer_;
+};
+
+TEST_F(RenderGlTest, ObjectAppearsWhereTheCameraProjectsItAndSkyElsewhere) {
+  Camera& camera = MakeWorld();
+  MeshRenderer& box = MakeMesh("Box", PrimitiveShape::Box, {1.0f, 2.0f, 10.0f}, kRed);
+  box.sharedMaterial->unlit = true;
+
+  const Image image = renderer_->ReadScreen();
+  ASSERT_EQ(image.width, 540);
+  ASSERT_EQ(image.height, 960);
+  const glm::vec3 centre = camera.WorldToScreen({1.0f, 2.0f, 10.0f});
+  ASSERT_GT(centre.z, 0.0f);
+  // The projection puts the box right of and above the screen centre.
+  EXPECT_GT(centre.x, 270.0f);
+  EXPECT_GT(centre.y, 480.0f);
+  EXPECT_LE(Diff(PixelAt(image, centre), kRed), 2);
+  // Just past the box's edges, and in the corners: the sky.
+  const glm::vec3 right = camera.WorldToScreen({1.6f, 2.0f, 9.5f});
+  const glm::vec3 below = camera.WorldToScreen({1.0f, 1.2f, 9.5f});
+  EXPECT_LE(Diff(PixelAt(image, right), kSky), 2);
+  EXPECT_LE(Diff(PixelAt(image, below), kSky), 2);
+  for (glm::ivec2 corner : {glm::ivec2(5, 5), glm::ivec2(534, 954)}) {
+    EXPECT_LE(Diff(image.At(corner.x, corner.y), kSky), 2) << corner.x << "," << corner.y;
+  }
+  // Drawn once for the camera and once into the shadow map.
+  EXPECT_EQ(renderer_->LastFrameStats().meshInstances, 2);
+}
+
+TEST_F(RenderGlTest, LitFacesFacingTheLightAreBrighterAndShadowsFallOnTheGround) {
+  Camera& camera = MakeWorld();
+  camera.GetTransform().SetPosition({0.0f, 6.0f, -8.0f});
+  camera.GetTransform().SetRotation(Euler(30.0f, 0.0f, 0.0f));
+  // Light straight down: the top of a box is lit fully, its sides only by ambient light.
+  ActiveScene().FindByName("Sun")->GetTransform().SetRotation(Euler(90.0f, 0.0f, 0.0f));
+  const glm::vec4 grey(0.7f, 0.7f, 0.7f, 1.0f);
+  MakeMesh("Ground", PrimitiveShape::Plane, {0.0f, 0.0f, 4.0f}, grey, glm::vec3(3.0f));
+  MakeMesh("Box", PrimitiveShape::Box, {0.0f, 2.0f, 4.0f}, grey, glm::vec3(2.0f));
+
+  const Image image = renderer_->ReadScreen();
+  const auto brightness = [&](glm::vec3 world) {
+    const glm::u8vec4 p = PixelAt(image, camera.WorldToScreen(world));
+    return p.r + p.g + p.b;
+  };
+  const int top = brightness({0.0f, 3.0f, 4.0f});
+  const int side = brightness({0.0f, 2.0f, 3.0f});
+  const int shadowed = brightness({0.0f, 0.0f, 4.5f});  // under the box, seen past its front
+  const int open = brightness({2.0f, 0.0f, 4.0f});
+  EXPECT_GT(top, side + 60);
+  EXPECT_GT(open, shadowed + 60);
+  EXPECT_GE(renderer_->LastFrameStats().drawCalls, 4);  // sky, 2 meshes, shadow pass
+}
+
+TEST_F(RenderGlTest, OverlayCameraDrawsOnTopOfTheMainOne) {
+  Camera& camera = MakeWorld();
+  MakeMesh("Far Wall", PrimitiveShape::Box, {0.0f, 0.0f, 20.0f}, kRed,
+           glm::vec3(30.0f, 30.0f, 1.0f))
+      .sharedMaterial->unlit = true;
+  // The gun: on its own layer, in front of the wall but seen only by the overlay camera,
+  // which starts from cleared depth so even a far wall could not hide it.
+  const glm::vec4 blue(0.1f, 0.2f, 0.9f, 1.0f);
+  MeshRenderer& gun = MakeMesh("Gun", PrimitiveShape::Sphere, {0.0f, 0.0f, 25.0f}, blue);
+  gun.sharedMaterial->unlit = true;
+  gun.Owner().SetLayer(9);
+  camera.cullingMask = LayerMask::All();
+  camera.cullingMask.value &= ~LayerMask::Of(9).value;
+  SceneObject& overlayObject = ActiveScene().CreateObject("Gun Camera");
+  auto& overlay = overlayObject.AddComponent<Camera>();
+  overlay.depth = 1.0f;
+  overlay.clearFlags = CameraClear::Depth;
+  overlay.cullingMask = LayerMask::Of(9);
+
+  const Image image = renderer_->ReadScreen();
+  EXPECT_LE(Diff(PixelAt(image, overlay.WorldToScreen({0.0f, 0.0f, 25.0f})), blue), 2);
+  EXPECT_LE(Diff(PixelAt(image, camera.WorldToScreen({3.0f, 3.0f, 19.5f})), kRed), 2);
+  EXPECT_EQ(renderer_->LastFrameStats().cameras, 2);
+
+  // Switched off, the overlay no longer draws: the wall shows where the gun was.
+  overlay.SetEnabled(false);
+  const Image without = renderer_->ReadScreen();
+  EXPECT_LE(Diff(PixelAt(without, camera.WorldToScreen({0.0f, 0.0f, 19.5f})), kRed), 2);
+}
+
+TEST_F(RenderGlTest, ParticlesDrawAsBillboardsWithTheirColour) {
+  Camera& camera = MakeWorld();
+  SceneObject& fx = ActiveScene().CreateObject("Splash");
+  fx.GetTransform().SetPosition({0.0f, 0.0f, 6.0f});
+  auto& particles = fx.AddComponent<ParticleSystem>();
+  particles.shape = ParticleShape::Point;
+  particles.speed = {0.0f, 0.0f};
+  particles.size = {1.0f, 1.0f};
+  particles.look = ParticleLook::Square;
+  const glm::vec4 yellow(1.0f, 0.85f, 0.1f, 1.0f);
+  particles.startColors = {yellow};
+  particles.burstCount = 5;
+  particles.Play();
+
+  const Image image = renderer_->ReadScreen();
+  EXPECT_LE(Diff(PixelAt(image, camera.WorldToScreen({0.0f, 0.0f, 6.0f})), yellow), 2);
+  EXPECT_LE(Diff(PixelAt(image, camera.WorldToScreen({0.8f, 0.0f, 6.0f})), kSky), 2);
+  EXPECT_EQ(renderer_->LastFrameStats().particles, 5);
+}
+
+TEST_F(RenderGlTest, UiQuadsDrawOverTheSceneWithTheirTextures) {
+  MakeWorld();
+  // A 2×1 texture: left texel white, right texel transparent.
+  const std::uint8_t texels[] = {255, 255, 255, 255, 0, 0, 0, 0};
+  const TextureId texture = CreateTexture(2, 1, texels, TextureFilter::Nearest);
+  const glm::vec4 purple(0.6f, 0.2f, 0.8f, 1.0f);
+  renderer_->AddOverlayPainter([&](UiDrawList& list, glm::ivec2 size) {
+    EXPECT_EQ(size, glm::ivec2(540, 960));
+    list.AddRect({10.0f, 10.0f, 100.0f, 50.0f}, kRed);
+    list.AddQuad({200.0f, 400.0f, 100.0f, 100.0f}, UvRect{}, purple, texture);
+  });
+  const Image image = renderer_->ReadScreen();
+  EXPECT_LE(Diff(image.At(50, 30), kRed), 2);
+  EXPECT_LE(Diff(image.At(220, 450), purple), 2);  // the white texel, tinted
+  EXPECT_LE(Diff(image.At(280, 450), kSky), 2);    // the transparent texel
+  EXPECT_LE(Diff(image.At(50, 80), kSky), 2);
+  EXPECT_EQ(renderer_->LastFrameStats().uiQuads, 2);
+  DestroyTexture(texture);
+}
+
+TEST_F(RenderGlTest, ManyObjectsOfFewKindsTakeOneDrawPerKind) {
+  Camera& camera = MakeWorld();
+  camera.GetTransform().SetPosition({0.0f, 10.0f, -20.0f});
+  camera.GetTransform().SetRotation(Euler(25.0f, 0.0f, 0.0f));
+  const PrimitiveShape shapes[] = {PrimitiveShape::Box, PrimitiveShape::Sphere,
+                                   PrimitiveShape::Capsule};
+  for (int i = 0; i < 300; ++i) {
+    MakeMesh("Thing", shapes[i % 3], {(i % 20) - 10.0f, 0.5f, (i / 20) * 2.0f}, kRed);
+  }
+  renderer_->RenderFrame();
+  const RenderStats& stats = renderer_->LastFrameStats();
+  // Sky + three kinds in the camera pass + at most three in the shadow pass.
+  EXPECT_LE(stats.drawCalls, 7);
+  EXPECT_GT(stats.meshInstances, 300);
+}
+
+TEST_F(RenderGlTest, ScreenshotWritesThePngOfTheFrame) {
+  Camera& camera = MakeWorld();
+  MakeMesh("Box", PrimitiveShape::Box, {0.0f, 0.0f, 5.0f}, kRed).sharedMaterial->unlit = true;
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / "duckrail-render-test-shot.png";
+  ASSERT_TRUE(renderer_->CaptureScreenshot(file.string()));
+  int w = 0;
+  int h = 0;
+  int channels = 0;
+  std::uint8_t* data = stbi_load(file.string().c_str(), &w, &h, &channels, 4);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(w, 540);
+  EXPECT_EQ(h, 960);
+  Image decoded{w, h, std::vector<std::uint8_t>(data, data + w * h * 4)};
+  stbi_image_free(data);
+  std::filesystem::remove(file);
+  EXPECT_LE(Diff(PixelAt(decoded, camera.WorldToScreen({0.0f, 0.0f, 5.0f})), kRed), 2);
+  EXPECT_LE(Diff(decoded.At(5, 950), kSky), 2);
+}
+
+// The shaders are written for both desktop GL and GLES 3.0 (phones): the ES context draws the
+// same picture.
+TEST(RenderGlesTest, TheGlesContextDrawsTheSamePicture) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  Log::SetEcho(false);
+  Engine engine;
+  RenderOptions options;
+  options.hidden = true;
+  options.vsync = false;
+  options.api = GraphicsApi::Gles;
+  std::string error;
+  auto renderer = RenderModule::Create(options, error);
+  if (!renderer) GTEST_SKIP() << "no GLES context could be made: " << error;
+  EXPECT_TRUE(renderer->IsGles());
+  Screen::SetSize(540, 960);
+  SceneObject& cameraObject = ActiveScene().CreateObject("Camera");
+  Camera& camera = cameraObject.AddComponent<Camera>();
+  camera.clearFlags = CameraClear::SolidColor;
+  camera.backgroundColor = kSky;
+  ActiveScene().CreateObject("Sun").AddComponent<Light>();
+  SceneObject& box = ActiveScene().CreateObject("Box");
+  box.GetTransform().SetPosition({0.0f, 0.0f, 5.0f});
+  auto& r = box.AddComponent<MeshRenderer>();
+  r.sharedMaterial = MakeMaterial(kRed);
+  r.sharedMaterial->unlit = true;
+  const Image image = renderer->ReadScreen();
+  EXPECT_LE(Diff(image.At(270, 480), kRed), 2);
+  EXPECT_LE(Diff(image.At(5, 5), kSky), 2);
+}
+
+}  // namespace
+}  // namespace duckrail::test

@@ -213,6 +213,12 @@ struct RenderModule::Impl {
   std::vector<const DrawItem*> visible;
   std::vector<float> instanceData;
   std::vector<float> particleData;
+  struct Sorted {
+    float depth;
+    std::size_t offset;
+  };
+  std::vector<Sorted> particleOrder;
+  std::vector<float> particleScratch;
   std::vector<float> uiVertices;
   std::vector<std::uint32_t> uiIndices;
 
@@ -275,7 +281,7 @@ bool RenderModule::Impl::Open(std::string& error) {
   if (options.api != GraphicsApi::Gles) attempts.push_back({false, 3, 3});
   if (options.api != GraphicsApi::DesktopGl) attempts.push_back({true, 3, 0});
 
-  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+  Uint32 flags = SDL_WINDOW_OPENGL;
   if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
   if (options.hidden) flags |= SDL_WINDOW_HIDDEN;
   std::string failures;
@@ -756,12 +762,8 @@ void RenderModule::Impl::DrawParticles(const Camera& camera, const FrameLighting
   const Transform& ct = camera.GetTransform();
   const glm::vec3 eye = ct.Position();
   const glm::vec3 forward = ct.Forward();
-  struct Sorted {
-    float depth;
-    std::size_t offset;
-  };
-  static thread_local std::vector<Sorted> order;
-  static thread_local std::vector<float> unsorted;
+  std::vector<Sorted>& order = particleOrder;
+  std::vector<float>& unsorted = particleScratch;
   order.clear();
   unsorted.clear();
   for (ParticleSystem* system : scene.FindAll<ParticleSystem>()) {

@@ -1,4 +1,4 @@
-// Inside the content loader: files become an expanded tree of object specs (templates placed,
+// Inside the content loader: files become an expanded tree of object drafts (templates placed,
 // overrides applied), which is checked as a whole and only then built into live objects.
 #pragma once
 

@@ -83,7 +83,7 @@ NodeSpec* FindPath(NodeSpec* scope, std::string_view path) {
   return const_cast<NodeSpec*>(FindPath(static_cast<const NodeSpec*>(scope), path));
 }
 
-/// Live objects made for the specs of one build.
+/// Live objects made for the drafts of one build.
 struct BuildMap {
   std::unordered_map<const NodeSpec*, SceneObject*> objects;
   std::unordered_map<const ComponentSpec*, Component*> components;
@@ -204,7 +204,7 @@ void Rescope(NodeSpec& node, const std::unordered_map<const NodeSpec*, NodeSpec*
   for (auto& child : node.children) Rescope(*child, copies);
 }
 
-/// Turns the objects of one file into specs, reporting every fault of their keys.
+/// Turns the objects of one file into drafts, reporting every fault of their keys.
 class Expander {
  public:
   Expander(Library& library, ExpandedTree& tree, std::string file, std::vector<std::string>& faults)
@@ -409,16 +409,16 @@ class Expander {
         Fault(at, "unknown field of " + component.type->name);
         continue;
       }
-      FieldSpec spec{it.key(), field, &it.value(), file_, at, scope};
+      FieldSpec draft{it.key(), field, &it.value(), file_, at, scope};
       bool replaced = false;
       for (FieldSpec& existing : component.fields) {
-        if (existing.name == spec.name) {
-          existing = spec;
+        if (existing.name == draft.name) {
+          existing = draft;
           replaced = true;
           break;
         }
       }
-      if (!replaced) component.fields.push_back(std::move(spec));
+      if (!replaced) component.fields.push_back(std::move(draft));
     }
   }
 
@@ -452,22 +452,22 @@ void CheckTree(Library& library, const ExpandedTree& tree, std::vector<std::stri
   CheckNode(*tree.root, ctx, faults);
 }
 
-SceneObject& BuildNode(const NodeSpec& spec, Scene& scene, Transform* parent, BuildMap& map) {
-  SceneObject& object = scene.CreateObject(spec.name, parent);
+SceneObject& BuildNode(const NodeSpec& draft, Scene& scene, Transform* parent, BuildMap& map) {
+  SceneObject& object = scene.CreateObject(draft.name, parent);
   // Deactivated before anything is attached, so that nothing is notified early.
-  if (!spec.active) object.SetActive(false);
-  object.SetTag(spec.tag);
-  object.SetLayer(spec.layer);
+  if (!draft.active) object.SetActive(false);
+  object.SetTag(draft.tag);
+  object.SetLayer(draft.layer);
   Transform& transform = object.GetTransform();
-  transform.SetLocalPosition(spec.position);
-  transform.SetLocalRotation(spec.rotation);
-  transform.SetLocalScale(spec.scale);
-  map.objects[&spec] = &object;
-  for (const ComponentSpec& c : spec.components) {
+  transform.SetLocalPosition(draft.position);
+  transform.SetLocalRotation(draft.rotation);
+  transform.SetLocalScale(draft.scale);
+  map.objects[&draft] = &object;
+  for (const ComponentSpec& c : draft.components) {
     Component& component = object.AttachComponent(c.type->factory(), false);
     map.components[&c] = &component;
   }
-  for (const auto& child : spec.children) BuildNode(*child, scene, &transform, map);
+  for (const auto& child : draft.children) BuildNode(*child, scene, &transform, map);
   return object;
 }
 

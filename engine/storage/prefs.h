@@ -1,6 +1,6 @@
 // Player preferences: small typed values by key that survive between runs.
 //
-// The game reads and writes them the way it would PlayerPrefs:
+// The game reads and writes them through the current store:
 //   Prefs::Current().GetInt("LEVEL", 1);   Prefs::Current().SetInt("GEM", gems);
 // The app opens the store in the data directory at start-up and installs it with
 // `Prefs::SetCurrent`; tests install one on a temporary directory. Every write is its own

@@ -2,9 +2,27 @@ duckrail_add_library(game
   SOURCES
     ${CMAKE_CURRENT_SOURCE_DIR}/register.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/level/level_loader.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/level/game_manager.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/ui/ui_manager.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/player/my_swipe_manager.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/player/camera_shake.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/player/vfx_manager.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/player/first_person_controller.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/player/simple_gun.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/spawning/platform.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/spawning/platform_container.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/spawning/map_generator.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/spawning/pattern_displayer.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/ducks/duck_controller.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/ducks/duck_ragdoll_controller.cpp
   DEPS
     duckrail::core
     duckrail::content
     duckrail::storage
     duckrail::input
+    duckrail::render
+    duckrail::ui
+    duckrail::physics
+    duckrail::path
+    duckrail::anim
 )

@@ -1,0 +1,155 @@
+#include "game/player/first_person_controller.h"
+
+#include <string>
+
+#include "engine/anim/animator.h"
+#include "engine/core/log.h"
+#include "engine/core/math.h"
+#include "engine/core/time.h"
+#include "engine/core/transform.h"
+#include "engine/render/particles.h"
+#include "game/level/game_manager.h"
+#include "game/spawning/platform.h"
+
+namespace duckrail {
+
+void FirstPersonController::OnStart() {
+  CallLater("SetMovementParams", 1.0f);
+}
+
+void FirstPersonController::OnEnable() {
+  if (gestureToken_ != 0) return;
+  gestureToken_ = Gestures::Subscribe(
+      [this](const std::vector<GestureFinger>& fingers) { GetTouchInput(fingers); });
+}
+
+void FirstPersonController::OnDisable() {
+  if (gestureToken_ != 0) Gestures::Unsubscribe(gestureToken_);
+  gestureToken_ = 0;
+}
+
+void FirstPersonController::PlayEggExplosion() {
+  if (eggExplosion) eggExplosion->Play();
+}
+
+void FirstPersonController::DisactiveGuns() {
+  for (const Ref<Transform>& gun : guns) {
+    if (gun) gun->Owner().SetActive(false);
+  }
+}
+
+void FirstPersonController::SetMovementParams() {
+  GameManager* gm = GameManager::instance.Get();
+  if (!gm) return;
+  const std::vector<Ref<Platform>>& platforms = *gm->platforms;
+  const int n = static_cast<int>(platforms.size());
+  if (platformIndex > n - 1) return;
+  currentPlatform = platforms[platformIndex];
+  if (currentPlatform) {
+    if (currentPlatform->endPoint) EndPoint = currentPlatform->endPoint->Position();
+    // The last run heads for the boss; a level without the boss ends at the platform's end.
+    if (platformIndex == n - 1 && bossDuck) {
+      const glm::vec3 boss = bossDuck->Position();
+      EndPoint = glm::vec3(boss.x, GetTransform().Position().y, boss.z);
+    }
+  }
+  platformIndex += 1;
+  if (platformIndex > n - 1) {
+    StartPoint = EndPoint;
+    return;
+  }
+  currentPlatform = platforms[platformIndex];
+  if (currentPlatform) {
+    if (currentPlatform->startPoint) StartPoint = currentPlatform->startPoint->Position();
+    currentPlatform->SetEnabled(true);
+  }
+}
+
+void FirstPersonController::GetTouchInput(const std::vector<GestureFinger>& fingers) {
+  if (fingers.empty()) return;
+  const glm::vec2 d = fingers.front().screenDelta;
+  const float dt = Time::Delta();
+  lookInput = d * cameraSensitivity * dt;
+  hunterLookInput = d * hunterSesitivity * dt;
+  playerLookInput = d * playerSesitivity * dt;
+  LookAround();
+}
+
+void FirstPersonController::LookAround() {
+  cameraPitch = glm::clamp(cameraPitch - lookInput.y, kMinPitch, kMaxPitch);
+  hunterPitch = glm::clamp(hunterPitch - hunterLookInput.y, kMinPitch, kMaxPitch);
+  playerPitch = glm::clamp(playerPitch - playerLookInput.y, kMinPitch, kMaxPitch);
+
+  if (cameraTransform) cameraTransform->SetLocalRotation(Euler(cameraPitch, 0.0f, 0.0f));
+  if (hunter && rotator) hunter->Rotate(rotator->Up(), hunterLookInput.x, Space::Self);
+  GetTransform().Rotate(GetTransform().Up(), playerLookInput.x, Space::Self);
+  if (hunterParent) hunterParent->SetLocalRotation(Euler(hunterPitch, 0.0f, 0.0f));
+  if (Transform* pivot = GetTransform().GetChild(2)) {
+    pivot->SetLocalRotation(Euler(playerPitch, 0.0f, 0.0f));
+  }
+
+  if (!rotator) return;
+  const float a = rotator->EulerAngles().y;
+  if ((a >= 0.0f && a < 20.0f) || (a >= 340.0f && a < 360.0f)) {
+    rotator->Rotate(rotator->Up(), lookInput.x, Space::Self);
+  }
+  const float yaw = rotator->EulerAngles().y;
+  if (yaw > 180.0f && yaw < 340.0f) {
+    rotator->SetRotation(Euler(0.0f, 340.1f, 0.0f));
+  } else if (yaw > 20.0f && yaw < 220.0f) {
+    rotator->SetRotation(Euler(0.0f, 19.9f, 0.0f));
+  }
+}
+
+void FirstPersonController::StartMovement() {
+  StartRoutine("MoveToTheStartOfTheTheNextPlatform");
+}
+
+Routine FirstPersonController::MoveToTheStartOfTheTheNextPlatform() {
+  Log::Info("platformIndex: {}", platformIndex);
+  float elapsed = 0.0f;
+  if (GameManager* gm = GameManager::instance.Get()) {
+    const std::vector<Ref<Platform>>& platforms = *gm->platforms;
+    const int n = static_cast<int>(platforms.size());
+    if (platformIndex >= 0 && platformIndex < n && platforms[platformIndex] &&
+        platforms[platformIndex]->endPoint) {
+      float end = platforms[platformIndex]->endPoint->Position().z;
+      if (platformIndex == n - 1) end -= 7.39548f;
+      gm->UpdateDistancePoint(GetTransform().Position().z, end);
+    }
+  }
+  while (elapsed < 1.0f) {
+    const float height = jumpCurve.Evaluate(elapsed);
+    GetTransform().SetPosition(
+        LerpUnclamped(EndPoint, StartPoint, glm::clamp(elapsed, 0.0f, 1.0f)) + kUp * height);
+    elapsed += Time::Delta();
+    co_await NextFrame();
+  }
+  GetTransform().SetPosition(StartPoint);
+  SetMovementParams();
+  StartRoutine("MoveToTheEndOfPlatform");
+  StopRoutine("MoveToTheStartOfTheTheNextPlatform");
+}
+
+Routine FirstPersonController::MoveToTheEndOfPlatform() {
+  if (hunterAnim) hunterAnim->Play("Run");
+  // The post-level preparation starts here once the boss and the post-level exist.
+  float elapsed = 0.0f;
+  const glm::vec3 p0 = GetTransform().Position();
+  while (elapsed < 1.0f) {
+    GetTransform().SetPosition(LerpUnclamped(p0, EndPoint, glm::clamp(elapsed, 0.0f, 1.0f)));
+    elapsed += Time::Delta();
+    co_await NextFrame();
+  }
+  if (hunterAnim) hunterAnim->Play("Idle");
+  GameManager* gm = GameManager::instance.Get();
+  // The post-level sequence starts here once the boss and the post-level exist. Until then
+  // the run onto the last platform is where a level ends, and it says so.
+  if (gm && !gm->IsGameFinished && platformIndex > static_cast<int>(gm->platforms->size()) - 1) {
+    Log::Info("End of the last platform");
+  }
+  if (gm) gm->StopDistanceBar();
+  StopRoutine("MoveToTheEndOfPlatform");
+}
+
+}  // namespace duckrail

@@ -1,0 +1,116 @@
+#include "game/player/simple_gun.h"
+
+#include "engine/anim/animator.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/core/scene.h"
+#include "engine/core/transform.h"
+#include "engine/physics/physics.h"
+#include "engine/render/particles.h"
+#include "game/ducks/duck_controller.h"
+#include "game/level/game_manager.h"
+#include "game/player/first_person_controller.h"
+#include "game/player/vfx_manager.h"
+#include "game/spawning/platform.h"
+
+namespace duckrail {
+
+void SimpleGun::OnCreate() {
+  // Odd levels carry the bazooka, even ones the shotgun.
+  if (SceneManager::ActiveSceneBuildIndex() % 2 != 0) {
+    if (bazooka) bazooka->SetActive(true);
+  } else {
+    if (shotgun) shotgun->SetActive(true);
+  }
+}
+
+void SimpleGun::OnStart() {
+  firstPersonController = Owner().GetComponent<FirstPersonController>();
+}
+
+bool SimpleGun::Cast(RaycastHit& hit) const {
+  if (!viewPoint) return false;
+  return Physics::SphereCast(viewPoint->Position(), weaponSensitivity, viewPoint->Forward(), hit,
+                             range, weaponLayer);
+}
+
+void SimpleGun::OnUpdate() {
+  GameManager* gm = GameManager::instance.Get();
+  if (gm) gm->UpdateCrossHair(false);
+  crosshairHit = RaycastHit{};
+  if (Cast(crosshairHit) && crosshairHit.object && crosshairHit.object->CompareTag(duckTag)) {
+    if (gm) gm->UpdateCrossHair(true);
+  }
+}
+
+void SimpleGun::OnAim(bool state) {
+  if (isFirstTime) {
+    isFirstTime = false;
+    return;
+  }
+  StopAllRoutines();
+  if (!state || !isShootable) return;
+  isShootable = false;
+  CallLater("SetGunShootable", fireRate);
+  if (muzzleFlashShotgun) muzzleFlashShotgun->Play();
+  if (muzzleFlashBazooka) muzzleFlashBazooka->Play();
+  Fire();
+  if (GameManager::instance) GameManager::instance->UpdateUsedBulletAmount();
+}
+
+void SimpleGun::Fire() {
+  if (anim) anim->Play("Fire", -1, 0.0f);
+  RaycastHit hit;
+  if (!Cast(hit) || !hit.object) return;
+  SceneObject& object = *hit.object;
+  GameManager* gm = GameManager::instance.Get();
+  VfxManager* vfx = VfxManager::instance.Get();
+
+  if (object.CompareTag(obstacleTag)) {
+    if (vfx) vfx->PlayBulletDecal(hit.point, hit.normal);
+    return;
+  }
+  // Bosses, distance ducks and water ducks are dispatched here, in that order, before the
+  // path ducks, once their behaviours are part of the game.
+
+  DuckController* duck = object.GetTransform().Root().Owner().GetComponent<DuckController>();
+  if (!duck) return;
+  const std::array<bool, 2> result = duck->UpdateHealth();
+  const bool killed = result[0];
+  const bool boss = result[1];
+  if (killed && !boss) {
+    if (vfx) vfx->PlayDuckExplosion(object.GetTransform().Position());
+    if (gm) {
+      gm->UpdateHuntedDuckAmount();
+      gm->UpdateScore(10);
+    }
+    huntCounter += 1;
+  } else if (killed && boss) {
+    Log::Info("Boss is dead");
+    if (gm) {
+      gm->UpdateHuntedDuckAmount();
+      gm->IsGameFinished = true;
+    }
+    MoveToNextPlatform();
+  }
+  object.SetLayer(0);
+  if (gm) gm->CheckPermissionToGoToTheNextPlatform();
+}
+
+void SimpleGun::SetGunShootable() {
+  isShootable = true;
+}
+
+void SimpleGun::MoveToNextPlatform() {
+  huntCounter = 0;
+  if (firstPersonController) firstPersonController->StartMovement();
+}
+
+void SimpleGun::CheckHuntedDucksOverall() {
+  if (!firstPersonController || !firstPersonController->currentPlatform) return;
+  if (huntCounter >= firstPersonController->currentPlatform->overallDucksNumber) {
+    CallLater("MoveToNextPlatform", 1.0f);
+  }
+}
+
+}  // namespace duckrail

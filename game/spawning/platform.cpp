@@ -1,0 +1,120 @@
+#include "game/spawning/platform.h"
+
+#include <string>
+
+#include "engine/core/log.h"
+#include "engine/core/scene.h"
+#include "engine/core/transform.h"
+#include "engine/path/path_holder.h"
+#include "game/ducks/duck_controller.h"
+#include "game/level/game_manager.h"
+
+namespace duckrail {
+
+namespace {
+
+Transform* ChildAt(Transform& t, int index) {
+  return index >= 0 ? t.GetChild(index) : nullptr;
+}
+
+}  // namespace
+
+void Platform::OnCreate() {
+  if (SceneObject* bossPathObject = Owner().GetScene().FindByName("Boss Path")) {
+    bossPath = bossPathObject->GetComponent<PathHolder>();
+  }
+  Transform& self = GetTransform();
+  startPoint = ChildAt(self, 4);
+  endPoint = ChildAt(self, 5);
+  overallDucksNumber = duckNumbers + static_cast<int>(distanceDuckIntervals.size());
+  const int count = self.ChildCount();
+  patternPointsParent = ChildAt(self, count - 1);
+  barricadePointsParent = ChildAt(self, count - 2);
+  patternPoints.clear();
+  barricadePoints.clear();
+  if (patternPointsParent) {
+    for (Transform* child : patternPointsParent->Children()) patternPoints.push_back(child);
+  }
+  if (barricadePointsParent) {
+    for (Transform* child : barricadePointsParent->Children()) barricadePoints.push_back(child);
+  }
+  bossPoint = ChildAt(self, 1);
+  duckTemplate = Templates::Load("Duck");
+  bossDuckTemplate = Templates::Exists("Boss Duck") ? Templates::Load("Boss Duck") : nullptr;
+  waterDuckTemplate = Templates::Exists("Water Duck") ? Templates::Load("Water Duck") : nullptr;
+  mainPath.assign(static_cast<std::size_t>(std::max(duckNumbers, 0)), Ref<PathHolder>());
+}
+
+void Platform::OnStart() {
+  SpawnPath();
+  SpawnDuck();
+  CallLater("StartSpawningDistanceDucks", 0.5f);
+}
+
+void Platform::SpawnPath() {
+  const Template* tpl = nullptr;
+  for (std::size_t j = 0; j < pattern.size(); ++j) {
+    const int k = static_cast<int>(pattern[j]);
+    if (k >= 0 && k <= 5) {
+      tpl = Templates::Load("Pattern " + std::to_string(k + 1));
+      PointIndex = k;
+    }
+    if (PointIndex >= static_cast<int>(patternPoints.size()) || !patternPoints[PointIndex]) {
+      continue;
+    }
+    PointPosition = patternPoints[PointIndex]->Position();
+    PointRotation = patternPoints[PointIndex]->Rotation();
+    if (!tpl) continue;
+    SceneObject* instance = Spawn(*tpl, PointPosition, PointRotation);
+    if (instance && j < mainPath.size()) mainPath[j] = instance->GetComponent<PathHolder>();
+  }
+}
+
+void Platform::SpawnDuck() {
+  int waterCounter = 0;
+  for (int j = 0; j < duckNumbers; ++j) {
+    const DuckType kind = j < static_cast<int>(duckType.size()) ? duckType[j] : DuckType::Normal;
+    const int pathIndex = kind == DuckType::Normal ? j : waterCounter;
+    const float delay = j < static_cast<int>(duckIntervals.size()) ? duckIntervals[j] : 0.0f;
+    StartRoutine(SpawnDuckRoutine(delay, pathIndex, kind));
+    if (kind == DuckType::Water) waterCounter += 1;
+  }
+}
+
+Routine Platform::SpawnDuckRoutine(float delay, int pathIndex, DuckType kind) {
+  co_await Seconds(delay);
+  switch (kind) {
+    case DuckType::Normal:
+      if (duckTemplate) {
+        SceneObject* duck =
+            Spawn(*duckTemplate, glm::vec3(0.0f, -10.0f, 0.0f), glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+        if (duck) {
+          duck->SetName("Normal Duck");
+          if (auto* controller = duck->GetComponent<DuckController>()) {
+            if (pathIndex >= 0 && pathIndex < static_cast<int>(mainPath.size())) {
+              controller->mainPath = mainPath[pathIndex];
+            }
+          }
+        }
+      }
+      break;
+    case DuckType::Water:
+      // Swimming ducks join the game with their own behaviour; until then the entry spawns
+      // nothing and the level data should not use it.
+      Log::Warning("{}: water duck entries are not part of this build", Owner().Name());
+      break;
+    case DuckType::Boss:
+      Log::Warning("{}: the boss entry is not part of this build", Owner().Name());
+      break;
+  }
+  if (GameManager::instance) GameManager::instance->UpdateDucksNumber();
+}
+
+void Platform::StartSpawningDistanceDucks() {
+  if (distanceDuckIntervals.empty()) return;
+  // The distance-duck generator takes these delays (at z + 20, lowered by the platform's
+  // step) once it is part of the game.
+  Log::Warning("{}: distance ducks are not part of this build", Owner().Name());
+}
+
+}  // namespace duckrail

@@ -1,0 +1,80 @@
+// One stage of a level: its duck plan (entries of a kind, a delay and a flight pattern, plus
+// the distance-duck delays), the counts that finish it, and the rail points the hunter walks
+// between. Switched on, it builds its flight paths from the pattern templates and creates its
+// ducks on their delays.
+#pragma once
+
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/content/templates.h"
+#include "engine/core/behaviour.h"
+#include "engine/core/object.h"
+
+namespace duckrail {
+
+class PathHolder;
+class Transform;
+
+/// A platform of the level's row; its children 1, 4, 5 and its last two are its points.
+class Platform : public Behaviour {
+ public:
+  /// The kind of a duck entry.
+  enum class DuckType { Normal = 0, Water = 1, Boss = 2 };
+  /// The flight pattern of an entry ("Pattern 1" to "Pattern 6").
+  enum class Pattern { Pattern1 = 0, Pattern2, Pattern3, Pattern4, Pattern5, Pattern6 };
+
+  /// Where the hunter arrives (child 4).
+  Ref<Transform> startPoint;
+  /// Where the hunter leaves (child 5).
+  Ref<Transform> endPoint;
+  /// Number of duck entries.
+  int duckNumbers = 1;
+  /// Entries plus distance ducks: hunted plus missed at which the platform is finished.
+  int overallDucksNumber = 0;
+  /// Entry j's delay in seconds from the start of spawning.
+  std::vector<float> duckIntervals;
+  /// Entry j's flight pattern.
+  std::vector<Pattern> pattern;
+  /// Entry j's kind.
+  std::vector<DuckType> duckType;
+  /// Slot j: the path built from element j of `pattern`.
+  std::vector<Ref<PathHolder>> mainPath;
+  /// The path of the object named "Boss Path" (none in levels without the boss).
+  Ref<PathHolder> bossPath;
+  /// One delay per distance duck.
+  std::vector<float> distanceDuckIntervals;
+  /// The last child: the group of pattern anchors.
+  Ref<Transform> patternPointsParent;
+  /// The second-to-last child: the group of barricade points.
+  Ref<Transform> barricadePointsParent;
+  /// Child k of the anchor group: the anchor of pattern k.
+  std::vector<Ref<Transform>> patternPoints;
+  std::vector<Ref<Transform>> barricadePoints;
+  /// The anchor of the last path built.
+  glm::vec3 PointPosition{0.0f};
+  glm::quat PointRotation{1.0f, 0.0f, 0.0f, 0.0f};
+  int PointIndex = 0;
+  /// The templates "Duck", "Boss Duck" and "Water Duck" (null when absent).
+  const Template* duckTemplate = nullptr;
+  const Template* bossDuckTemplate = nullptr;
+  const Template* waterDuckTemplate = nullptr;
+  /// The boss spawn point (child 1).
+  Ref<Transform> bossPoint;
+
+  void OnCreate() override;
+  void OnStart() override;
+
+  /// Builds one flight path per element of `pattern`.
+  void SpawnPath();
+  /// Starts one spawn routine per entry.
+  void SpawnDuck();
+  /// Waits `delay` seconds, then creates the entry's duck.
+  Routine SpawnDuckRoutine(float delay, int pathIndex, DuckType duckType);
+  /// Hands the distance-duck delays to the generator.
+  void StartSpawningDistanceDucks();
+};
+
+}  // namespace duckrail

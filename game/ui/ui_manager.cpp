@@ -1,0 +1,200 @@
+#include "game/ui/ui_manager.h"
+
+#include <string>
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/core/scene.h"
+#include "engine/core/time.h"
+#include "engine/input/input.h"
+#include "engine/storage/prefs.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
+#include "engine/ui/ui_rect.h"
+#include "game/level/game_manager.h"
+
+namespace duckrail {
+
+Ref<UIManager> UIManager::instance;
+
+namespace {
+
+void SetActive(const Ref<SceneObject>& object, bool active) {
+  if (object) object->SetActive(active);
+}
+
+SceneObject* Child(const Ref<SceneObject>& parent, int index) {
+  if (!parent) return nullptr;
+  Transform* child = parent->GetTransform().GetChild(index);
+  return child ? &child->Owner() : nullptr;
+}
+
+void SetText(const Ref<Text>& text, std::string value) {
+  if (text) text->text = std::move(value);
+}
+
+}  // namespace
+
+void UIManager::OnCreate() {
+  if (instance && instance.Get() != this) {
+    Destroy(*this);
+    return;
+  }
+  instance = this;
+  mainCanvas = Owner().GetScene().FindByName("UI Canvas");
+  SetActive(mainCanvas, false);
+}
+
+void UIManager::OnDestroy() {
+  if (instance.Get() == this) instance.Reset();
+}
+
+void UIManager::OnStart() {
+  if (IsDestroying()) return;
+  Prefs& prefs = Prefs::Current();
+  SetText(previousGemText, std::to_string(prefs.GetInt("GEM", 0)));
+  Time::SetScale(0.0f);
+  DisplayShootTutorial();
+  UpdateBars();
+  ducksCount = GameManager::instance ? GameManager::instance->GetDucksCounts() : 0;
+  SetText(duckCountsText, "0 / " + std::to_string(ducksCount));
+  SetText(levelText, std::to_string(prefs.GetInt("LEVEL", 1)));
+}
+
+void UIManager::OnUpdate() {
+  if (IsDestroying()) return;
+  if (Input::PrimaryPressed()) {
+    Time::SetScale(1.0f);
+    HideShootTutorial();
+  }
+}
+
+void UIManager::UpdateHuntedDucksText(int huntedDucks) {
+  SetText(duckCountsText, std::to_string(huntedDucks) + " / " + std::to_string(ducksCount));
+}
+
+void UIManager::UpdateBars() {
+  const int n =
+      GameManager::instance ? static_cast<int>(GameManager::instance->platforms->size()) : 0;
+  for (int i = 1; i < n; ++i) {
+    if (SceneObject* bar = Child(barsParent, i)) bar->SetActive(true);
+  }
+}
+
+void UIManager::SetCurrentDistanceBar() {
+  SceneObject* bar = Child(barsParent, currentBarIndex);
+  if (!bar) return;
+  Transform* fill = bar->GetTransform().GetChild(0);
+  UiImage* image = fill ? fill->Owner().GetComponent<UiImage>() : nullptr;
+  if (!image) return;
+  travelProgressBar = image;
+  currentBarIndex += 1;
+}
+
+void UIManager::DisplayShootTutorial() {
+  SetActive(shootTutPanel, true);
+  if (SceneObject* tutorial = Child(shootTutPanel, 0)) tutorial->SetActive(true);
+}
+
+void UIManager::HideShootTutorial() {
+  if (SceneObject* tutorial = Child(shootTutPanel, 0)) tutorial->SetActive(false);
+  SetActive(mainCanvas, true);
+}
+
+void UIManager::DisplaySpamTapTutorial() {
+  SetActive(shootTutPanel, true);
+  if (SceneObject* tutorial = Child(shootTutPanel, 1)) tutorial->SetActive(true);
+}
+
+void UIManager::HideSpamTapTutorial() {
+  if (SceneObject* tutorial = Child(shootTutPanel, 1)) tutorial->SetActive(false);
+  SetActive(shootTutPanel, false);
+  SetActive(postLevelSecondStepPanel, false);
+}
+
+void UIManager::UpdateTravelProgressBar(float progress) {
+  if (travelProgressBar) travelProgressBar->fillAmount = progress;
+}
+
+void UIManager::StartMovingKnob() {
+  StartRoutine("MoveKnob");
+}
+
+void UIManager::StopMovingKnob() {
+  StopRoutine("MoveKnob");
+}
+
+Routine UIManager::MoveKnob() {
+  while (true) {
+    if (travelProgressBar && hunterHead) {
+      const float f = travelProgressBar->fillAmount;
+      hunterHead->anchorMin.x = f;
+      hunterHead->anchorMax.x = f;
+      hunterHead->anchoredPosition = glm::vec2(0.0f);
+      if (f > 0.85f) {
+        Log::Info("Here");
+        ResetKnob();
+        StopMovingKnob();
+      }
+    }
+    co_await NextFrame();
+  }
+}
+
+void UIManager::ResetKnob() {
+  SceneObject* bar = Child(barsParent, headParentIndex);
+  if (!bar || !hunterHead) return;
+  hunterHead->SetParent(&bar->GetTransform(), true);
+  headParentIndex += 1;
+}
+
+void UIManager::UpdatePlayerHearts(int index) {
+  if (index < 0 || index >= static_cast<int>(hearts.size())) return;
+  SetActive(hearts[index], false);
+}
+
+void UIManager::DisplayLosePanel() {
+  // The failed level (read with 0 for an absent key) is reported through the publisher
+  // services once that bridge exists.
+  const int level = Prefs::Current().GetInt("LEVEL", 0);
+  (void)level;
+  SetActive(losePanel, true);
+}
+
+void UIManager::DisplayWinPanel(int score) {
+  SetText(gemText, std::to_string(score));
+  // The completed level and its score are reported through the publisher services once that
+  // bridge exists.
+  const int level = Prefs::Current().GetInt("LEVEL", 0);
+  (void)level;
+  SetActive(winPanel, true);
+}
+
+void UIManager::ActivePostLevelPanel() {
+  SetActive(inGamePanel, false);
+  SetActive(crossHair, false);
+  SetActive(postLevelPanel, true);
+}
+
+void UIManager::DisactivePostLevelPanel() {
+  SetActive(postLevelPanel, false);
+}
+
+void UIManager::ActivePostLevelSecondStepPanel() {
+  SetActive(postLevelSecondStepPanel, true);
+}
+
+void UIManager::UpdatePostLevelBar(float amount) {
+  if (postBar) postBar->fillAmount = amount;
+}
+
+void UIManager::RestartLevel() {
+  // The "Retry" click is reported through the publisher services once that bridge exists.
+  SceneManager::LoadScene(SceneManager::ActiveSceneBuildIndex());
+}
+
+void UIManager::GoNextLevel() {
+  if (GameManager::instance) GameManager::instance->GoNextLevel();
+}
+
+}  // namespace duckrail

@@ -1,6 +1,7 @@
 #include "engine/path/vertex_path.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "engine/core/log.h"
@@ -24,6 +25,18 @@ glm::vec3 SafeNormalize(const glm::vec3& v) {
   return len > 1e-6f ? v / len : glm::vec3(0.0f);
 }
 
+using Cubic = std::array<glm::vec3, 4>;
+
+glm::vec3 Point(const Cubic& p, float t) {
+  const float u = 1.0f - t;
+  return u * u * u * p[0] + 3.0f * u * u * t * p[1] + 3.0f * u * t * t * p[2] + t * t * t * p[3];
+}
+
+glm::vec3 Tangent(const Cubic& p, float t) {
+  const float u = 1.0f - t;
+  return 3.0f * u * u * (p[1] - p[0]) + 6.0f * u * t * (p[2] - p[1]) + 3.0f * t * t * (p[3] - p[2]);
+}
+
 }  // namespace
 
 VertexPath::VertexPath() {
@@ -40,10 +53,11 @@ VertexPath::VertexPath(const BezierPath& path, float spacing, int accuracy) {
 
   // Measure the arc length with small chords; each segment gets steps in proportion to its
   // control polygon, which bounds its length from above.
+  std::vector<Cubic> cubics(segments);
   std::vector<double> nets(segments);
   double totalNet = 0.0;
   for (int s = 0; s < segments; ++s) {
-    const auto p = path.SegmentPoints(s);
+    const Cubic& p = cubics[s] = path.SegmentPoints(s);
     nets[s] = glm::length(p[1] - p[0]) + glm::length(p[2] - p[1]) + glm::length(p[3] - p[2]);
     totalNet += nets[s];
   }
@@ -51,6 +65,7 @@ VertexPath::VertexPath(const BezierPath& path, float spacing, int accuracy) {
   if (totalNet / fineStep > kMaxMeasureSteps) fineStep = totalNet / kMaxMeasureSteps;
 
   std::vector<Measure> measures;
+  measures.reserve(static_cast<std::size_t>(totalNet / fineStep) + segments + 1);
   measures.push_back({0.0, 0.0});
   glm::vec3 previous = first;
   double length = 0.0;
@@ -58,7 +73,7 @@ VertexPath::VertexPath(const BezierPath& path, float spacing, int accuracy) {
     const int steps = std::max(1, static_cast<int>(std::ceil(nets[s] / fineStep)));
     for (int j = 1; j <= steps; ++j) {
       const float t = static_cast<float>(j) / static_cast<float>(steps);
-      const glm::vec3 p = path.Evaluate(s, t);
+      const glm::vec3 p = Point(cubics[s], t);
       length += glm::length(p - previous);
       previous = p;
       measures.push_back({s + static_cast<double>(j) / steps, length});
@@ -97,8 +112,8 @@ VertexPath::VertexPath(const BezierPath& path, float spacing, int accuracy) {
     const double u = a.u + (b.u - a.u) * f;
     const int segment = std::min(static_cast<int>(u), segments - 1);
     const float t = static_cast<float>(u - segment);
-    points_.push_back(path.Evaluate(segment, t));
-    const glm::vec3 d = SafeNormalize(path.Derivative(segment, t));
+    points_.push_back(Point(cubics[segment], t));
+    const glm::vec3 d = SafeNormalize(Tangent(cubics[segment], t));
     directions_.push_back(d);
     flat.push_back(d == glm::vec3(0.0f));
   }

@@ -27,7 +27,7 @@ class VertexPath {
   /// Default distance between samples, in path units.
   static constexpr float kDefaultSpacing = 0.1f;
   /// Default number of measuring steps per sample spacing when finding arc length.
-  static constexpr int kDefaultAccuracy = 10;
+  static constexpr int kDefaultAccuracy = 2;
   /// Most samples a path keeps; the spacing widens beyond it.
   static constexpr int kMaxSamples = 200000;
 

@@ -107,6 +107,7 @@ class Animator : public Component {
   /// Moves the state time by `dt` x speed and writes the pose (the animation phase calls it).
   void Advance(float dt);
 
+  /// Joins the scene's animator system and plays the default state.
   void OnCreate() override;
 
  private:
@@ -129,6 +130,7 @@ class AnimatorSystem : public SceneSystem {
   void Add(Animator& animator);
   /// Number of live animators known.
   std::size_t Count() const;
+  /// Advances every live, active and enabled animator in the animation phase.
   void RunPhase(FramePhase phase, float dt) override;
 
  private:

@@ -44,6 +44,7 @@ class TweenHandle {
   const TweenHandle& OnComplete(std::function<void()> callback) const;
   /// The tween's id (0 for no tween); ids are never reused.
   std::uint64_t Id() const { return id_; }
+  /// Handles are equal when they name the same tween.
   friend bool operator==(const TweenHandle&, const TweenHandle&) = default;
 
  private:
@@ -93,6 +94,7 @@ class TweenSystem : public SceneSystem {
   /// Number of running tweens.
   int ActiveCount() const;
 
+  /// Advances every tween in the tween phase.
   void RunPhase(FramePhase phase, float dt) override;
 
  private:

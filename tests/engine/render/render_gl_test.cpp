@@ -33,21 +33,34 @@ int Diff(glm::u8vec4 pixel, glm::vec4 color) {
   return std::max({d.x, d.y, d.z});
 }
 
+// One renderer for the whole run, as in the game: the GL driver is loaded once and stays, so
+// each test's engine and scene are fresh but the context is not.
+RenderModule* SharedRenderer(RenderOptions options, std::string& error) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  Log::SetEcho(false);
+  options.hidden = true;
+  options.vsync = false;
+  std::unique_ptr<RenderModule> made = RenderModule::Create(options, error);
+  return made.release();  // kept until the process ends
+}
+
+RenderModule* DesktopRenderer(std::string& error) {
+  static std::string firstError;
+  static RenderModule* renderer = SharedRenderer(RenderOptions{}, firstError);
+  error = firstError;
+  return renderer;
+}
+
 class RenderGlTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    Open(RenderOptions{});
-  }
-
-  void Open(RenderOptions options) {
-    options.hidden = true;
-    options.vsync = false;
     std::string error;
-    Log::SetEcho(false);
-    renderer_ = RenderModule::Create(options, error);
+    renderer_ = DesktopRenderer(error);
     if (!renderer_) GTEST_SKIP() << "no GL context could be made: " << error;
-    Screen::SetSize(options.width, options.height);
+    Screen::SetSize(540, 960);
+  }
+  void TearDown() override {
+    if (renderer_ && painter_ != 0) renderer_->RemoveOverlayPainter(painter_);
   }
 
   // A camera at the origin looking along +z over a flat sky, no fog, a light from above-front.
@@ -80,7 +93,8 @@ class RenderGlTest : public ::testing::Test {
   }
 
   Engine engine;
-  std::unique_ptr<RenderModule> renderer_;
+  RenderModule* renderer_ = nullptr;
+  int painter_ = 0;
 };
 
 TEST_F(RenderGlTest, ObjectAppearsWhereTheCameraProjectsItAndSkyElsewhere) {
@@ -189,7 +203,7 @@ TEST_F(RenderGlTest, UiQuadsDrawOverTheSceneWithTheirTextures) {
   const std::uint8_t texels[] = {255, 255, 255, 255, 0, 0, 0, 0};
   const TextureId texture = CreateTexture(2, 1, texels, TextureFilter::Nearest);
   const glm::vec4 purple(0.6f, 0.2f, 0.8f, 1.0f);
-  renderer_->AddOverlayPainter([&](UiDrawList& list, glm::ivec2 size) {
+  painter_ = renderer_->AddOverlayPainter([&](UiDrawList& list, glm::ivec2 size) {
     EXPECT_EQ(size, glm::ivec2(540, 960));
     list.AddRect({10.0f, 10.0f, 100.0f, 50.0f}, kRed);
     list.AddQuad({200.0f, 400.0f, 100.0f, 100.0f}, UvRect{}, purple, texture);
@@ -239,18 +253,34 @@ TEST_F(RenderGlTest, ScreenshotWritesThePngOfTheFrame) {
   EXPECT_LE(Diff(decoded.At(5, 950), kSky), 2);
 }
 
-// The shaders are written for both desktop GL and GLES 3.0 (phones): the ES context draws the
-// same picture.
-TEST(RenderGlesTest, TheGlesContextDrawsTheSamePicture) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  Log::SetEcho(false);
-  Engine engine;
+TEST_F(RenderGlTest, ASecondRendererOpensAndClosesBesideTheFirst) {
+  MakeWorld();
+  std::string error;
   RenderOptions options;
   options.hidden = true;
   options.vsync = false;
+  options.width = 200;
+  options.height = 100;
+  {
+    auto second = RenderModule::Create(options, error);
+    ASSERT_NE(second, nullptr) << error;
+    const Image small = second->ReadScreen();
+    EXPECT_EQ(small.width, 200);
+    EXPECT_LE(Diff(small.At(100, 50), kSky), 2);
+  }
+  const Image image = renderer_->ReadScreen();
+  EXPECT_EQ(image.width, 540);
+  EXPECT_LE(Diff(image.At(270, 480), kSky), 2);
+}
+
+// The shaders are written for both desktop GL and GLES 3.0 (phones): the ES context draws the
+// same picture.
+TEST(RenderGlesTest, TheGlesContextDrawsTheSamePicture) {
+  Engine engine;
+  RenderOptions options;
   options.api = GraphicsApi::Gles;
   std::string error;
-  auto renderer = RenderModule::Create(options, error);
+  static RenderModule* renderer = SharedRenderer(options, error);
   if (!renderer) GTEST_SKIP() << "no GLES context could be made: " << error;
   EXPECT_TRUE(renderer->IsGles());
   Screen::SetSize(540, 960);

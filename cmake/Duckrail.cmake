@@ -21,13 +21,20 @@ function(duckrail_add_library name)
   target_link_libraries(duckrail_${name} PUBLIC duckrail_options ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
-# duckrail_add_test(<name> SOURCES ... DEPS ...): a GoogleTest executable registered with CTest.
-# Tests run from the project top so that content/ is found.
+# duckrail_add_test(<name> [GL] SOURCES ... DEPS ...): a GoogleTest executable registered with
+# CTest. Tests run from the project top so that content/ is found. GL marks tests that open a
+# GL context: under the sanitizers their leak check is off, because Mesa's driver is unloaded
+# before the check and what it keeps cannot even be named (address and UB checks stay on).
 function(duckrail_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "GL" "" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE duckrail_options ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  set(environment "SDL_AUDIODRIVER=dummy")
+  if(ARG_GL AND DUCKRAIL_SANITIZE)
+    set(environment "ASAN_OPTIONS=detect_leaks=0")
+  endif()
   gtest_discover_tests(${name} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-                       PROPERTIES LABELS "${ARG_LABELS}" DISCOVERY_TIMEOUT 60)
+                       PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${environment}"
+                       DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -35,6 +35,7 @@ function(duckrail_add_test name)
     set(environment "ASAN_OPTIONS=detect_leaks=0")
   endif()
   gtest_discover_tests(${name} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-                       PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${environment}"
-                       DISCOVERY_TIMEOUT 60)
+                       DISCOVERY_TIMEOUT 60
+                       # LABELS last: a list value spreads over the arguments that follow it.
+                       PROPERTIES ENVIRONMENT "${environment}" LABELS "${ARG_LABELS}")
 endfunction()

@@ -18,13 +18,16 @@ void MySwipeManager::OnUpdate() {
   tap = false;
   swipeLeft = swipeRight = swipeUp = swipeDown = false;
 
-  // The mouse: a press starts a drag from where it went down; a release ends it.
-  if (Input::PrimaryPressed()) {
+  // The mouse: a press starts a drag from where it went down; a release ends it. The input
+  // layer reports the first touch as the primary pointer too; a touch is read by the touch
+  // step alone, so that its first frame changes nothing.
+  const bool mouse = Input::TouchCount() == 0;
+  if (mouse && Input::PrimaryPressed()) {
     isDraging = true;
     isHolding = true;
     tap = true;
     startTouch = Input::PointerPosition();
-  } else if (Input::PrimaryReleased()) {
+  } else if (mouse && Input::PrimaryReleased()) {
     isDraging = false;
     isHolding = false;
     swipeDelta = glm::vec2(0.0f);

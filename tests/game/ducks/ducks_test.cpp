@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include "engine/anim/animator.h"
+#include "engine/content/templates.h"
+#include "engine/core/math.h"
+#include "engine/core/scene.h"
+#include "engine/path/path_holder.h"
+#include "engine/physics/colliders.h"
+#include "engine/physics/rigid_body.h"
+#include "game/ducks/duck_controller.h"
+#include "game/ducks/duck_ragdoll_controller.h"
+#include "tests/game/game_fixture.h"
+
+namespace duckrail {
+namespace {
+
+class DucksTest : public LevelFixture {
+ protected:
+  /// A duck of the "Duck" template at `where`, upright as on a path, after its first frame.
+  DuckController& MakeDuck(glm::vec3 where = {0, 5, 30}) {
+    SceneObject* duck = duckrail::Spawn(*Templates::Load("Duck"), where, Euler(0.0f, 0.0f, 180.0f));
+    Step(kFrame);
+    return *duck->GetComponent<DuckController>();
+  }
+  PathHolder& MakePath(std::vector<glm::vec3> anchors, bool closed) {
+    PathHolder& path = CreateObject("Test Path").AddComponent<PathHolder>();
+    path.SetPath(std::move(anchors), closed);
+    return path;
+  }
+};
+
+TEST_F(DucksTest, HitsTakenByKindAndHealth) {
+  StartPlaying();
+  struct Case {
+    DuckController::DuckType type;
+    float health;
+    std::vector<std::array<bool, 2>> answers;
+  };
+  using T = DuckController::DuckType;
+  for (const Case& c : {Case{T::Normal, 5.0f, {{true, false}}},
+                        Case{T::Boss, 3.0f, {{false, false}, {false, false}, {true, true}}},
+                        Case{T::Boss, 0.5f, {{true, true}}}}) {
+    DuckController& duck = MakeDuck();
+    duck.SetEnabled(false);  // keep it out of the way of the boss kind's first frame
+    duck.duckType = c.type;
+    duck.health = c.health;
+    for (const auto& expected : c.answers) EXPECT_EQ(duck.UpdateHealth(), expected) << c.health;
+  }
+}
+
+TEST_F(DucksTest, PathDuckFliesAtItsSpeedAndEscapesNearTheEndOnce) {
+  StartPlaying();
+  DuckController& duck = MakeDuck();
+  SceneObject& body = duck.Owner();
+  duck.SetEnabled(false);  // the test runs its physics steps itself
+  duck.mainPath = &MakePath({{0, 5, 20}, {0, 5, 40}}, false);  // 20 long
+  ASSERT_NEAR(duck.mainPath->Length(), 20.0f, 1e-3f);
+  Step(0.02f);  // frame time 0.02: the step the movement reads
+  const int missed = Gm().MissedDucks;
+  log.Clear();
+  for (int step = 1; step <= 97; ++step) duck.PathMovement();
+  EXPECT_NEAR(duck.travelledDistance, 19.4f, 1e-3f);
+  EXPECT_NEAR(body.GetTransform().Position().z, 39.4f, 1e-2f);
+  EXPECT_FALSE(body.IsDestroying());
+  duck.PathMovement();  // the 98th step leaves at most 0.5 of the path
+  EXPECT_TRUE(body.IsDestroying());
+  EXPECT_EQ(Gm().MissedDucks, missed + 1);
+  EXPECT_EQ(log.Count(std::to_string(missed + 1) + " | 3"), 1);
+  // Upside down along the path: the model is authored rolled over.
+  EXPECT_NEAR(glm::dot(body.GetTransform().Up(), glm::vec3(0, -1, 0)), 1.0f, 1e-3f);
+}
+
+TEST_F(DucksTest, DuckWithoutAPathStaysPutAndTranslateMovementWrapsAroundItsLoop) {
+  StartPlaying();
+  DuckController& still = MakeDuck({3, 4, 25});
+  StepSeconds(0.5f, kFrame);
+  EXPECT_NEAR(glm::length(still.GetTransform().Position() - glm::vec3(3, 4, 25)), 0.0f, 1e-4f);
+
+  DuckController& looper = MakeDuck();
+  looper.SetEnabled(false);
+  PathHolder& loop = MakePath({{0, 5, 20}, {10, 5, 30}, {0, 5, 40}, {-10, 5, 30}}, true);
+  looper.playerPath = &loop;
+  looper.movementType = DuckController::MovementType::Translate;
+  Step(0.25f);
+  looper.travelledDistance = loop.Length() + 1.0f - 0.25f * looper.speed;
+  looper.TransLateMovement();
+  EXPECT_NEAR(glm::length(looper.GetTransform().Position() - loop.GetPointAtDistance(1.0f)), 0.0f,
+              1e-3f);
+}
+
+TEST_F(DucksTest, BossKindDuckDrawsSixMarkersInItsBoxAndCirclesThem) {
+  StartPlaying();
+  SceneObject* duck = duckrail::Spawn(*Templates::Load("Duck"), {0, 10, 40}, glm::quat(1, 0, 0, 0));
+  auto& controller = *duck->GetComponent<DuckController>();
+  controller.duckType = DuckController::DuckType::Boss;
+  controller.movementType = DuckController::MovementType::Translate;
+  controller.size = {6, 2, 4};
+  controller.pointTemplate = TemplateRef{"Pattern 1"};
+  controller.playerPath = &CreateObject("Loop").AddComponent<PathHolder>();
+  log.Clear();
+  Step(kFrame);
+  EXPECT_TRUE(log.Contains("GeneratePosition"));
+  EXPECT_EQ(Gm().bossDuck.Get(), &duck->GetTransform());
+  int markers = 0;
+  ActiveScene().ForEachObject([&](SceneObject& o) {
+    if (o.Name() != "Point") return;
+    ++markers;
+    const glm::vec3 d = o.GetTransform().Position() - glm::vec3(0, 14, 40);
+    EXPECT_LE(std::abs(d.x), 3.0f);
+    EXPECT_LE(std::abs(d.y), 1.0f);
+    EXPECT_LE(std::abs(d.z), 2.0f);
+  });
+  EXPECT_EQ(markers, 6);
+  EXPECT_TRUE(controller.playerPath->Closed());
+  EXPECT_EQ(controller.playerPath->Anchors(), controller.pathPoints);
+  StepSeconds(0.5f, kFrame);
+  EXPECT_GT(controller.travelledDistance, 0.0f);
+}
+
+TEST_F(DucksTest, DeathKnocksTheHelmetOffShowsDeadEyesAndDropsARagdoll) {
+  StartPlaying();
+  DuckController& duck = MakeDuck({0, 5, 30});
+  SceneObject& body = duck.Owner();
+  Transform& helmet = *duck.helmet;
+  SceneObject& live = *duck.liveEyes;
+  SceneObject& dead = *duck.deathEyes;
+  EXPECT_TRUE(live.ActiveSelf());
+  EXPECT_FALSE(dead.ActiveSelf());
+  duck.UpdateHealth();
+  Step(kFrame);
+  EXPECT_EQ(body.GetComponent<DuckController>(), nullptr);
+  EXPECT_FALSE(live.ActiveSelf());
+  EXPECT_TRUE(dead.ActiveSelf());
+  EXPECT_EQ(helmet.Parent(), nullptr);
+  ASSERT_NE(helmet.Owner().GetComponent<RigidBody>(), nullptr);
+  EXPECT_NE(helmet.Owner().GetComponent<MeshCollider>(), nullptr);
+  EXPECT_FALSE(helmet.Owner().GetComponent<MeshCollider>()->HullPoints().empty());
+  EXPECT_GT(helmet.Owner().GetComponent<RigidBody>()->Velocity().y, 0.0f);
+  EXPECT_FALSE(body.GetComponent<Animator>()->Enabled());
+  RigidBody& root = *body.GetComponent<RigidBody>();
+  EXPECT_FALSE(root.IsKinematic());
+  for (Collider* c : body.GetComponentsInChildren<Collider>()) EXPECT_TRUE(c->Enabled());
+  const float y = body.GetTransform().Position().y;
+  StepSeconds(0.5f, kFrame);
+  EXPECT_LT(body.GetTransform().Position().y, y - 0.5f);
+}
+
+TEST_F(DucksTest, RagdollTogglesEveryActiveLimbAndKeepsTheRootColliderOn) {
+  StartPlaying();
+  DuckController& duck = MakeDuck();
+  duck.SetEnabled(false);
+  SceneObject& body = duck.Owner();
+  auto& ragdoll = *body.GetComponent<DuckRagdollController>();
+  Collider& rootCollider = *body.GetComponent<Collider>();
+  // 11 limbs and the root.
+  EXPECT_EQ(ragdoll.rigidBodies.size(), 12u);
+  for (const auto& c : ragdoll.colliders) {
+    EXPECT_EQ(c->Enabled(), c.Get() == &rootCollider);
+  }
+  for (const auto& b : ragdoll.rigidBodies) EXPECT_TRUE(b->IsKinematic());
+
+  SceneObject& tail = body.GetTransform().Find("Model/Tail")->Owner();
+  tail.SetActive(false);
+  ragdoll.ToggleRagdoll(true);
+  EXPECT_EQ(ragdoll.rigidBodies.size(), 11u);  // the inactive limb is left out
+  for (const auto& c : ragdoll.colliders) EXPECT_TRUE(c->Enabled());
+  for (const auto& b : ragdoll.rigidBodies) EXPECT_FALSE(b->IsKinematic());
+  EXPECT_TRUE(tail.GetComponent<RigidBody>()->IsKinematic());
+  EXPECT_FALSE(tail.GetComponent<Collider>()->Enabled());
+}
+
+TEST_F(DucksTest, KnockBackAndThrowPushEveryBody) {
+  StartPlaying();
+  DuckController& duck = MakeDuck();
+  duck.SetEnabled(false);
+  SceneObject& body = duck.Owner();
+  auto& ragdoll = *body.GetComponent<DuckRagdollController>();
+  ragdoll.ToggleRagdoll(true);
+  Gm().barAmount = 0.0f;
+  log.Clear();
+  ragdoll.ForceBack();
+  EXPECT_EQ(log.Count("Bar Amount: 0"), 12);
+  for (const auto& b : ragdoll.rigidBodies) {
+    EXPECT_NEAR(b->Velocity().z, 50.0f / b->Mass(), 1e-2f);
+  }
+
+  SceneObject& arrow = CreateObject("World Arrow");
+  arrow.GetTransform().SetRotation(Euler(0, 90, 0));  // throw along +x
+  Gm().worldArrow = &arrow.GetTransform();
+  for (const auto& [bar, push] :
+       {std::pair{0.1f, 35.0f}, std::pair{0.5f, 50.0f}, std::pair{1.0f, 90.0f}}) {
+    Gm().barAmount = bar;
+    std::vector<float> before;
+    for (const auto& b : ragdoll.rigidBodies) before.push_back(b->Velocity().x);
+    ragdoll.Throw();
+    EXPECT_FALSE(body.GetComponent<Collider>()->Enabled());
+    for (std::size_t i = 0; i < before.size(); ++i) {
+      const RigidBody& b = *ragdoll.rigidBodies[i];
+      EXPECT_NEAR(b.Velocity().x - before[i], push / b.Mass(), 1e-2f) << bar;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace duckrail

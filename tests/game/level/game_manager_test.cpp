@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include "engine/physics/rigid_body.h"
+#include "engine/storage/prefs.h"
+#include "engine/ui/image.h"
+#include "tests/game/game_fixture.h"
+
+namespace duckrail {
+namespace {
+
+class GameManagerTest : public LevelFixture {};
+
+TEST_F(GameManagerTest, MovesOnOnlyWhenKillsPlusEscapesEqualThePlatformAhead) {
+  struct Case {
+    int kills, escapes;
+    bool moves;
+  };
+  // Platform 1 of level 1 has three ducks.
+  for (const Case c : {Case{2, 1, true}, Case{3, 0, true}, Case{2, 0, false}, Case{3, 1, false},
+                       Case{0, 0, false}}) {
+    log.Clear();
+    StartPlaying();
+    ASSERT_EQ(Hunter().currentPlatform->overallDucksNumber, 3);
+    Gun().huntCounter = c.kills;
+    Gm().MissedDucks = c.escapes;
+    Gm().CheckPermissionToGoToTheNextPlatform();
+    const std::string line = std::to_string(c.kills + c.escapes) + " | 3";
+    EXPECT_TRUE(log.Contains(line)) << line;
+    EXPECT_EQ(Hunter().IsRoutineRunning("MoveToTheStartOfTheTheNextPlatform"), c.moves) << line;
+    EXPECT_EQ(Gm().MissedDucks, c.moves ? 0 : c.escapes) << line;
+    EXPECT_EQ(Gun().huntCounter, c.moves ? 0 : c.kills) << line;
+  }
+}
+
+TEST_F(GameManagerTest, ThreeHitsHideTheHeartsInTurnAndTheLastOneKillsTheHunterOnce) {
+  StartPlaying();
+  SceneObject& hunter = Hunter().Owner();
+  UIManager& ui = Ui();
+  ASSERT_EQ(Gm().PlayerHealth, 3);
+  for (int hit = 0; hit < 2; ++hit) {
+    Gm().PlayerGotDamaged();
+    for (int h = 0; h < 3; ++h) EXPECT_EQ(ui.hearts[h]->ActiveSelf(), h < 2 - hit) << hit;
+    EXPECT_FALSE(ui.losePanel->ActiveSelf());
+    EXPECT_NE(hunter.GetComponent<FirstPersonController>(), nullptr);
+  }
+  Gm().PlayerGotDamaged();
+  Step(kFrame);
+  EXPECT_FALSE(ui.hearts[0]->ActiveSelf());
+  EXPECT_TRUE(ui.losePanel->ActiveSelf());
+  EXPECT_EQ(hunter.GetComponent<FirstPersonController>(), nullptr);
+  EXPECT_EQ(hunter.GetComponent<SimpleGun>(), nullptr);
+  RigidBody* body = hunter.GetComponent<RigidBody>();
+  ASSERT_NE(body, nullptr);
+  EXPECT_FALSE(body->IsKinematic());
+  EXPECT_TRUE(body->UseGravity());
+  const glm::vec3 start = hunter.GetTransform().Position();
+  StepSeconds(1.5f, kFrame);
+  EXPECT_LT(hunter.GetTransform().Position().z, start.z);  // pushed backwards
+
+  // A bullet that arrives after the death, and a duck that escapes later, change nothing.
+  ui.losePanel->SetActive(false);
+  Gm().PlayerGotDamaged();
+  Gm().MissedDucks += 1;
+  Gm().CheckPermissionToGoToTheNextPlatform();
+  Step(kFrame);
+  EXPECT_EQ(Gm().PlayerHealth, -1);
+  EXPECT_FALSE(ui.losePanel->ActiveSelf());
+}
+
+TEST_F(GameManagerTest, DuckTotalCountsEntriesDistanceDucksAndTheBossGroupsExtraHunts) {
+  LoadLevel();
+  EXPECT_EQ(Gm().GetDucksCounts(), 16);  // 3 + 4 + 4 + 5 path ducks, no boss
+  Platform& last = PlatformAt(4);
+  last.distanceDuckIntervals = {1.0f, 2.0f};
+  EXPECT_EQ(Gm().GetDucksCounts(), 18);
+  last.duckType[4] = Platform::DuckType::Boss;  // the boss group gives three hunt events
+  EXPECT_EQ(Gm().GetDucksCounts(), 20);
+  Gm().platforms->clear();
+  EXPECT_EQ(Gm().GetDucksCounts(), 0);
+}
+
+TEST_F(GameManagerTest, ScoreGemsAndNextLevel) {
+  LoadLevel();
+  Gm().Score = 20;
+  Gm().UpdateScore(10);
+  EXPECT_EQ(Gm().Score, 30);
+  EXPECT_TRUE(log.Contains("Score: 30"));
+  Gm().DucksNumber = 7;
+  EXPECT_EQ(Gm().CalculateGem(), 0);
+  Gm().UsedBulletAmount = 2;
+  EXPECT_EQ(Gm().CalculateGem(), 3);
+
+  struct Case {
+    int stored;  // -1: no key
+    int next;
+  };
+  for (const Case c : {Case{3, 4}, Case{7, 8}, Case{8, 1}, Case{-1, 1}}) {
+    LoadLevel();
+    Prefs& prefs = Game().GetPrefs();
+    if (c.stored < 0) {
+      prefs.DeleteKey("LEVEL");
+    } else {
+      prefs.SetInt("LEVEL", c.stored);
+    }
+    log.Clear();
+    Gm().GoNextLevel();
+    Step(kFrame);
+    EXPECT_EQ(prefs.GetInt("LEVEL", -1), c.next) << c.stored;
+    EXPECT_EQ(SceneManager::ActiveSceneBuildIndex(), c.next) << c.stored;
+    EXPECT_TRUE(log.Contains(std::to_string(c.next))) << c.stored;
+  }
+}
+
+TEST_F(GameManagerTest, TravelLegFillsTheBarWithTheHuntersProgress) {
+  StartPlaying();
+  UiImage* firstBar = Ui().travelProgressBar.Get();
+  Transform& hunter = Hunter().GetTransform();
+  Hunter().SetEnabled(false);  // hold the hunter where the test puts it
+  hunter.SetPosition(glm::vec3(0.0f, 0.0f, 15.0f));
+  Gm().UpdateDistancePoint(10.0f, 30.0f);
+  EXPECT_TRUE(log.Contains("playerStartPoint: 10 | playerEndPoint: 30"));
+  EXPECT_FLOAT_EQ(firstBar->fillAmount, 0.25f);
+  hunter.SetPosition(glm::vec3(0.0f, 0.0f, 5.0f));
+  Step(kFrame);
+  EXPECT_FLOAT_EQ(firstBar->fillAmount, -0.25f);  // not clamped: it shows as empty
+  Gm().StopDistanceBar();
+  hunter.SetPosition(glm::vec3(0.0f, 0.0f, 25.0f));
+  Step(kFrame);
+  EXPECT_FLOAT_EQ(firstBar->fillAmount, -0.25f);  // the leg is over: the bar keeps its fill
+  EXPECT_NE(Ui().travelProgressBar.Get(), firstBar);
+  EXPECT_EQ(Ui().currentBarIndex, 3);
+}
+
+}  // namespace
+}  // namespace duckrail

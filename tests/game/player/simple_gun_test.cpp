@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include "engine/anim/animator.h"
+#include "engine/content/templates.h"
+#include "engine/core/layer_mask.h"
+#include "engine/physics/colliders.h"
+#include "engine/render/particles.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
+#include "engine/ui/ui_rect.h"
+#include "game/ducks/duck_controller.h"
+#include "game/player/vfx_manager.h"
+#include "tests/game/game_fixture.h"
+
+namespace duckrail {
+namespace {
+
+class SimpleGunTest : public LevelFixture {
+ protected:
+  glm::vec2 Button() {
+    return FindByName("Hunter/Controls/Shoot Button")->GetComponent<UiRect>()->ScreenPivot();
+  }
+  /// Presses and releases the shoot button.
+  void Shoot() { Tap(Button()); }
+  /// A duck that stays where it is put, straight ahead of the hunter's eye.
+  DuckController& DuckAhead(float distance = 14.0f) {
+    const glm::vec3 eye = Hunter().GetTransform().GetChild(2)->Position();
+    SceneObject* duck = duckrail::Spawn(*Templates::Load("Duck"), eye + glm::vec3(0, 0, distance),
+                                        glm::quat(1, 0, 0, 0));
+    Step(kFrame);
+    return *duck->GetComponent<DuckController>();
+  }
+};
+
+TEST_F(SimpleGunTest, FirstPressIsSwallowedThenOneShotPerFireRate) {
+  LoadLevel();
+  Shoot();  // also the press that starts the level
+  EXPECT_EQ(Gm().UsedBulletAmount, 0);
+  EXPECT_FALSE(Gun().isFirstTime);
+  Shoot();
+  EXPECT_EQ(Gm().UsedBulletAmount, 1);  // a miss still uses a bullet
+  EXPECT_FALSE(Gun().isShootable);
+  EXPECT_TRUE(Gun().muzzleFlashBazooka->IsPlaying());  // level 1 is odd: the bazooka is out
+  EXPECT_TRUE(Gun().bazooka->ActiveSelf());
+  EXPECT_FALSE(Gun().shotgun->ActiveSelf());
+  EXPECT_TRUE(Gun().anim->IsPlaying("Fire"));
+  StepSeconds(0.2f - 2 * kFrame, kFrame);
+  Shoot();  // 0.2 s later: ignored, not queued
+  EXPECT_EQ(Gm().UsedBulletAmount, 1);
+  StepSeconds(0.4f, kFrame);
+  EXPECT_EQ(Gm().UsedBulletAmount, 1);
+  EXPECT_TRUE(Gun().isShootable);
+  Shoot();
+  EXPECT_EQ(Gm().UsedBulletAmount, 2);
+}
+
+TEST_F(SimpleGunTest, CrosshairShowsOverADuckOnlyInTheFramesItsUnderTheAim) {
+  StartPlaying();
+  UiImage& crosshair = *Gm().crosshair;
+  Step(kFrame);
+  EXPECT_EQ(crosshair.sprite, Gm().chNormal);
+  DuckController& duck = DuckAhead();
+  Step(kFrame);
+  EXPECT_EQ(crosshair.sprite, Gm().chOver);
+  duck.GetTransform().SetPosition(duck.GetTransform().Position() + glm::vec3(10, 0, 0));
+  Step(kFrame);
+  EXPECT_EQ(crosshair.sprite, Gm().chNormal);
+}
+
+TEST_F(SimpleGunTest, KillingAPathDuckCountsScoresAndAsksForThePlatformCheck) {
+  StartPlaying();
+  Shoot();  // the swallowed first call
+  DuckController& duck = DuckAhead();
+  SceneObject& body = duck.Owner();
+  log.Clear();
+  Shoot();
+  EXPECT_EQ(body.GetComponent<DuckController>(), nullptr);
+  EXPECT_EQ(Gm().HuntedDuckAmount, 1);
+  EXPECT_EQ(Gm().Score, 10);
+  EXPECT_EQ(Gun().huntCounter, 1);
+  EXPECT_EQ(body.Layer(), 0);
+  EXPECT_TRUE(log.Contains("1 | 3"));
+  EXPECT_EQ(Ui().duckCountsText->text, "1 / 16");
+  EXPECT_TRUE(VfxManager::instance->duckExplosion->IsPlaying());
+}
+
+TEST_F(SimpleGunTest, AnObstacleStopsTheShotBeforeAnyDuck) {
+  StartPlaying();
+  Shoot();
+  DuckController& duck = DuckAhead(20.0f);
+  SceneObject& wall = CreateObject("Wall");
+  wall.SetTag("Obstacle");
+  wall.SetLayer(Layers::NameToLayer("Obstacle"));
+  wall.GetTransform().SetPosition(duck.GetTransform().Position() - glm::vec3(0, 0, 8));
+  wall.AddComponent<BoxCollider>().SetSize(glm::vec3(3.0f));
+  wall.AddComponent<DuckController>();  // even an obstacle that carries a duck behaviour
+  Step(kFrame);
+  Shoot();
+  EXPECT_EQ(Gm().UsedBulletAmount, 1);
+  EXPECT_TRUE(VfxManager::instance->bulletDecal->IsPlaying());
+  EXPECT_NE(duck.Owner().GetComponent<DuckController>(), nullptr);
+  EXPECT_NE(wall.GetComponent<DuckController>(), nullptr);
+  EXPECT_EQ(Gm().HuntedDuckAmount, 0);
+  EXPECT_EQ(wall.Layer(), Layers::NameToLayer("Obstacle"));
+}
+
+TEST_F(SimpleGunTest, BossKindPathDuckCountsOnlyItsKillingHitAndEndsTheShooting) {
+  StartPlaying();
+  Shoot();
+  DuckController& tough = DuckAhead();
+  tough.duckType = DuckController::DuckType::Boss;
+  tough.health = 3;
+  log.Clear();
+  Shoot();  // not killed: nothing counted, but the part leaves the gun's layers
+  EXPECT_NE(tough.Owner().GetComponent<DuckController>(), nullptr);
+  EXPECT_EQ(Gm().HuntedDuckAmount, 0);
+  EXPECT_EQ(tough.Owner().Layer(), 0);
+  EXPECT_TRUE(log.Contains("0 | 3"));
+  Destroy(tough.Owner());
+
+  DuckController& boss = DuckAhead();
+  boss.duckType = DuckController::DuckType::Boss;
+  boss.health = 1;
+  StepSeconds(0.4f, kFrame);
+  Shoot();
+  EXPECT_TRUE(log.Contains("Boss is dead"));
+  EXPECT_TRUE(Gm().IsGameFinished);
+  EXPECT_EQ(Gm().HuntedDuckAmount, 1);
+  EXPECT_EQ(Gm().Score, 0);
+  EXPECT_EQ(Gun().huntCounter, 0);
+  EXPECT_TRUE(Hunter().IsRoutineRunning("MoveToTheStartOfTheTheNextPlatform"));
+}
+
+}  // namespace
+}  // namespace duckrail

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/time.h"
+#include "engine/storage/prefs.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
+#include "engine/ui/ui_rect.h"
+#include "tests/game/game_fixture.h"
+
+namespace duckrail {
+namespace {
+
+class UIManagerTest : public LevelFixture {
+ protected:
+  SceneObject& Bar(int i) { return Ui().barsParent->GetTransform().GetChild(i)->Owner(); }
+  UiImage* Fill(int i) {
+    return Bar(i).GetTransform().GetChild(0)->Owner().GetComponent<UiImage>();
+  }
+};
+
+TEST_F(UIManagerTest, LevelStartsFrozenBehindTheShootTutorialUntilAPressAnywhere) {
+  LoadLevel();
+  UIManager& ui = Ui();
+  SceneObject& tutorial = ui.shootTutPanel->GetTransform().GetChild(0)->Owner();
+  EXPECT_EQ(Time::Scale(), 0.0f);
+  EXPECT_TRUE(tutorial.ActiveSelf());
+  EXPECT_FALSE(ui.mainCanvas->ActiveSelf());
+  const glm::vec3 hunterAt = Hunter().GetTransform().Position();
+  StepSeconds(3.0f, kFrame);
+  EXPECT_EQ(Hunter().platformIndex, 0);  // its delayed set-up waits on game time
+  EXPECT_EQ(Hunter().GetTransform().Position(), hunterAt);
+
+  Tap();
+  EXPECT_EQ(Time::Scale(), 1.0f);
+  EXPECT_FALSE(tutorial.ActiveSelf());
+  EXPECT_TRUE(ui.shootTutPanel->ActiveSelf());
+  EXPECT_TRUE(ui.mainCanvas->ActiveSelf());
+  StepSeconds(1.0f, kFrame);
+  EXPECT_EQ(Hunter().platformIndex, 1);
+}
+
+TEST_F(UIManagerTest, TextsShowTheTotalTheLevelAndTheGems) {
+  Game().GetPrefs().SetInt("GEM", 250);
+  LoadLevel();
+  EXPECT_EQ(Ui().duckCountsText->text, "0 / 16");
+  EXPECT_EQ(Ui().levelText->text, "1");  // "LEVEL" absent reads as 1 here
+  EXPECT_EQ(Ui().previousGemText->text, "250");
+  Ui().UpdateHuntedDucksText(3);
+  EXPECT_EQ(Ui().duckCountsText->text, "3 / 16");
+  Game().GetPrefs().SetInt("LEVEL", 3);
+  LoadLevel();
+  EXPECT_EQ(Ui().levelText->text, "3");
+}
+
+TEST_F(UIManagerTest, OneBarPerLegAndTheMarkerRidesTheFillUntilPastEightyFivePercent) {
+  LoadLevel();
+  UIManager& ui = Ui();
+  // Five platforms: four legs on children 1 to 4; child 0 is the start mark.
+  for (int i = 1; i <= 4; ++i) EXPECT_TRUE(Bar(i).ActiveSelf()) << i;
+  EXPECT_EQ(ui.travelProgressBar.Get(), Fill(1));
+
+  ui.SetCurrentDistanceBar();
+  EXPECT_EQ(ui.travelProgressBar.Get(), Fill(2));
+  ui.SetCurrentDistanceBar();
+  EXPECT_EQ(ui.travelProgressBar.Get(), Fill(3));
+  EXPECT_EQ(ui.currentBarIndex, 4);
+  ui.currentBarIndex = 5;  // past the last bar: nothing changes
+  ui.SetCurrentDistanceBar();
+  EXPECT_EQ(ui.travelProgressBar.Get(), Fill(3));
+  EXPECT_EQ(ui.currentBarIndex, 5);
+
+  ui.travelProgressBar = Fill(1);
+  Tap();
+  UiRect& head = *ui.hunterHead;
+  ui.StartMovingKnob();
+  ui.UpdateTravelProgressBar(0.5f);
+  Step(kFrame);
+  EXPECT_FLOAT_EQ(head.anchorMin.x, 0.5f);
+  EXPECT_FLOAT_EQ(head.anchorMax.x, 0.5f);
+  EXPECT_EQ(head.anchoredPosition, glm::vec2(0.0f));
+  ui.UpdateTravelProgressBar(0.85f);
+  Step(kFrame);
+  EXPECT_TRUE(ui.IsRoutineRunning("MoveKnob"));
+  EXPECT_EQ(head.GetTransform().Parent(), &Bar(1).GetTransform());
+  const glm::vec2 onScreen = head.ScreenPivot();
+  ui.UpdateTravelProgressBar(0.86f);
+  Step(kFrame);
+  EXPECT_FALSE(ui.IsRoutineRunning("MoveKnob"));
+  EXPECT_TRUE(log.Contains("Here"));
+  EXPECT_EQ(head.GetTransform().Parent(), &Bar(2).GetTransform());
+  EXPECT_NEAR(glm::length(head.ScreenPivot() - onScreen), 0.0f, 1.0f);  // same place on screen
+  EXPECT_EQ(ui.headParentIndex, 3);
+}
+
+TEST_F(UIManagerTest, HeartsIgnoreIndexesOutsideTheRow) {
+  LoadLevel();
+  for (int index : {-1, 3}) {
+    Ui().UpdatePlayerHearts(index);
+    for (int h = 0; h < 3; ++h) EXPECT_TRUE(Ui().hearts[h]->ActiveSelf()) << index;
+  }
+}
+
+}  // namespace
+}  // namespace duckrail

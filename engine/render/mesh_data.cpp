@@ -149,6 +149,10 @@ void ComputeBounds(MeshData& mesh) {
     mesh.boundsMin = glm::min(mesh.boundsMin, p);
     mesh.boundsMax = glm::max(mesh.boundsMax, p);
   }
+  const glm::vec3 c = mesh.Center();
+  float r2 = 0.0f;
+  for (const glm::vec3& p : mesh.positions) r2 = std::max(r2, glm::dot(p - c, p - c));
+  mesh.boundingRadius = std::sqrt(r2);
 }
 
 struct MeshCache {
@@ -162,13 +166,6 @@ MeshCache& Cache() {
 }
 
 }  // namespace
-
-float MeshData::BoundingRadius() const {
-  const glm::vec3 c = Center();
-  float r2 = 0.0f;
-  for (const glm::vec3& p : positions) r2 = std::max(r2, glm::dot(p - c, p - c));
-  return std::sqrt(r2);
-}
 
 std::optional<PrimitiveShape> ParsePrimitiveShape(std::string_view name) {
   for (const NamedShape& s : kShapes) {

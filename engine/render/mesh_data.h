@@ -41,7 +41,7 @@ struct MeshData {
   /// The centre of the bounding box.
   glm::vec3 Center() const { return (boundsMin + boundsMax) * 0.5f; }
   /// The radius of the sphere around Center() that holds every vertex.
-  float BoundingRadius() const;
+  float boundingRadius = 0.0f;
   int TriangleCount() const { return static_cast<int>(indices.size() / 3); }
 };
 

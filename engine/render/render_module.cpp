@@ -165,6 +165,11 @@ glm::vec3 Rgb(const glm::vec4& c) {
   return glm::vec3(c);
 }
 
+bool IsRound(PrimitiveShape shape) {
+  return shape != PrimitiveShape::Box && shape != PrimitiveShape::Plane &&
+         shape != PrimitiveShape::Quad;
+}
+
 }  // namespace
 
 glm::u8vec4 Image::At(int x, int y) const {
@@ -508,7 +513,11 @@ void RenderModule::Impl::CollectItems(Scene& scene) {
   items.clear();
   for (MeshRenderer* r : scene.FindAll<MeshRenderer>()) {
     if (!r->Enabled()) continue;
-    const MeshData& mesh = r->Mesh();
+    // Round meshes drawn faceted use the shared-vertex mesh and take their normals per
+    // triangle in the fragment shader: a third of the vertices, and one batch with the smooth.
+    const bool facetedInShader = r->flatShading && IsRound(r->mesh);
+    const MeshData& mesh =
+        facetedInShader ? *GetPrimitiveMesh(r->mesh, false, r->segments) : r->Mesh();
     const glm::mat4 model = r->GetTransform().LocalToWorld();
     const glm::mat3 normal = glm::inverseTranspose(glm::mat3(model));
     const glm::vec4 color = r->EffectiveColor();
@@ -522,6 +531,7 @@ void RenderModule::Impl::CollectItems(Scene& scene) {
       f[16 + c * 4 + 2] = normal[c].z;
       f[16 + c * 4 + 3] = 0.0f;
     }
+    f[19] = facetedInShader ? 1.0f : 0.0f;
     f[28] = color.r;
     f[29] = color.g;
     f[30] = color.b;
@@ -531,16 +541,12 @@ void RenderModule::Impl::CollectItems(Scene& scene) {
     f[34] = emission.b;
     f[35] = r->IsUnlit() ? 1.0f : 0.0f;
     item.mesh = &mesh;
-    item.shadowMesh = &mesh;
-    if (r->mesh != PrimitiveShape::Box && r->mesh != PrimitiveShape::Plane &&
-        r->mesh != PrimitiveShape::Quad) {
-      item.shadowMesh = GetPrimitiveMesh(r->mesh, false, kShadowSegments);
-    }
+    item.shadowMesh = IsRound(r->mesh) ? GetPrimitiveMesh(r->mesh, false, kShadowSegments) : &mesh;
     item.center = glm::vec3(model * glm::vec4(mesh.Center(), 1.0f));
     const float scale =
         std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
                   glm::length(glm::vec3(model[2]))});
-    item.radius = mesh.BoundingRadius() * scale;
+    item.radius = mesh.boundingRadius * scale;
     item.layer = r->Owner().Layer();
     item.castShadows = r->castShadows;
     item.transparent = color.a < 0.999f;

@@ -31,11 +31,15 @@ out vec4 vColor;
 out vec4 vEmission;
 out vec4 vLightPos;
 out float vDistance;
+out vec3 vWorld;
+flat out float vFlat;
 void main() {
   mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
   vec4 world = model * vec4(aPosition, 1.0);
   vec3 n = normalize(mat3(iNormal0.xyz, iNormal1.xyz, iNormal2.xyz) * aNormal);
   vNormal = n;
+  vWorld = world.xyz;
+  vFlat = iNormal0.w;
   vColor = iColor;
   vEmission = iEmission;
   vLightPos = uLightViewProj * vec4(world.xyz + n * uNormalOffset, 1.0);
@@ -50,6 +54,9 @@ in vec4 vColor;
 in vec4 vEmission;
 in vec4 vLightPos;
 in float vDistance;
+in vec3 vWorld;
+flat in float vFlat;
+uniform vec3 uCameraPos;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uAmbientSky;
@@ -69,6 +76,11 @@ float ShadowLight(vec4 lightPos) {
 }
 void main() {
   vec3 n = normalize(vNormal);
+  if (vFlat > 0.5) {
+    // Faceted look from shared-vertex meshes: the triangle's own normal, turned to the eye.
+    n = normalize(cross(dFdx(vWorld), dFdy(vWorld)));
+    if (dot(n, uCameraPos - vWorld) < 0.0) n = -n;
+  }
   vec3 color = vColor.rgb;
   vec3 shaded;
   if (vEmission.w > 0.5) {
@@ -131,7 +143,9 @@ void main() {
   } else {
     c = mix(uSkyHorizon, uSkyBottom, pow(-dir.y, 0.6));
   }
-  fragColor = vec4(c, 1.0);
+  // Half a step of noise hides the bands of a slow 8-bit gradient.
+  float noise = fract(sin(dot(gl_FragCoord.xy, vec2(12.9898, 78.233))) * 43758.5453);
+  fragColor = vec4(c + (noise - 0.5) / 255.0, 1.0);
 }
 )";
 

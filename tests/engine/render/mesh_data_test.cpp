@@ -75,7 +75,7 @@ TEST(MeshDataTest, SmoothSphereNormalsPointFromTheCentreAndSegmentsAddDetail) {
   const MeshData fine = BuildPrimitiveMesh(PrimitiveShape::Sphere, false, 32);
   EXPECT_LT(coarse.TriangleCount(), sphere.TriangleCount());
   EXPECT_LT(sphere.TriangleCount(), fine.TriangleCount());
-  EXPECT_NEAR(sphere.BoundingRadius(), 0.5f, 1e-4f);
+  EXPECT_NEAR(sphere.boundingRadius, 0.5f, 1e-4f);
 }
 
 TEST(MeshDataTest, SharedMeshesAreBuiltOnceAndFoundByName) {

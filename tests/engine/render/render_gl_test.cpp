@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <set>
+#include <tuple>
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -145,6 +147,30 @@ TEST_F(RenderGlTest, LitFacesFacingTheLightAreBrighterAndShadowsFallOnTheGround)
   EXPECT_GT(top, side + 60);
   EXPECT_GT(open, shadowed + 60);
   EXPECT_GE(renderer_->LastFrameStats().drawCalls, 4);  // sky, 2 meshes, shadow pass
+}
+
+TEST_F(RenderGlTest, FlatShadedSpheresShowFacetsAndSmoothOnesAGradient) {
+  Camera& camera = MakeWorld();
+  MeshRenderer& sphere = MakeMesh("Ball", PrimitiveShape::Sphere, {0.0f, 0.0f, 5.0f},
+                                  glm::vec4(0.5f, 0.5f, 0.5f, 1.0f), glm::vec3(2.0f));
+  // Distinct colours along a line across the ball: a facet is one colour, a smooth surface
+  // shades every pixel a little differently.
+  const auto shades = [&] {
+    const Image image = renderer_->ReadScreen();
+    const glm::vec3 c = camera.WorldToScreen({0.0f, 0.0f, 5.0f});
+    std::set<std::tuple<int, int, int>> colours;
+    for (int x = static_cast<int>(c.x) - 140; x <= static_cast<int>(c.x) + 140; ++x) {
+      const glm::u8vec4 p = image.At(x, static_cast<int>(c.y) + 20);
+      colours.insert({p.r, p.g, p.b});
+    }
+    return colours.size();
+  };
+  const std::size_t smooth = shades();
+  sphere.flatShading = true;
+  const std::size_t faceted = shades();
+  EXPECT_GE(faceted, 3u);
+  EXPECT_LE(faceted, 12u);
+  EXPECT_GT(smooth, 2 * faceted);
 }
 
 TEST_F(RenderGlTest, OverlayCameraDrawsOnTopOfTheMainOne) {

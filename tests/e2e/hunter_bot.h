@@ -105,7 +105,7 @@ class HunterBot {
       if (p.y < -6.0f) continue;  // not on its path yet
       const glm::vec3 d = p - eye;
       const float distance = glm::length(d);
-      if (d.z < 4.0f || distance > 42.0f || distance < 6.0f) continue;
+      if (d.z < 4.0f || distance > 70.0f || distance < 6.0f) continue;
       const float pitch = glm::degrees(std::atan2(d.y, std::hypot(d.x, d.z)));
       if (pitch > 50.0f || pitch < -50.0f) continue;
       if (distance < bestDistance) {

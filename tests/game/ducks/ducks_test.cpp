@@ -53,6 +53,7 @@ TEST_F(DucksTest, PathDuckFliesAtItsSpeedAndEscapesNearTheEndOnce) {
   DuckController& duck = MakeDuck();
   SceneObject& body = duck.Owner();
   duck.SetEnabled(false);  // the test runs its physics steps itself
+  duck.speed = 10.0f;
   duck.mainPath = &MakePath({{0, 5, 20}, {0, 5, 40}}, false);  // 20 long
   ASSERT_NEAR(duck.mainPath->Length(), 20.0f, 1e-3f);
   Step(0.02f);  // frame time 0.02: the step the movement reads

@@ -18,11 +18,10 @@
 #include "game/ducks/duck_controller.h"
 #include "game/player/first_person_controller.h"
 #include "game/player/simple_gun.h"
-#include "tests/support/scene_fixture.h"
 
 namespace duckrail {
 
-/// Drives the mouse for a SceneFixture: drags to aim, clicks the shoot button.
+/// Drives a scripted mouse: drags to aim, clicks the shoot button.
 class HunterBot {
  public:
   HunterBot(ScriptedInputSource& script, float frameTime) : script_(script), dt_(frameTime) {}

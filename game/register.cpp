@@ -23,6 +23,7 @@
 #include "game/spawning/map_generator.h"
 #include "game/spawning/pattern_displayer.h"
 #include "game/spawning/platform.h"
+#include "game/spawning/platform_check.h"
 #include "game/spawning/platform_container.h"
 #include "game/ui/ui_manager.h"
 #endif
@@ -57,6 +58,7 @@ void RegisterGameTypes() {
   // The behaviours' fields name animators and paths: their types come first.
   RegisterAnimationTypes();
   RegisterPathTypes();
+  AddPlatformCheck();
 
   ComponentType<GameManager>("GameManager")
       .Field("bossDuckHolder", &GameManager::bossDuckHolder)

@@ -10,6 +10,7 @@ duckrail_add_library(game
     ${CMAKE_CURRENT_SOURCE_DIR}/player/first_person_controller.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/player/simple_gun.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/spawning/platform.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/spawning/platform_check.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/spawning/platform_container.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/spawning/map_generator.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/spawning/pattern_displayer.cpp

@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/content/content.h"
+#include "tests/support/scene_fixture.h"
+
+namespace duckrail {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PlatformCheckTest : public SceneFixture {
+ protected:
+  /// A copy of the content folder whose level 1 has platform 1's fields replaced.
+  std::vector<std::string> ValidateWithPlatformOne(const nlohmann::ordered_json& fields) {
+    Game();  // registers every type and the checks
+    const fs::path content = dataDir.Path() / "content";
+    fs::copy("content", content, fs::copy_options::recursive);
+    const fs::path level = content / "scenes" / "Level 1.json";
+    nlohmann::ordered_json doc = nlohmann::ordered_json::parse(std::ifstream(level));
+    for (auto& object : doc["objects"]) {
+      if (object.value("name", "") != "Rail") continue;
+      auto& platform = object["overrides"]["Platforms"]["children"][1]["components"]["Platform"];
+      for (const auto& [key, value] : fields.items()) platform[key] = value;
+    }
+    std::ofstream(level) << doc.dump(1);
+    return ValidateContent(content.string());
+  }
+  static bool Has(const std::vector<std::string>& faults, const std::string& fragment) {
+    for (const auto& f : faults) {
+      if (f.find(fragment) != std::string::npos) return true;
+    }
+    return false;
+  }
+};
+
+TEST_F(PlatformCheckTest, LevelOneIsSoundAndBrokenDuckPlansAreNamed) {
+  Game();
+  EXPECT_TRUE(ValidateContent("content").empty());
+  const std::string at =
+      "Level 1.json: /objects/5/overrides/Platforms/children/1/components/Platform";
+  struct Case {
+    nlohmann::ordered_json fields;
+    std::string fault;
+  };
+  const std::vector<Case> cases = {
+      {{{"duckNumbers", 4}}, at + "/duckIntervals: needs a delay for each of the 4"},
+      {{{"duckType", {"Normal", "Normal"}}}, at + "/duckType: needs a kind for each of the 3"},
+      {{{"pattern", {"Pattern1", "Pattern2"}}},
+       at + "/duckType/2: a flying duck needs its flight pattern"},
+      {{{"duckType", {"Normal", "Water", "Normal"}}}, "swimming ducks are not part of this build"},
+      {{{"duckType", {"Normal", "Normal", "Boss"}}}, "needs an object named \"Boss Path\""},
+      {{{"distanceDuckIntervals", {1.0}}}, "distance ducks are not part of this build"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(dataDir.Path() / "content");
+    const auto faults = ValidateWithPlatformOne(c.fields);
+    EXPECT_TRUE(Has(faults, c.fault)) << c.fields.dump() << "\n"
+                                      << (faults.empty() ? "(no fault)" : faults.front());
+  }
+}
+
+}  // namespace
+}  // namespace duckrail

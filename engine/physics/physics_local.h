@@ -1,0 +1,242 @@
+// The inside of the physics world: Bullet's objects and the records that tie them to the
+// scene's components. Only the physics module's .cpp files include this header.
+//
+// Every Bullet collision object carries its record's slot in its user index and the record
+// kind (collider object or body) in its second user index. Contacts are collected from the
+// manifolds that gained their first point during a step and handed out after it; no user code
+// ever runs inside Bullet.
+#pragma once
+
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/physics/colliders.h"
+#include "engine/physics/joints.h"
+#include "engine/physics/physics_world.h"
+#include "engine/physics/rigid_body.h"
+
+namespace duckrail {
+
+inline btVector3 ToBt(const glm::vec3& v) { return btVector3(v.x, v.y, v.z); }
+inline glm::vec3 ToGlm(const btVector3& v) { return glm::vec3(v.x(), v.y(), v.z()); }
+inline btQuaternion ToBt(const glm::quat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
+inline glm::quat ToGlm(const btQuaternion& q) { return glm::quat(q.w(), q.x(), q.y(), q.z()); }
+inline btTransform ToBt(const glm::vec3& position, const glm::quat& rotation) {
+  return btTransform(ToBt(rotation), ToBt(position));
+}
+
+/// A transform's world placement, computed the way the core composes transforms.
+struct Frame {
+  glm::vec3 position{0.0f};
+  glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+  glm::vec3 scale{1.0f};     // lossy scale
+  glm::mat3 linear{1.0f};    // rotation and scale of the whole chain
+};
+/// The world frame of `transform` in one walk up its chain.
+Frame WorldFrame(const Transform& transform);
+
+/// A pose as last given to (or taken from) Bullet.
+struct Pose {
+  glm::vec3 position{0.0f};
+  glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+  glm::vec3 scale{1.0f};
+};
+/// Equal within float noise (a write-back read back through the hierarchy stays equal).
+bool SamePlace(const Pose& a, const glm::vec3& position, const glm::quat& rotation);
+bool SameScale(const glm::vec3& a, const glm::vec3& b);
+
+/// Where a collider's shape sits in the Bullet world.
+enum class ColliderMode : std::uint8_t {
+  Pending,  // waiting for the next flush
+  Inert,    // no usable shape (an empty hull)
+  Static,   // its own static collision object
+  Trigger,  // its own collision object without contact response
+  Direct,   // the collision shape of its body itself
+  Child,    // a child of its body's compound shape
+};
+
+/// Kinds stored in a collision object's second user index.
+enum : int { kKindColliderObject = 1, kKindBody = 2 };
+
+struct ColliderRec {
+  Collider* collider = nullptr;  // null: a free slot
+  Transform* transform = nullptr;
+  int body = -1;  // the owning body's slot (also for triggers), or -1
+  ColliderMode mode = ColliderMode::Pending;
+  std::unique_ptr<btCollisionShape> shape;
+  std::unique_ptr<btCollisionObject> object;  // Static and Trigger modes
+  int child = -1;                             // index in the body's compound (Child mode)
+  Pose synced;        // the frame last mirrored (Static, Trigger) or the pose in the body (Child)
+  bool queued = false;      // in the dirty list
+  bool shapeDirty = true;   // the shape must be built again
+};
+
+class BodyMotionState;
+
+struct BodyRec {
+  RigidBody* body = nullptr;  // null: a free slot
+  Transform* transform = nullptr;
+  std::unique_ptr<btRigidBody> rb;
+  std::unique_ptr<BodyMotionState> motion;
+  std::unique_ptr<btCompoundShape> compound;
+  std::vector<int> solids;    // collider slots giving the shape, in compound child order
+  std::vector<int> triggers;  // trigger collider slots that belong to this body
+  std::vector<int> joints;    // joint slots that hold this body
+  Pose synced;                // the world pose last mirrored
+  bool inWorld = false;
+  bool queued = false;
+  bool shapeDirty = true;     // shape, mass and inertia to rebuild (the body is re-added)
+  bool modeDirty = true;      // kinematic switch (the body is re-added)
+  bool propsDirty = true;     // mass, gravity, damping
+  bool wasKinematic = false;
+  std::int64_t awakeMark = -1;  // the awake list's epoch it is in
+  std::int64_t writeMark = -1;  // the step it was last written back in
+  std::int64_t preStep = -1;    // the step preVelocity was taken for
+  glm::vec3 preVelocity{0.0f};
+};
+
+constexpr int kWorldBody = -2;  // a joint's connected side when it is the world
+
+struct JointRec {
+  Joint* joint = nullptr;  // null: a free slot
+  std::unique_ptr<btTypedConstraint> constraint;
+  int bodyA = -1;
+  int bodyB = -1;  // a body slot, or kWorldBody
+  bool queued = false;
+};
+
+/// One side of a new touch, kept as references (callbacks may destroy anything).
+struct ContactSide {
+  Ref<Collider> collider;
+  Ref<RigidBody> body;
+  glm::vec3 velocity{0.0f};
+};
+
+struct ContactEvent {
+  bool trigger = false;
+  ContactSide a;
+  ContactSide b;
+  std::vector<ContactPoint> points;  // normals point from b toward a
+};
+
+struct PhysicsWorldImpl {
+  PhysicsWorldImpl(PhysicsWorld& owner, Scene& scene);
+  static PhysicsWorldImpl& Of(PhysicsWorld& w) { return *w.impl_; }
+  ~PhysicsWorldImpl();
+
+  // Registration (called from the components' OnEnable / OnDisable and setters).
+  void AddCollider(Collider& collider);
+  void RemoveCollider(Collider& collider);
+  void ColliderChanged(Collider& collider);
+  void AddBody(RigidBody& body);
+  void RemoveBody(RigidBody& body);
+  void BodyChanged(RigidBody& body, bool mode);
+  void AddJoint(Joint& joint);
+  void RemoveJoint(Joint& joint);
+  void JointChanged(Joint& joint);
+
+  /// Builds everything pending.
+  void Flush();
+  /// Mirrors moved transforms into Bullet (and flushes first).
+  void Sync(bool forQuery);
+  void Step(float dt);
+  bool Cast(const glm::vec3& origin, float radius, const glm::vec3& direction, RaycastHit& hit,
+            float maxDistance, LayerMask mask);
+
+  /// The live body record of `body` in this world, flushed, or null.
+  BodyRec* Body(const RigidBody& body);
+  /// Marks a body as awake for the coming step (it is written back after it).
+  void MarkAwake(int slot);
+  /// The layer of the object behind a collision object.
+  int LayerOf(const btCollisionObject& object) const;
+  /// Whether two collision objects may touch.
+  bool PairAllowed(const btCollisionObject& a, const btCollisionObject& b) const;
+  /// Drops broadphase pairs that the layer matrix now forbids.
+  void RefilterPairs();
+  /// Registers physics components of objects that came from another scene.
+  void AdoptStrays();
+
+  PhysicsWorld* owner;
+  Scene* scene;
+
+  std::unique_ptr<btDefaultCollisionConfiguration> config;
+  std::unique_ptr<btCollisionDispatcher> dispatcher;
+  std::unique_ptr<btDbvtBroadphase> broadphase;
+  std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+  std::unique_ptr<btDiscreteDynamicsWorld> world;
+  std::unique_ptr<btOverlapFilterCallback> filter;
+  std::unique_ptr<btEmptyShape> emptyShape;
+
+  std::vector<ColliderRec> colliders;
+  std::vector<BodyRec> bodies;
+  std::vector<JointRec> joints;
+  std::vector<int> freeColliders, freeBodies, freeJoints;
+  std::vector<int> dirtyColliders, dirtyBodies, dirtyJoints;
+  bool dirty = false;
+  bool bodiesAdded = false;
+  std::vector<std::unique_ptr<btCollisionShape>> retiredShapes;
+
+  std::vector<int> awake;             // bodies to write back after the coming step
+  std::vector<int> moved;             // bodies Bullet moved in the running step
+  std::vector<int> activeTriggers;    // trigger objects woken for the coming step
+  std::vector<btPersistentManifold*> started;  // manifolds that gained their first point
+
+  std::uint64_t syncStamp = 0;
+  std::uint64_t parentStamp = 0;
+  std::int64_t stepCount = 0;
+  std::int64_t awakeEpoch = 0;
+  bool stepping = false;
+  bool adopted = false;
+
+ private:
+  void FlushCollider(int slot);
+  void FlushBody(int slot);
+  void FlushJoint(int slot);
+  void BuildShape(ColliderRec& rec, const glm::vec3& scale);
+  void DetachCollider(int slot);
+  void AttachCollider(int slot, int body, bool trigger);
+  void RebuildBodyShape(BodyRec& rec);
+  void ApplyBodyProps(BodyRec& rec);
+  void InsertBody(BodyRec& rec);
+  void RemoveFromWorld(BodyRec& rec);
+  void DestroyConstraint(int slot);
+  int FindOwner(const Collider& collider) const;
+  int BodySlotOf(const RigidBody* body) const;
+  void QueueCollider(int slot);
+  void QueueBody(int slot);
+  void QueueJoint(int slot);
+  void MoveBody(BodyRec& rec, const Frame& frame, bool forQuery);
+  void MoveColliderObject(ColliderRec& rec, const Frame& frame);
+  void WakeAround(const btVector3& min, const btVector3& max);
+  void WriteBack();
+  void CollectContacts(std::vector<ContactEvent>& events);
+  void Dispatch(const std::vector<ContactEvent>& events);
+  bool SideOf(const btCollisionObject* object, int childIndex, ContactSide& side, bool& trigger);
+};
+
+/// Tells Bullet's world where a body is and records which bodies a step moved.
+class BodyMotionState final : public btMotionState {
+ public:
+  BodyMotionState(PhysicsWorldImpl& world, int slot, const btTransform& pose)
+      : world_(&world), slot_(slot), pose_(pose) {}
+  void getWorldTransform(btTransform& out) const override { out = pose_; }
+  void setWorldTransform(const btTransform&) override { world_->moved.push_back(slot_); }
+  void SetPose(const btTransform& pose) { pose_ = pose; }
+
+ private:
+  PhysicsWorldImpl* world_;
+  int slot_;
+  btTransform pose_;
+};
+
+/// The project-wide layer collision matrix: bit b of entry a set = layers a and b ignore each
+/// other.
+std::uint32_t* IgnoredLayers();
+
+}  // namespace duckrail

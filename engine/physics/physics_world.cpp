@@ -1,0 +1,1240 @@
+#include "engine/physics/physics_world.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/physics/physics_local.h"
+
+namespace duckrail {
+namespace {
+
+// How hard limb joints push back at their limits (Bullet's default of 0.2 keeps ragdolls
+// resting on the ground trembling).
+constexpr float kLimbStopErp = 0.1f;
+constexpr float kMinMass = 1e-4f;
+
+// The world collecting contacts during its step (steps never nest).
+thread_local PhysicsWorldImpl* tCollector = nullptr;
+
+void OnContactStarted(btPersistentManifold* const& manifold) {
+  if (tCollector) tCollector->started.push_back(manifold);
+}
+
+glm::mat3 RotationScale(const glm::quat& rotation, const glm::vec3& scale) {
+  glm::mat3 m = glm::mat3_cast(rotation);
+  m[0] *= scale.x;
+  m[1] *= scale.y;
+  m[2] *= scale.z;
+  return m;
+}
+
+glm::vec3 ColliderCenter(const Collider& c) {
+  switch (c.Shape()) {
+    case ColliderShape::Box:
+      return static_cast<const BoxCollider&>(c).Center();
+    case ColliderShape::Sphere:
+      return static_cast<const SphereCollider&>(c).Center();
+    case ColliderShape::Capsule:
+      return static_cast<const CapsuleCollider&>(c).Center();
+    case ColliderShape::ConvexHull:
+      return glm::vec3(0.0f);
+  }
+  return glm::vec3(0.0f);
+}
+
+/// The world placement of a collider's shape: its frame moved to the scaled centre.
+btTransform ShapePlacement(const Frame& frame, const glm::vec3& center) {
+  return ToBt(frame.position + frame.linear * center, frame.rotation);
+}
+
+/// Lets Bullet pair only what our rules allow.
+class PairFilter final : public btOverlapFilterCallback {
+ public:
+  explicit PairFilter(const PhysicsWorldImpl& world) : world_(&world) {}
+  bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+    return world_->PairAllowed(*static_cast<const btCollisionObject*>(p0->m_clientObject),
+                               *static_cast<const btCollisionObject*>(p1->m_clientObject));
+  }
+
+ private:
+  const PhysicsWorldImpl* world_;
+};
+
+/// Wakes the dynamic bodies whose bounds a moved static collider touches.
+struct WakeCallback final : btBroadphaseAabbCallback {
+  bool process(const btBroadphaseProxy* proxy) override {
+    auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    if (object->getInternalType() == btCollisionObject::CO_RIGID_BODY &&
+        !object->isStaticOrKinematicObject())
+      object->activate();
+    return true;
+  }
+};
+
+}  // namespace
+
+std::uint32_t* IgnoredLayers() {
+  static std::uint32_t ignored[32] = {};
+  return ignored;
+}
+
+Frame WorldFrame(const Transform& transform) {
+  const Transform* chain[64];
+  int count = 0;
+  for (const Transform* t = &transform; t && count < 64; t = t->Parent()) chain[count++] = t;
+  Frame f;
+  const Transform& root = *chain[count - 1];
+  f.position = root.LocalPosition();
+  f.rotation = root.LocalRotation();
+  f.scale = root.LocalScale();
+  if (count == 1) {
+    f.linear = RotationScale(f.rotation, f.scale);
+    return f;
+  }
+  f.linear = RotationScale(f.rotation, f.scale);
+  for (int i = count - 2; i >= 0; --i) {
+    const Transform& t = *chain[i];
+    f.position += f.linear * t.LocalPosition();
+    f.rotation = glm::normalize(f.rotation * t.LocalRotation());
+    f.scale *= t.LocalScale();
+    f.linear = f.linear * RotationScale(t.LocalRotation(), t.LocalScale());
+  }
+  return f;
+}
+
+bool SamePlace(const Pose& a, const glm::vec3& position, const glm::quat& rotation) {
+  const glm::vec3 d = glm::abs(a.position - position);
+  const glm::vec3 m = glm::abs(position);
+  const float tol = 1e-5f * std::max({1.0f, m.x, m.y, m.z});
+  if (d.x > tol || d.y > tol || d.z > tol) return false;
+  const float sign = glm::dot(a.rotation, rotation) < 0.0f ? -1.0f : 1.0f;
+  const glm::quat q = a.rotation - sign * rotation;
+  constexpr float kRotTol = 1e-5f;
+  return std::abs(q.x) <= kRotTol && std::abs(q.y) <= kRotTol && std::abs(q.z) <= kRotTol &&
+         std::abs(q.w) <= kRotTol;
+}
+
+bool SameScale(const glm::vec3& a, const glm::vec3& b) {
+  const glm::vec3 d = glm::abs(a - b);
+  const glm::vec3 m = glm::abs(a);
+  const float tol = 1e-5f * std::max({1.0f, m.x, m.y, m.z});
+  return d.x <= tol && d.y <= tol && d.z <= tol;
+}
+
+// ---- the world ------------------------------------------------------------------------------
+
+PhysicsWorldImpl::PhysicsWorldImpl(PhysicsWorld& o, Scene& s) : owner(&o), scene(&s) {
+  config = std::make_unique<btDefaultCollisionConfiguration>();
+  dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
+  broadphase = std::make_unique<btDbvtBroadphase>();
+  solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+  world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(),
+                                                    solver.get(), config.get());
+  world->setGravity(ToBt(Physics::Gravity()));
+  // Sleeping and unmoved objects keep their bounds; moved ones are updated where they move.
+  world->setForceUpdateAllAabbs(false);
+  filter = std::make_unique<PairFilter>(*this);
+  broadphase->getOverlappingPairCache()->setOverlapFilterCallback(filter.get());
+  emptyShape = std::make_unique<btEmptyShape>();
+  syncStamp = Transform::ChangeCounter();
+  parentStamp = Transform::ParentChangeCounter();
+}
+
+PhysicsWorldImpl::~PhysicsWorldImpl() {
+  // Components still registered (objects kept across a scene load) are let go.
+  for (JointRec& j : joints) {
+    if (!j.joint) continue;
+    if (j.constraint) world->removeConstraint(j.constraint.get());
+    j.constraint.reset();
+    j.joint->world_ = nullptr;
+    j.joint->slot_ = -1;
+  }
+  for (ColliderRec& c : colliders) {
+    if (!c.collider) continue;
+    if (c.object) world->removeCollisionObject(c.object.get());
+    c.object.reset();
+    c.collider->world_ = nullptr;
+    c.collider->slot_ = -1;
+  }
+  for (BodyRec& b : bodies) {
+    if (!b.body) continue;
+    if (b.inWorld) world->removeRigidBody(b.rb.get());
+    b.rb.reset();
+    b.body->world_ = nullptr;
+    b.body->slot_ = -1;
+  }
+  world.reset();
+  bodies.clear();
+  colliders.clear();
+  retiredShapes.clear();
+}
+
+void PhysicsWorldImpl::QueueCollider(int slot) {
+  ColliderRec& c = colliders[static_cast<std::size_t>(slot)];
+  if (!c.queued) {
+    c.queued = true;
+    dirtyColliders.push_back(slot);
+  }
+  dirty = true;
+}
+
+void PhysicsWorldImpl::QueueBody(int slot) {
+  BodyRec& b = bodies[static_cast<std::size_t>(slot)];
+  if (!b.queued) {
+    b.queued = true;
+    dirtyBodies.push_back(slot);
+  }
+  dirty = true;
+}
+
+void PhysicsWorldImpl::QueueJoint(int slot) {
+  JointRec& j = joints[static_cast<std::size_t>(slot)];
+  if (!j.queued) {
+    j.queued = true;
+    dirtyJoints.push_back(slot);
+  }
+  dirty = true;
+}
+
+int PhysicsWorldImpl::BodySlotOf(const RigidBody* body) const {
+  return body && body->world_ == owner ? body->slot_ : -1;
+}
+
+int PhysicsWorldImpl::FindOwner(const Collider& collider) const {
+  for (const Transform* t = &collider.GetTransform(); t; t = t->Parent()) {
+    for (const auto& component : t->Owner().Components()) {
+      if (auto* body = dynamic_cast<const RigidBody*>(component.get())) {
+        const int slot = BodySlotOf(body);
+        if (slot >= 0) return slot;
+      }
+    }
+  }
+  return -1;
+}
+
+// ---- registration ---------------------------------------------------------------------------
+
+void PhysicsWorldImpl::AddCollider(Collider& collider) {
+  if (collider.world_) return;
+  int slot;
+  if (!freeColliders.empty()) {
+    slot = freeColliders.back();
+    freeColliders.pop_back();
+  } else {
+    slot = static_cast<int>(colliders.size());
+    colliders.emplace_back();
+  }
+  ColliderRec& c = colliders[static_cast<std::size_t>(slot)];
+  c = ColliderRec{};
+  c.collider = &collider;
+  c.transform = &collider.GetTransform();
+  collider.world_ = owner;
+  collider.slot_ = slot;
+  QueueCollider(slot);
+}
+
+void PhysicsWorldImpl::DetachCollider(int slot) {
+  ColliderRec& c = colliders[static_cast<std::size_t>(slot)];
+  switch (c.mode) {
+    case ColliderMode::Static:
+    case ColliderMode::Trigger:
+      if (c.object) world->removeCollisionObject(c.object.get());
+      c.object.reset();
+      if (c.mode == ColliderMode::Trigger && c.body >= 0) {
+        auto& list = bodies[static_cast<std::size_t>(c.body)].triggers;
+        list.erase(std::remove(list.begin(), list.end(), slot), list.end());
+      }
+      break;
+    case ColliderMode::Direct:
+    case ColliderMode::Child:
+    case ColliderMode::Pending:
+      if (c.body >= 0) {
+        BodyRec& b = bodies[static_cast<std::size_t>(c.body)];
+        auto& list = b.solids;
+        if (std::find(list.begin(), list.end(), slot) != list.end()) {
+          list.erase(std::remove(list.begin(), list.end(), slot), list.end());
+          b.shapeDirty = true;
+          QueueBody(c.body);
+        }
+      }
+      break;
+    case ColliderMode::Inert:
+      break;
+  }
+  c.mode = ColliderMode::Pending;
+  c.body = -1;
+  c.child = -1;
+}
+
+void PhysicsWorldImpl::RemoveCollider(Collider& collider) {
+  if (collider.world_ != owner || collider.slot_ < 0) return;
+  const int slot = collider.slot_;
+  DetachCollider(slot);
+  ColliderRec& c = colliders[static_cast<std::size_t>(slot)];
+  // A body may still use the shape until it is rebuilt at the next flush.
+  if (c.shape) retiredShapes.push_back(std::move(c.shape));
+  c = ColliderRec{};
+  freeColliders.push_back(slot);
+  collider.world_ = nullptr;
+  collider.slot_ = -1;
+  dirty = true;
+}
+
+void PhysicsWorldImpl::ColliderChanged(Collider& collider) {
+  if (collider.world_ != owner || collider.slot_ < 0) return;
+  colliders[static_cast<std::size_t>(collider.slot_)].shapeDirty = true;
+  QueueCollider(collider.slot_);
+}
+
+void PhysicsWorldImpl::AddBody(RigidBody& body) {
+  if (body.world_) return;
+  int slot;
+  if (!freeBodies.empty()) {
+    slot = freeBodies.back();
+    freeBodies.pop_back();
+  } else {
+    slot = static_cast<int>(bodies.size());
+    bodies.emplace_back();
+  }
+  BodyRec& b = bodies[static_cast<std::size_t>(slot)];
+  b = BodyRec{};
+  b.body = &body;
+  b.transform = &body.GetTransform();
+  body.world_ = owner;
+  body.slot_ = slot;
+  QueueBody(slot);
+  // Colliders below that belonged to a farther body, or to none, may come to this one.
+  for (Collider* c : body.Owner().GetComponentsInChildren<Collider>(true)) {
+    if (c->world_ == owner && c->slot_ >= 0) QueueCollider(c->slot_);
+  }
+  // Joints waiting for a body are tried again at the flush.
+  bodiesAdded = true;
+}
+
+void PhysicsWorldImpl::RemoveFromWorld(BodyRec& b) {
+  if (b.inWorld) world->removeRigidBody(b.rb.get());
+  b.inWorld = false;
+}
+
+void PhysicsWorldImpl::RemoveBody(RigidBody& body) {
+  if (body.world_ != owner || body.slot_ < 0) return;
+  const int slot = body.slot_;
+  BodyRec& b = bodies[static_cast<std::size_t>(slot)];
+  const std::vector<int> held = b.joints;
+  for (int j : held) {
+    DestroyConstraint(j);
+    QueueJoint(j);
+  }
+  RemoveFromWorld(b);
+  // Its colliders look for another body (or become static) at the next flush.
+  const std::vector<int> solids = b.solids;
+  const std::vector<int> triggers = b.triggers;
+  for (int c : solids) {
+    ColliderRec& rec = colliders[static_cast<std::size_t>(c)];
+    rec.mode = ColliderMode::Pending;
+    rec.body = -1;
+    rec.child = -1;
+    QueueCollider(c);
+  }
+  for (int c : triggers) {
+    ColliderRec& rec = colliders[static_cast<std::size_t>(c)];
+    rec.body = -1;
+    QueueCollider(c);
+  }
+  b.rb.reset();
+  b.motion.reset();
+  b.compound.reset();
+  b = BodyRec{};
+  freeBodies.push_back(slot);
+  awake.erase(std::remove(awake.begin(), awake.end(), slot), awake.end());
+  body.world_ = nullptr;
+  body.slot_ = -1;
+  dirty = true;
+}
+
+void PhysicsWorldImpl::BodyChanged(RigidBody& body, bool mode) {
+  const int slot = BodySlotOf(&body);
+  if (slot < 0) return;
+  BodyRec& b = bodies[static_cast<std::size_t>(slot)];
+  if (mode) b.modeDirty = true;
+  b.propsDirty = true;
+  QueueBody(slot);
+}
+
+void PhysicsWorldImpl::AddJoint(Joint& joint) {
+  if (joint.world_) return;
+  int slot;
+  if (!freeJoints.empty()) {
+    slot = freeJoints.back();
+    freeJoints.pop_back();
+  } else {
+    slot = static_cast<int>(joints.size());
+    joints.emplace_back();
+  }
+  JointRec& j = joints[static_cast<std::size_t>(slot)];
+  j = JointRec{};
+  j.joint = &joint;
+  joint.world_ = owner;
+  joint.slot_ = slot;
+  QueueJoint(slot);
+}
+
+void PhysicsWorldImpl::DestroyConstraint(int slot) {
+  JointRec& j = joints[static_cast<std::size_t>(slot)];
+  if (!j.constraint) return;
+  world->removeConstraint(j.constraint.get());
+  j.constraint.reset();
+  for (int side : {j.bodyA, j.bodyB}) {
+    if (side < 0) continue;
+    auto& list = bodies[static_cast<std::size_t>(side)].joints;
+    list.erase(std::remove(list.begin(), list.end(), slot), list.end());
+  }
+  j.bodyA = -1;
+  j.bodyB = -1;
+}
+
+void PhysicsWorldImpl::RemoveJoint(Joint& joint) {
+  if (joint.world_ != owner || joint.slot_ < 0) return;
+  const int slot = joint.slot_;
+  DestroyConstraint(slot);
+  joints[static_cast<std::size_t>(slot)] = JointRec{};
+  freeJoints.push_back(slot);
+  joint.world_ = nullptr;
+  joint.slot_ = -1;
+}
+
+void PhysicsWorldImpl::JointChanged(Joint& joint) {
+  if (joint.world_ != owner || joint.slot_ < 0) return;
+  DestroyConstraint(joint.slot_);
+  QueueJoint(joint.slot_);
+}
+
+BodyRec* PhysicsWorldImpl::Body(const RigidBody& body) {
+  const int slot = BodySlotOf(&body);
+  if (slot < 0) return nullptr;
+  Flush();
+  BodyRec& b = bodies[static_cast<std::size_t>(slot)];
+  return b.rb ? &b : nullptr;
+}
+
+void PhysicsWorldImpl::MarkAwake(int slot) {
+  BodyRec& b = bodies[static_cast<std::size_t>(slot)];
+  if (b.awakeMark == awakeEpoch) return;
+  b.awakeMark = awakeEpoch;
+  awake.push_back(slot);
+}
+
+// ---- flush ----------------------------------------------------------------------------------
+
+void PhysicsWorldImpl::Flush() {
+  if (!dirty) return;
+  // Colliders first (they tell their bodies to rebuild), then bodies, then joints; a pass may
+  // queue work for a later kind, never for an earlier one.
+  while (!dirtyColliders.empty()) {
+    const std::vector<int> list = std::move(dirtyColliders);
+    dirtyColliders.clear();
+    for (int slot : list) FlushCollider(slot);
+  }
+  while (!dirtyBodies.empty()) {
+    const std::vector<int> list = std::move(dirtyBodies);
+    dirtyBodies.clear();
+    for (int slot : list) FlushBody(slot);
+  }
+  if (bodiesAdded) {
+    bodiesAdded = false;
+    for (std::size_t j = 0; j < joints.size(); ++j) {
+      if (joints[j].joint && !joints[j].constraint) QueueJoint(static_cast<int>(j));
+    }
+  }
+  while (!dirtyJoints.empty()) {
+    const std::vector<int> list = std::move(dirtyJoints);
+    dirtyJoints.clear();
+    for (int slot : list) FlushJoint(slot);
+  }
+  retiredShapes.clear();
+  dirty = false;
+}
+
+void PhysicsWorldImpl::BuildShape(ColliderRec& c, const glm::vec3& scale) {
+  if (c.shape) retiredShapes.push_back(std::move(c.shape));
+  const glm::vec3 s = glm::abs(scale);
+  const Collider& collider = *c.collider;
+  constexpr float kMinSize = 1e-3f;
+  switch (collider.Shape()) {
+    case ColliderShape::Box: {
+      const glm::vec3 half =
+          glm::max(glm::abs(static_cast<const BoxCollider&>(collider).Size()) * s * 0.5f,
+                   glm::vec3(kMinSize));
+      auto box = std::make_unique<btBoxShape>(ToBt(half));
+      box->setMargin(std::min(0.04f, 0.2f * std::min({half.x, half.y, half.z})));
+      c.shape = std::move(box);
+      break;
+    }
+    case ColliderShape::Sphere: {
+      const float r = std::max(
+          std::abs(static_cast<const SphereCollider&>(collider).Radius()) * std::max({s.x, s.y, s.z}),
+          kMinSize);
+      c.shape = std::make_unique<btSphereShape>(r);
+      break;
+    }
+    case ColliderShape::Capsule: {
+      const auto& capsule = static_cast<const CapsuleCollider&>(collider);
+      const int axis = static_cast<int>(capsule.Direction());
+      const float radial = axis == 0 ? std::max(s.y, s.z) : axis == 1 ? std::max(s.x, s.z)
+                                                                      : std::max(s.x, s.y);
+      const float r = std::max(std::abs(capsule.Radius()) * radial, kMinSize);
+      const float length = std::max(std::abs(capsule.Height()) * s[axis] - 2.0f * r, 0.0f);
+      if (axis == 0) c.shape = std::make_unique<btCapsuleShapeX>(r, length);
+      else if (axis == 1) c.shape = std::make_unique<btCapsuleShape>(r, length);
+      else c.shape = std::make_unique<btCapsuleShapeZ>(r, length);
+      break;
+    }
+    case ColliderShape::ConvexHull: {
+      const std::vector<glm::vec3> points = static_cast<const MeshCollider&>(collider).HullPoints();
+      if (points.size() < 4) break;
+      auto hull = std::make_unique<btConvexHullShape>();
+      for (const glm::vec3& p : points) hull->addPoint(ToBt(p), false);
+      hull->recalcLocalAabb();
+      hull->optimizeConvexHull();
+      hull->setLocalScaling(ToBt(glm::max(s, glm::vec3(kMinSize))));
+      hull->setMargin(0.01f);
+      c.shape = std::move(hull);
+      break;
+    }
+  }
+  c.shapeDirty = false;
+}
+
+void PhysicsWorldImpl::AttachCollider(int slot, int body, bool trigger) {
+  ColliderRec& c = colliders[static_cast<std::size_t>(slot)];
+  c.body = body;
+  if (!c.shape) {
+    c.mode = ColliderMode::Inert;
+    return;
+  }
+  if (body >= 0 && !trigger) {
+    c.mode = ColliderMode::Pending;  // the body decides: direct shape or compound child
+    BodyRec& b = bodies[static_cast<std::size_t>(body)];
+    b.solids.push_back(slot);
+    b.shapeDirty = true;
+    QueueBody(body);
+    return;
+  }
+  const Frame frame = WorldFrame(*c.transform);
+  auto object = std::make_unique<btCollisionObject>();
+  object->setCollisionShape(c.shape.get());
+  object->setWorldTransform(ShapePlacement(frame, ColliderCenter(*c.collider)));
+  object->setUserIndex(slot);
+  object->setUserIndex2(kKindColliderObject);
+  if (trigger) {
+    object->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT |
+                              btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    c.mode = ColliderMode::Trigger;
+    if (body >= 0) bodies[static_cast<std::size_t>(body)].triggers.push_back(slot);
+    // Awake for the first step, so it finds what it was placed over.
+    activeTriggers.push_back(slot);
+  } else {
+    object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+    c.mode = ColliderMode::Static;
+  }
+  world->addCollisionObject(object.get());
+  if (!trigger) object->setActivationState(ISLAND_SLEEPING);
+  c.synced = Pose{frame.position, frame.rotation, frame.scale};
+  c.object = std::move(object);
+  btVector3 min, max;
+  c.object->getCollisionShape()->getAabb(c.object->getWorldTransform(), min, max);
+  WakeAround(min, max);
+}
+
+void PhysicsWorldImpl::FlushCollider(int slot) {
+  ColliderRec& c = colliders[static_cast<std::size_t>(slot)];
+  c.queued = false;
+  if (!c.collider) return;
+  const int body = FindOwner(*c.collider);
+  const bool trigger = c.collider->IsTrigger();
+  const bool placed = c.mode != ColliderMode::Pending;
+  const bool wantsTrigger = trigger;
+  const bool isTrigger = c.mode == ColliderMode::Trigger;
+  if (placed && !c.shapeDirty && c.body == body && wantsTrigger == isTrigger &&
+      c.mode != ColliderMode::Inert)
+    return;
+  DetachCollider(slot);
+  if (c.shapeDirty || !c.shape) BuildShape(c, WorldFrame(*c.transform).scale);
+  AttachCollider(slot, body, trigger);
+}
+
+void PhysicsWorldImpl::RebuildBodyShape(BodyRec& b) {
+  b.compound.reset();
+  const Frame frame = WorldFrame(*b.transform);
+  const btTransform bodyPose = ToBt(frame.position, frame.rotation);
+  btCollisionShape* shape = emptyShape.get();
+  if (b.solids.size() == 1) {
+    ColliderRec& c = colliders[static_cast<std::size_t>(b.solids[0])];
+    if (c.transform == b.transform && ColliderCenter(*c.collider) == glm::vec3(0.0f)) {
+      c.mode = ColliderMode::Direct;
+      c.child = -1;
+      c.synced = Pose{frame.position, frame.rotation, frame.scale};
+      shape = c.shape.get();
+    }
+  }
+  if (shape == emptyShape.get() && !b.solids.empty()) {
+    b.compound = std::make_unique<btCompoundShape>(b.solids.size() > 4);
+    const btTransform inverse = bodyPose.inverse();
+    for (std::size_t i = 0; i < b.solids.size(); ++i) {
+      ColliderRec& c = colliders[static_cast<std::size_t>(b.solids[i])];
+      const Frame cf = c.transform == b.transform ? frame : WorldFrame(*c.transform);
+      const btTransform local = inverse * ShapePlacement(cf, ColliderCenter(*c.collider));
+      b.compound->addChildShape(local, c.shape.get());
+      c.mode = ColliderMode::Child;
+      c.child = static_cast<int>(i);
+      c.synced = Pose{ToGlm(local.getOrigin()), ToGlm(local.getRotation()), cf.scale};
+    }
+    shape = b.compound.get();
+  }
+  b.rb->setCollisionShape(shape);
+  b.synced.scale = frame.scale;
+  // Continuous collision for fast bodies, sized by the shape's smallest half extent.
+  btVector3 min, max;
+  shape->getAabb(btTransform::getIdentity(), min, max);
+  const btVector3 half = (max - min) * 0.5f;
+  const float extent = std::max(std::min({half.x(), half.y(), half.z()}), 0.01f);
+  if (shape != emptyShape.get() && !getenv("NOCCD")) {
+    b.rb->setCcdMotionThreshold(extent * 0.5f);
+    b.rb->setCcdSweptSphereRadius(extent * 0.9f);
+  } else {
+    b.rb->setCcdMotionThreshold(0.0f);
+  }
+  b.shapeDirty = false;
+}
+
+void PhysicsWorldImpl::ApplyBodyProps(BodyRec& b) {
+  RigidBody& body = *b.body;
+  btRigidBody& rb = *b.rb;
+  const float mass = std::max(body.Mass(), kMinMass);
+  int flags = rb.getCollisionFlags() &
+              ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+  if (body.IsKinematic()) {
+    rb.setMassProps(0.0f, btVector3(0, 0, 0));
+    // Kinematic bodies stay out of the static set so that they keep their place in Bullet's
+    // list of moving bodies when released.
+    rb.setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
+    rb.setInterpolationWorldTransform(rb.getWorldTransform());
+    b.motion->SetPose(rb.getWorldTransform());
+  } else {
+    btVector3 inertia(0, 0, 0);
+    const btCollisionShape* shape = rb.getCollisionShape();
+    if (shape == emptyShape.get()) {
+      inertia = btVector3(1, 1, 1) * (mass / 6.0f);
+    } else {
+      shape->calculateLocalInertia(mass, inertia);
+    }
+    rb.setMassProps(mass, inertia);
+    rb.setCollisionFlags(flags);
+    if (b.wasKinematic) {
+      // A released body starts at rest.
+      rb.setLinearVelocity(btVector3(0, 0, 0));
+      rb.setAngularVelocity(btVector3(0, 0, 0));
+      rb.setInterpolationWorldTransform(rb.getWorldTransform());
+    }
+  }
+  b.wasKinematic = body.IsKinematic();
+  rb.updateInertiaTensor();
+  if (body.UseGravity() && !body.IsKinematic()) {
+    rb.setFlags(rb.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+    rb.setGravity(world->getGravity());
+  } else {
+    rb.setFlags(rb.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    rb.setGravity(btVector3(0, 0, 0));
+  }
+  rb.setDamping(std::clamp(body.Drag(), 0.0f, 1.0f), std::clamp(body.AngularDrag(), 0.0f, 1.0f));
+  rb.setSleepingThresholds(body.SleepVelocity(), body.SleepAngularVelocity());
+  b.propsDirty = false;
+}
+
+void PhysicsWorldImpl::InsertBody(BodyRec& b) {
+  world->addRigidBody(b.rb.get());
+  b.inWorld = true;
+  // addRigidBody gives gravity to dynamic bodies; ours decide for themselves.
+  if (!b.body->UseGravity() || b.body->IsKinematic()) b.rb->setGravity(btVector3(0, 0, 0));
+  else b.rb->setGravity(world->getGravity());
+  b.rb->activate(true);
+  MarkAwake(static_cast<int>(&b - bodies.data()));
+}
+
+void PhysicsWorldImpl::FlushBody(int slot) {
+  BodyRec& b = bodies[static_cast<std::size_t>(slot)];
+  b.queued = false;
+  if (!b.body) return;
+  if (!b.rb) {
+    const Frame frame = WorldFrame(*b.transform);
+    const btTransform pose = ToBt(frame.position, frame.rotation);
+    b.motion = std::make_unique<BodyMotionState>(*this, slot, pose);
+    btRigidBody::btRigidBodyConstructionInfo info(1.0f, b.motion.get(), emptyShape.get());
+    b.rb = std::make_unique<btRigidBody>(info);
+    b.rb->setUserIndex(slot);
+    b.rb->setUserIndex2(kKindBody);
+    b.synced = Pose{frame.position, frame.rotation, frame.scale};
+    b.wasKinematic = b.body->IsKinematic();
+    const RigidBody& body = *b.body;
+    b.rb->setLinearVelocity(ToBt(body.velocity_));
+    b.rb->setAngularVelocity(ToBt(body.angularVelocity_));
+    b.shapeDirty = true;
+    b.modeDirty = true;
+  }
+  if (b.shapeDirty || b.modeDirty) {
+    RemoveFromWorld(b);
+    if (b.shapeDirty) RebuildBodyShape(b);
+    ApplyBodyProps(b);
+    InsertBody(b);
+    b.modeDirty = false;
+  } else if (b.propsDirty) {
+    ApplyBodyProps(b);
+    b.rb->activate(true);
+    MarkAwake(slot);
+  }
+}
+
+void PhysicsWorldImpl::FlushJoint(int slot) {
+  JointRec& j = joints[static_cast<std::size_t>(slot)];
+  j.queued = false;
+  if (!j.joint || j.constraint) return;
+  Joint& joint = *j.joint;
+  const int a = BodySlotOf(joint.Owner().GetComponent<RigidBody>());
+  int b = -1;
+  const Ref<RigidBody> connected = joint.ConnectedBody();
+  if (!connected.Id()) {
+    b = kWorldBody;
+  } else if (RigidBody* other = connected.Get()) {
+    b = BodySlotOf(other);
+  }
+  if (a < 0 || b == -1 || a == b) return;
+  BodyRec& ra = bodies[static_cast<std::size_t>(a)];
+  if (!ra.rb) return;
+  btRigidBody& rbA = *ra.rb;
+  btRigidBody* rbB = b == kWorldBody ? &btTypedConstraint::getFixedBody()
+                                     : bodies[static_cast<std::size_t>(b)].rb.get();
+  if (!rbB) return;
+
+  const Frame frameA = WorldFrame(*ra.transform);
+  const btTransform poseA = rbA.getWorldTransform();
+  const glm::vec3 anchorWorld = frameA.position + frameA.linear * joint.Anchor();
+  btTransform localA;
+  localA.setIdentity();
+  localA.setOrigin(poseA.invXform(ToBt(anchorWorld)));
+  if (joint.Kind() == JointKind::Limb) {
+    const auto& limb = static_cast<const LimbJoint&>(joint);
+    glm::vec3 x = limb.Axis();
+    x = glm::length(x) > 1e-6f ? glm::normalize(x) : glm::vec3(1, 0, 0);
+    glm::vec3 y = limb.SwingAxis() - x * glm::dot(limb.SwingAxis(), x);
+    if (glm::length(y) < 1e-6f) {
+      y = std::abs(x.y) < 0.9f ? glm::vec3(0, 1, 0) : glm::vec3(0, 0, 1);
+      y = y - x * glm::dot(y, x);
+    }
+    y = glm::normalize(y);
+    const glm::vec3 z = glm::cross(x, y);
+    localA.setBasis(btMatrix3x3(x.x, y.x, z.x, x.y, y.y, z.y, x.z, y.z, z.z));
+  }
+  const btTransform poseB = rbB->getWorldTransform();
+  const btTransform localB = poseB.inverse() * poseA * localA;
+
+  std::unique_ptr<btTypedConstraint> constraint;
+  if (joint.Kind() == JointKind::Limb) {
+    // A ball joint with angle limits about the frame's three axes: the twist about x, the
+    // swings about y and z (the twist last, about the limb itself; the swing about y stays
+    // under 90 degrees).
+    // It rests more calmly against limits and the ground than Bullet's cone-twist joint.
+    const auto& limb = static_cast<const LimbJoint&>(joint);
+    auto ball = std::make_unique<btGeneric6DofSpring2Constraint>(rbA, *rbB, localA, localB, RO_ZYX);
+    ball->setLinearLowerLimit(btVector3(0, 0, 0));
+    ball->setLinearUpperLimit(btVector3(0, 0, 0));
+    const float rad = SIMD_PI / 180.0f;
+    const btVector3 limits(std::clamp(limb.TwistLimit(), 0.0f, 180.0f) * rad,
+                           std::clamp(limb.Swing1Limit(), 0.0f, 85.0f) * rad,
+                           std::clamp(limb.Swing2Limit(), 0.0f, 180.0f) * rad);
+    ball->setAngularLowerLimit(-limits);
+    ball->setAngularUpperLimit(limits);
+    for (int axis = 3; axis < 6; ++axis) ball->setParam(BT_CONSTRAINT_STOP_ERP, kLimbStopErp, axis);
+    constraint = std::move(ball);
+  } else {
+    constraint = std::make_unique<btFixedConstraint>(rbA, *rbB, localA, localB);
+  }
+  world->addConstraint(constraint.get(), !joint.EnableCollision());
+  j.constraint = std::move(constraint);
+  j.bodyA = a;
+  j.bodyB = b;
+  ra.joints.push_back(slot);
+  if (b >= 0) bodies[static_cast<std::size_t>(b)].joints.push_back(slot);
+  rbA.activate();
+  rbB->activate();
+}
+
+// ---- transforms -----------------------------------------------------------------------------
+
+void PhysicsWorldImpl::WakeAround(const btVector3& min, const btVector3& max) {
+  WakeCallback wake;
+  broadphase->aabbTest(min, max, wake);
+}
+
+void PhysicsWorldImpl::MoveBody(BodyRec& b, const Frame& frame, bool forQuery) {
+  const btTransform pose = ToBt(frame.position, frame.rotation);
+  btRigidBody& rb = *b.rb;
+  rb.setWorldTransform(pose);
+  b.motion->SetPose(pose);
+  if (!b.body->IsKinematic()) {
+    // A teleport: no velocity comes from the jump.
+    rb.setInterpolationWorldTransform(pose);
+    MarkAwake(static_cast<int>(&b - bodies.data()));
+  }
+  rb.activate(true);
+  if (forQuery && b.inWorld) world->updateSingleAabb(&rb);
+  b.synced.position = frame.position;
+  b.synced.rotation = frame.rotation;
+}
+
+void PhysicsWorldImpl::MoveColliderObject(ColliderRec& c, const Frame& frame) {
+  btCollisionObject& object = *c.object;
+  const btVector3 oldMin = object.getBroadphaseHandle()->m_aabbMin;
+  const btVector3 oldMax = object.getBroadphaseHandle()->m_aabbMax;
+  object.setWorldTransform(ShapePlacement(frame, ColliderCenter(*c.collider)));
+  world->updateSingleAabb(&object);
+  btVector3 min = object.getBroadphaseHandle()->m_aabbMin;
+  btVector3 max = object.getBroadphaseHandle()->m_aabbMax;
+  min.setMin(oldMin);
+  max.setMax(oldMax);
+  WakeAround(min, max);
+  if (c.mode == ColliderMode::Trigger) {
+    object.setActivationState(ACTIVE_TAG);
+    activeTriggers.push_back(static_cast<int>(&c - colliders.data()));
+  }
+  c.synced.position = frame.position;
+  c.synced.rotation = frame.rotation;
+}
+
+void PhysicsWorldImpl::Sync(bool forQuery) {
+  Flush();
+  const std::uint64_t now = Transform::ChangeCounter();
+  if (now == syncStamp) return;
+  const std::uint64_t since = syncStamp;
+  syncStamp = now;
+  const bool reparented = Transform::ParentChangeCounter() != parentStamp;
+  parentStamp = Transform::ParentChangeCounter();
+  bool restructured = false;
+
+  for (BodyRec& b : bodies) {
+    if (!b.rb || !b.transform->ChangedSince(since)) continue;
+    const Frame frame = WorldFrame(*b.transform);
+    if (!SameScale(frame.scale, b.synced.scale)) {
+      for (int c : b.solids) {
+        colliders[static_cast<std::size_t>(c)].shapeDirty = true;
+        QueueCollider(c);
+      }
+      b.synced.scale = frame.scale;
+      restructured = true;
+    }
+    if (!SamePlace(b.synced, frame.position, frame.rotation)) MoveBody(b, frame, forQuery);
+  }
+  for (std::size_t i = 0; i < colliders.size(); ++i) {
+    ColliderRec& c = colliders[i];
+    if (!c.collider || c.mode == ColliderMode::Pending || c.mode == ColliderMode::Direct) continue;
+    if (!c.transform->ChangedSince(since)) continue;
+    if (reparented && FindOwner(*c.collider) != c.body) {
+      QueueCollider(static_cast<int>(i));
+      restructured = true;
+      continue;
+    }
+    if (c.mode == ColliderMode::Inert) continue;
+    if (c.mode == ColliderMode::Child && c.transform == bodies[static_cast<std::size_t>(c.body)].transform)
+      continue;  // moves with its body; scale changes are the body's to find
+    const Frame frame = WorldFrame(*c.transform);
+    if (!SameScale(frame.scale, c.synced.scale)) {
+      c.shapeDirty = true;
+      QueueCollider(static_cast<int>(i));
+      restructured = true;
+      continue;
+    }
+    if (c.mode == ColliderMode::Child) {
+      BodyRec& b = bodies[static_cast<std::size_t>(c.body)];
+      const btTransform local = b.rb->getWorldTransform().inverse() *
+                                ShapePlacement(frame, ColliderCenter(*c.collider));
+      const glm::vec3 p = ToGlm(local.getOrigin());
+      const glm::quat q = ToGlm(local.getRotation());
+      if (SamePlace(c.synced, p, q)) continue;
+      b.compound->updateChildTransform(c.child, local, true);
+      c.synced.position = p;
+      c.synced.rotation = q;
+      b.rb->activate(true);
+      if (forQuery && b.inWorld) world->updateSingleAabb(b.rb.get());
+      continue;
+    }
+    if (!SamePlace(c.synced, frame.position, frame.rotation)) MoveColliderObject(c, frame);
+  }
+  if (restructured) Flush();
+}
+
+void PhysicsWorldImpl::WriteBack() {
+  // Parents before children, so that each child's local pose is taken against its parent's
+  // new place.
+  std::vector<std::pair<int, int>> order;  // depth, slot
+  order.reserve(awake.size() + moved.size());
+  auto add = [&](int slot) {
+    BodyRec& b = bodies[static_cast<std::size_t>(slot)];
+    if (!b.rb || b.writeMark == stepCount || b.body->IsKinematic()) return;
+    b.writeMark = stepCount;
+    int depth = 0;
+    for (const Transform* t = b.transform->Parent(); t; t = t->Parent()) ++depth;
+    order.emplace_back(depth, slot);
+  };
+  for (int slot : awake) add(slot);
+  for (int slot : moved) add(slot);
+  std::sort(order.begin(), order.end());
+  for (const auto& [depth, slot] : order) {
+    BodyRec& b = bodies[static_cast<std::size_t>(slot)];
+    const btTransform& pose = b.rb->getWorldTransform();
+    const glm::vec3 p = ToGlm(pose.getOrigin());
+    const glm::quat q = glm::normalize(ToGlm(pose.getRotation()));
+    Transform& t = *b.transform;
+    if (Transform* parent = t.Parent()) {
+      const Frame pf = WorldFrame(*parent);
+      if (std::abs(glm::determinant(pf.linear)) < 1e-12f) continue;
+      t.SetLocalPosition(glm::inverse(pf.linear) * (p - pf.position));
+      t.SetLocalRotation(glm::inverse(pf.rotation) * q);
+    } else {
+      t.SetLocalPosition(p);
+      t.SetLocalRotation(q);
+    }
+    b.synced.position = p;
+    b.synced.rotation = q;
+  }
+  // The bodies awake now are the ones to write back after the next step.
+  awake.clear();
+  ++awakeEpoch;
+  for (int slot : moved) {
+    if (bodies[static_cast<std::size_t>(slot)].rb) MarkAwake(slot);
+  }
+}
+
+// ---- contacts -------------------------------------------------------------------------------
+
+bool PhysicsWorldImpl::SideOf(const btCollisionObject* object, int childIndex, ContactSide& side,
+                              bool& trigger) {
+  const int slot = object->getUserIndex();
+  int colliderSlot = -1;
+  int bodySlot = -1;
+  if (object->getUserIndex2() == kKindColliderObject) {
+    colliderSlot = slot;
+    bodySlot = colliders[static_cast<std::size_t>(slot)].body;
+    trigger = colliders[static_cast<std::size_t>(slot)].mode == ColliderMode::Trigger;
+  } else if (object->getUserIndex2() == kKindBody) {
+    bodySlot = slot;
+    const BodyRec& b = bodies[static_cast<std::size_t>(slot)];
+    if (b.compound) {
+      if (childIndex < 0 || childIndex >= static_cast<int>(b.solids.size())) return false;
+      colliderSlot = b.solids[static_cast<std::size_t>(childIndex)];
+    } else if (b.solids.size() == 1) {
+      colliderSlot = b.solids[0];
+    }
+  }
+  if (colliderSlot < 0 || !colliders[static_cast<std::size_t>(colliderSlot)].collider) return false;
+  side.collider = colliders[static_cast<std::size_t>(colliderSlot)].collider;
+  if (bodySlot >= 0) {
+    const BodyRec& b = bodies[static_cast<std::size_t>(bodySlot)];
+    side.body = b.body;
+    if (b.body && b.rb) {
+      if (b.body->IsKinematic()) side.velocity = ToGlm(b.rb->getLinearVelocity());
+      else if (b.preStep == stepCount) side.velocity = b.preVelocity;
+    }
+  }
+  return true;
+}
+
+void PhysicsWorldImpl::CollectContacts(std::vector<ContactEvent>& events) {
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> seen;
+  for (btPersistentManifold* m : started) {
+    const int count = m->getNumContacts();
+    if (count == 0) continue;
+    const btManifoldPoint& first = m->getContactPoint(0);
+    ContactEvent event;
+    bool triggerA = false;
+    bool triggerB = false;
+    if (!SideOf(m->getBody0(), first.m_index0, event.a, triggerA) ||
+        !SideOf(m->getBody1(), first.m_index1, event.b, triggerB))
+      continue;
+    event.trigger = triggerA || triggerB;
+    // One event per collider pair and step.
+    auto key = [](const Ref<Collider>& c) {
+      return (static_cast<std::uint64_t>(c.Id().index) << 32) | c.Id().generation;
+    };
+    std::uint64_t ka = key(event.a.collider);
+    std::uint64_t kb = key(event.b.collider);
+    if (ka > kb) std::swap(ka, kb);
+    if (std::find(seen.begin(), seen.end(), std::pair{ka, kb}) != seen.end()) continue;
+    seen.emplace_back(ka, kb);
+    if (!event.trigger) {
+      for (int i = 0; i < count; ++i) {
+        const btManifoldPoint& p = m->getContactPoint(i);
+        ContactPoint point;
+        point.point = (ToGlm(p.getPositionWorldOnA()) + ToGlm(p.getPositionWorldOnB())) * 0.5f;
+        point.normal = ToGlm(p.m_normalWorldOnB);
+        point.separation = p.getDistance();
+        event.points.push_back(point);
+      }
+    }
+    events.push_back(std::move(event));
+  }
+  started.clear();
+}
+
+namespace {
+
+/// The behaviours of an object, taken before any of them is called.
+std::vector<Ref<Behaviour>> BehavioursOf(SceneObject& object) {
+  std::vector<Ref<Behaviour>> out;
+  for (const auto& c : object.Components()) {
+    if (auto* b = dynamic_cast<Behaviour*>(c.get())) out.emplace_back(b);
+  }
+  return out;
+}
+
+/// The objects that hear about one side: the collider's and its body's.
+std::vector<Ref<SceneObject>> ReceiversOf(const ContactSide& side) {
+  std::vector<Ref<SceneObject>> out;
+  if (Collider* c = side.collider.Get()) out.emplace_back(&c->Owner());
+  if (RigidBody* b = side.body.Get()) {
+    if (out.empty() || out[0].Get() != &b->Owner()) out.emplace_back(&b->Owner());
+  }
+  return out;
+}
+
+template <typename Fn>
+void Tell(const std::vector<Ref<SceneObject>>& receivers, Fn&& fn) {
+  for (const Ref<SceneObject>& ref : receivers) {
+    SceneObject* object = ref.Get();
+    if (!object || object->IsDestroying()) continue;
+    for (const Ref<Behaviour>& b : BehavioursOf(*object)) {
+      Behaviour* behaviour = b.Get();
+      if (!behaviour || behaviour->IsDestroying() || !behaviour->IsActiveAndEnabled()) continue;
+      fn(*behaviour);
+    }
+  }
+}
+
+Collision Describe(const ContactSide& self, const ContactSide& other,
+                   const std::vector<ContactPoint>& points, float normalSign) {
+  Collision c;
+  c.collider = other.collider;
+  c.rigidBody = other.body;
+  if (RigidBody* body = other.body.Get()) c.object = &body->Owner();
+  else if (Collider* collider = other.collider.Get()) c.object = &collider->Owner();
+  c.thisCollider = self.collider;
+  c.relativeVelocity = other.velocity - self.velocity;
+  c.contacts = points;
+  for (ContactPoint& p : c.contacts) p.normal *= normalSign;
+  return c;
+}
+
+}  // namespace
+
+void PhysicsWorldImpl::Dispatch(const std::vector<ContactEvent>& events) {
+  for (const ContactEvent& e : events) {
+    const auto receiversA = ReceiversOf(e.a);
+    const auto receiversB = ReceiversOf(e.b);
+    if (e.trigger) {
+      Tell(receiversA, [&](Behaviour& b) {
+        if (Collider* other = e.b.collider.Get()) b.OnTriggerEnter(*other);
+      });
+      Tell(receiversB, [&](Behaviour& b) {
+        if (Collider* other = e.a.collider.Get()) b.OnTriggerEnter(*other);
+      });
+    } else {
+      const Collision forA = Describe(e.a, e.b, e.points, 1.0f);
+      Tell(receiversA, [&](Behaviour& b) { b.OnCollisionEnter(forA); });
+      const Collision forB = Describe(e.b, e.a, e.points, -1.0f);
+      Tell(receiversB, [&](Behaviour& b) { b.OnCollisionEnter(forB); });
+    }
+  }
+}
+
+// ---- stepping -------------------------------------------------------------------------------
+
+void PhysicsWorldImpl::Step(float dt) {
+  if (stepping) {
+    Log::Warning("physics: a step was asked for inside a physics callback; skipped");
+    return;
+  }
+  if (!(dt > 0.0f)) return;
+  Sync(false);
+  ++stepCount;
+  for (int slot : awake) {
+    BodyRec& b = bodies[static_cast<std::size_t>(slot)];
+    if (!b.rb) continue;
+    b.preVelocity = ToGlm(b.rb->getLinearVelocity());
+    b.preStep = stepCount;
+  }
+  moved.clear();
+  started.clear();
+
+  stepping = true;
+  const ContactStartedCallback previous = gContactStartedCallback;
+  gContactStartedCallback = &OnContactStarted;
+  tCollector = this;
+  world->stepSimulation(dt, 0);
+  tCollector = nullptr;
+  gContactStartedCallback = previous;
+
+  for (int slot : activeTriggers) {
+    ColliderRec& c = colliders[static_cast<std::size_t>(slot)];
+    if (c.object && c.mode == ColliderMode::Trigger) c.object->setActivationState(ISLAND_SLEEPING);
+  }
+  activeTriggers.clear();
+  WriteBack();
+
+  std::vector<ContactEvent> events;
+  CollectContacts(events);
+  stepping = false;
+  if (!events.empty()) Dispatch(events);
+}
+
+// ---- filters --------------------------------------------------------------------------------
+
+int PhysicsWorldImpl::LayerOf(const btCollisionObject& object) const {
+  const int slot = object.getUserIndex();
+  if (object.getUserIndex2() == kKindColliderObject) {
+    const Collider* c = colliders[static_cast<std::size_t>(slot)].collider;
+    return c ? c->Owner().Layer() : 0;
+  }
+  const RigidBody* b = bodies[static_cast<std::size_t>(slot)].body;
+  return b ? b->Owner().Layer() : 0;
+}
+
+bool PhysicsWorldImpl::PairAllowed(const btCollisionObject& a, const btCollisionObject& b) const {
+  struct Kind {
+    int body = -1;
+    bool trigger = false;
+    bool dynamic = false;
+  };
+  auto kind = [&](const btCollisionObject& o) {
+    Kind k;
+    const int slot = o.getUserIndex();
+    if (o.getUserIndex2() == kKindColliderObject) {
+      const ColliderRec& c = colliders[static_cast<std::size_t>(slot)];
+      k.body = c.body;
+      k.trigger = c.mode == ColliderMode::Trigger;
+    } else {
+      k.body = slot;
+      const RigidBody* body = bodies[static_cast<std::size_t>(slot)].body;
+      k.dynamic = body && !body->IsKinematic();
+    }
+    return k;
+  };
+  const Kind ka = kind(a);
+  const Kind kb = kind(b);
+  if (ka.body >= 0 && ka.body == kb.body) return false;
+  if (ka.trigger && kb.trigger) return false;
+  if (ka.trigger || kb.trigger) {
+    if (ka.body < 0 && kb.body < 0) return false;
+  } else if (!ka.dynamic && !kb.dynamic) {
+    return false;
+  }
+  const int la = LayerOf(a);
+  const int lb = LayerOf(b);
+  return (IgnoredLayers()[la] & (1u << static_cast<unsigned>(lb))) == 0;
+}
+
+void PhysicsWorldImpl::RefilterPairs() {
+  struct Refilter final : btOverlapCallback {
+    const PhysicsWorldImpl* world;
+    bool processOverlap(btBroadphasePair& pair) override {
+      return !world->PairAllowed(*static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject),
+                                 *static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject));
+    }
+  } refilter;
+  refilter.world = this;
+  broadphase->getOverlappingPairCache()->processAllOverlappingPairs(&refilter, dispatcher.get());
+}
+
+void PhysicsWorldImpl::AdoptStrays() {
+  adopted = true;
+  scene->ForEachObject([&](SceneObject& o) {
+    if (!o.ActiveInHierarchy()) return;
+    for (const auto& c : o.Components()) {
+      if (!c->IsActiveAndEnabled() || c->IsDestroying()) continue;
+      if (auto* body = dynamic_cast<RigidBody*>(c.get()); body && !body->world_) AddBody(*body);
+      if (auto* collider = dynamic_cast<Collider*>(c.get()); collider && !collider->world_)
+        AddCollider(*collider);
+      if (auto* joint = dynamic_cast<Joint*>(c.get()); joint && !joint->world_) AddJoint(*joint);
+    }
+  });
+}
+
+void DebugBody(const RigidBody& r) { auto* w = r.world_; if (!w) return; auto& b = PhysicsWorldImpl::Of(*w).bodies[r.slot_]; printf("%s st %d dt %.2f th %.2f/%.2f ", r.Owner().Name().c_str(), b.rb->getActivationState(), b.rb->getDeactivationTime(), b.rb->getLinearSleepingThreshold(), b.rb->getAngularSleepingThreshold()); }
+// ---- the public face ------------------------------------------------------------------------
+
+PhysicsWorld::PhysicsWorld(Scene& scene) : impl_(std::make_unique<PhysicsWorldImpl>(*this, scene)) {}
+
+PhysicsWorld::~PhysicsWorld() = default;
+
+PhysicsWorld* PhysicsWorld::Of(const Scene& scene) { return scene.GetSystem<PhysicsWorld>(); }
+
+PhysicsWorld* PhysicsWorld::Active() {
+  Engine* engine = Engine::CurrentOrNull();
+  return engine ? Of(engine->ActiveScene()) : nullptr;
+}
+
+void PhysicsWorld::RunPhase(FramePhase phase, float dt) {
+  if (!impl_->adopted) impl_->AdoptStrays();
+  if (phase == FramePhase::FixedStep) Step(dt);
+}
+
+void PhysicsWorld::Step(float dt) { impl_->Step(dt); }
+
+bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction, RaycastHit& hit,
+                           float maxDistance, LayerMask layerMask) {
+  return impl_->Cast(origin, 0.0f, direction, hit, maxDistance, layerMask);
+}
+
+bool PhysicsWorld::SphereCast(const glm::vec3& origin, float radius, const glm::vec3& direction,
+                              RaycastHit& hit, float maxDistance, LayerMask layerMask) {
+  if (!(radius > 0.0f)) return impl_->Cast(origin, 0.0f, direction, hit, maxDistance, layerMask);
+  return impl_->Cast(origin, radius, direction, hit, maxDistance, layerMask);
+}
+
+void PhysicsWorld::SyncTransforms() { impl_->Sync(true); }
+
+glm::vec3 PhysicsWorld::Gravity() const { return ToGlm(impl_->world->getGravity()); }
+
+void PhysicsWorld::SetGravity(const glm::vec3& gravity) {
+  impl_->world->setGravity(ToBt(gravity));
+  for (BodyRec& b : impl_->bodies) {
+    if (!b.rb || b.body->IsKinematic() || !b.body->UseGravity()) continue;
+    b.rb->setGravity(ToBt(gravity));
+    b.rb->activate();
+  }
+}
+
+PhysicsWorld::Stats PhysicsWorld::GetStats() {
+  impl_->Flush();
+  Stats s;
+  for (const BodyRec& b : impl_->bodies) {
+    if (!b.rb || !b.inWorld) continue;
+    ++s.bodies;
+    if (b.rb->isActive()) ++s.awakeBodies;
+  }
+  for (const ColliderRec& c : impl_->colliders) {
+    if (!c.collider) continue;
+    ++s.colliders;
+    if (c.mode == ColliderMode::Static) ++s.staticColliders;
+    if (c.mode == ColliderMode::Trigger) ++s.triggers;
+  }
+  for (const JointRec& j : impl_->joints) {
+    if (j.constraint) ++s.joints;
+  }
+  s.collisionObjects = impl_->world->getNumCollisionObjects();
+  s.steps = static_cast<int>(impl_->stepCount);
+  return s;
+}
+
+Scene& PhysicsWorld::GetScene() const { return *impl_->scene; }
+
+}  // namespace duckrail

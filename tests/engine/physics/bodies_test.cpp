@@ -1,0 +1,325 @@
+// Rigid bodies and colliders: gravity, impulses, kinematic and static following, teleports,
+// bodies added and removed at run time, stepping with the fixed step and the time scale.
+#include "engine/core/log.h"
+#include "engine/core/math.h"
+#include "engine/core/time.h"
+#include "tests/engine/physics/physics_fixture.h"
+
+namespace duckrail {
+namespace {
+
+using BodiesTest = PhysicsTest;
+
+TEST_F(BodiesTest, GravityPullsDynamicBodiesAndTheirPosesAreWrittenBack) {
+  struct Case {
+    bool useGravity;
+    bool kinematic;
+    float expectedDrop;  // after one second
+  };
+  // Semi-implicit Euler over 50 steps of 0.02 s: 9.81 × 0.02² × (50 × 51 / 2).
+  const Case cases[] = {{true, false, 5.0031f}, {false, false, 0.0f}, {true, true, 0.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "gravity " << c.useGravity << " kinematic " << c.kinematic);
+    SceneObject& ball = Ball("Ball", glm::vec3(0, 10, 0));
+    auto* body = ball.GetComponent<RigidBody>();
+    body->SetUseGravity(c.useGravity);
+    body->SetIsKinematic(c.kinematic);
+    Seconds(1.0f);
+    EXPECT_NEAR(ball.GetTransform().Position().y, 10.0f - c.expectedDrop, 1e-3f);
+    const float expectedSpeed = c.expectedDrop > 0 ? -9.81f : 0.0f;
+    EXPECT_NEAR(body->Velocity().y, expectedSpeed, 1e-3f);
+    DestroyImmediate(ball);
+  }
+}
+
+TEST_F(BodiesTest, OneStepPerFixedStepAndNoneWhileTimeStandsStill) {
+  SceneObject& ball = Ball("Ball", glm::vec3(0, 10, 0));
+  const int before = World().GetStats().steps;
+  for (int i = 0; i < 10; ++i) engine.Step(0.01f);  // 0.1 s: five fixed steps
+  EXPECT_EQ(World().GetStats().steps - before, 5);
+  engine.Step(0.05f);  // two whole fixed steps, 0.01 s carried over
+  EXPECT_EQ(World().GetStats().steps - before, 7);
+
+  Time::SetScale(0.0f);
+  const glm::vec3 frozen = ball.GetTransform().Position();
+  const int stopped = World().GetStats().steps;
+  for (int i = 0; i < 20; ++i) engine.Step(0.02f);
+  EXPECT_EQ(World().GetStats().steps, stopped);
+  EXPECT_EQ(ball.GetTransform().Position(), frozen);
+  Time::SetScale(1.0f);
+  Steps(1);
+  EXPECT_LT(ball.GetTransform().Position().y, frozen.y);
+  EXPECT_EQ(World().Gravity(), glm::vec3(0, -9.81f, 0));
+}
+
+TEST_F(BodiesTest, ImpulsesAndTorqueImpulsesActInWorldAxes) {
+  SceneObject& ball = Ball("Ball", glm::vec3(0, 5, 0), 0.5f);
+  ball.GetTransform().SetRotation(Euler(30, 70, 10));  // turned: world axes must still rule
+  auto* body = ball.GetComponent<RigidBody>();
+  body->SetMass(2.0f);
+  body->SetUseGravity(false);
+  body->SetAngularDrag(0.0f);
+
+  body->AddForce(glm::vec3(0, 0, 4));
+  EXPECT_NEAR(body->Velocity().z, 2.0f, 1e-5f);
+  EXPECT_NEAR(glm::length(body->Velocity()), 2.0f, 1e-5f);
+
+  // A solid sphere: I = 2/5 m r² = 0.2.
+  body->AddTorque(glm::vec3(0, 0.1f, 0));
+  EXPECT_NEAR(body->AngularVelocity().y, 0.5f, 1e-4f);
+  EXPECT_NEAR(glm::length(body->AngularVelocity()), 0.5f, 1e-4f);
+
+  Seconds(1.0f);
+  EXPECT_NEAR(ball.GetTransform().Position().z, 2.0f, 1e-3f);
+  // Turned half a radian about world up in that second.
+  const glm::vec3 expected =
+      AngleAxis(glm::degrees(0.5f), glm::vec3(0, 1, 0)) * (Euler(30, 70, 10) * glm::vec3(1, 0, 0));
+  EXPECT_LT(glm::length(ball.GetTransform().Right() - expected), 1e-3f);
+
+  // A kinematic body ignores pushes.
+  body->SetIsKinematic(true);
+  body->AddForce(glm::vec3(100, 0, 0));
+  const glm::vec3 held = ball.GetTransform().Position();
+  Steps(5);
+  EXPECT_EQ(ball.GetTransform().Position(), held);
+}
+
+TEST_F(BodiesTest, KinematicBodiesFollowTheirTransformsAndPushDynamicOnes) {
+  Ground();
+  SceneObject& pusher = Make("Pusher", glm::vec3(-3, 0.5f, 0));
+  pusher.AddComponent<BoxCollider>();
+  auto& body = pusher.AddComponent<RigidBody>();
+  body.SetIsKinematic(true);
+  SceneObject& ball = Ball("Ball", glm::vec3(0, 0.5f, 0));
+  Seconds(1.0f);  // let the ball settle
+
+  for (int i = 0; i < 100; ++i) {
+    pusher.GetTransform().Translate(glm::vec3(0.05f, 0, 0), Space::World);  // 2.5 units/s
+    Steps(1);
+  }
+  EXPECT_NEAR(pusher.GetTransform().Position().x, 2.0f, 1e-4f);
+  EXPECT_NEAR(pusher.GetTransform().Position().y, 0.5f, 1e-4f);  // no gravity, no push back
+  EXPECT_GT(ball.GetTransform().Position().x, 2.4f);            // shoved ahead of the pusher
+  EXPECT_NEAR(body.Velocity().x, 2.5f, 1e-2f);
+
+  // A cast finds the kinematic body where its transform says, at once.
+  pusher.GetTransform().SetPosition(glm::vec3(0, 0.5f, 10));
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast(glm::vec3(0, 0.5f, 5), glm::vec3(0, 0, 1), hit));
+  EXPECT_EQ(hit.object.Get(), &pusher);
+  EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
+}
+
+TEST_F(BodiesTest, StaticCollidersFollowTheirTransformsAndWakeWhatRestsOnThem) {
+  SceneObject& barricade = Make("Barricade", glm::vec3(0, 1, 5));
+  barricade.AddComponent<BoxCollider>().SetSize(glm::vec3(2, 2, 0.5f));
+  RaycastHit hit;
+  for (float x : {0.0f, 3.0f, -4.0f}) {
+    barricade.GetTransform().SetPosition(glm::vec3(x, 1, 5));
+    ASSERT_TRUE(Physics::Raycast(glm::vec3(x, 1, 0), glm::vec3(0, 0, 1), hit)) << x;
+    EXPECT_NEAR(hit.distance, 4.75f, 1e-3f);
+    EXPECT_FALSE(Physics::Raycast(glm::vec3(x + 2.5f, 1, 0), glm::vec3(0, 0, 1), hit)) << x;
+    Steps(1);
+  }
+  EXPECT_EQ(World().GetStats().staticColliders, 1);
+
+  // A shelf that slides away from under a sleeping box lets it fall.
+  SceneObject& shelf = Make("Shelf", glm::vec3(0, -0.5f, 20));
+  shelf.AddComponent<BoxCollider>().SetSize(glm::vec3(2, 1, 2));
+  SceneObject& crate = Make("Crate", glm::vec3(0, 0.5f, 20));
+  crate.AddComponent<BoxCollider>();
+  auto& crateBody = crate.AddComponent<RigidBody>();
+  Seconds(4.0f);
+  ASSERT_TRUE(crateBody.IsSleeping());
+  shelf.GetTransform().SetPosition(glm::vec3(10, -0.5f, 20));
+  Seconds(0.5f);
+  EXPECT_FALSE(crateBody.IsSleeping());
+  EXPECT_LT(crate.GetTransform().Position().y, -0.5f);
+}
+
+TEST_F(BodiesTest, TeleportedDynamicBodiesCarryOnFromTheNewPlace) {
+  Ground();
+  SceneObject& ball = Ball("Ball", glm::vec3(0, 0.5f, 0));
+  auto* body = ball.GetComponent<RigidBody>();
+  Seconds(4.0f);
+  ASSERT_TRUE(body->IsSleeping());
+
+  ball.GetTransform().SetPosition(glm::vec3(5, 3, 0));  // a sleeping body
+  Steps(1);
+  EXPECT_NEAR(ball.GetTransform().Position().x, 5.0f, 1e-4f);
+  EXPECT_LT(ball.GetTransform().Position().y, 3.0f);
+  EXPECT_GT(ball.GetTransform().Position().y, 2.9f);
+
+  ball.GetTransform().SetPosition(glm::vec3(-5, 3, 0));  // an awake, falling one
+  Steps(1);
+  EXPECT_NEAR(ball.GetTransform().Position().x, -5.0f, 1e-4f);
+  EXPECT_GT(ball.GetTransform().Position().y, 2.9f);
+  Seconds(2.0f);
+  EXPECT_NEAR(ball.GetTransform().Position().y, 0.5f, 0.02f);
+  EXPECT_NEAR(ball.GetTransform().Position().x, -5.0f, 1e-3f);
+}
+
+TEST_F(BodiesTest, BodiesAddedAtRunTimeTakeOverColliders) {
+  // A parent with a box of its own and one on a child: both static at first.
+  SceneObject& crate = Make("Crate", glm::vec3(0, 5, 0));
+  crate.AddComponent<BoxCollider>();
+  SceneObject& lid = Make("Lid", glm::vec3(0, 1, 0), &crate.GetTransform());
+  auto& lidBox = lid.AddComponent<BoxCollider>();
+  lidBox.SetSize(glm::vec3(1, 0.2f, 1));
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast(glm::vec3(0, 20, 0), glm::vec3(0, -1, 0), hit));
+  EXPECT_EQ(hit.collider.Get(), &lidBox);
+  EXPECT_EQ(hit.object.Get(), &lid);
+  EXPECT_FALSE(hit.rigidBody);
+  EXPECT_EQ(World().GetStats().staticColliders, 2);
+
+  auto& body = crate.AddComponent<RigidBody>();
+  ASSERT_TRUE(Physics::Raycast(glm::vec3(0, 20, 0), glm::vec3(0, -1, 0), hit));
+  EXPECT_EQ(hit.collider.Get(), &lidBox);
+  EXPECT_EQ(hit.rigidBody.Get(), &body);
+  EXPECT_EQ(hit.object.Get(), &crate);
+  EXPECT_EQ(lidBox.AttachedRigidBody(), &body);
+  EXPECT_EQ(World().GetStats().staticColliders, 0);
+
+  Seconds(0.5f);
+  const float fallen = crate.GetTransform().Position().y;
+  EXPECT_LT(fallen, 4.0f);
+  EXPECT_NEAR(lid.GetTransform().Position().y, fallen + 1.0f, 1e-4f);  // carried along
+
+  // Without the body the colliders are static again, left where the body fell to.
+  DestroyImmediate(body);
+  Seconds(0.5f);
+  EXPECT_NEAR(crate.GetTransform().Position().y, fallen, 1e-5f);
+  EXPECT_EQ(World().GetStats().staticColliders, 2);
+  EXPECT_EQ(World().GetStats().bodies, 0);
+  ASSERT_TRUE(Physics::Raycast(glm::vec3(0, 20, 0), glm::vec3(0, -1, 0), hit));
+  EXPECT_FALSE(hit.rigidBody);
+  EXPECT_NEAR(hit.point.y, fallen + 1.1f, 1e-3f);
+}
+
+TEST_F(BodiesTest, ReleasedKinematicBodiesStartAtRestAndSettle) {
+  Ground();
+  SceneObject& box = Make("Box", glm::vec3(0, 2, 0));
+  box.AddComponent<BoxCollider>();
+  auto& body = box.AddComponent<RigidBody>();
+  body.SetIsKinematic(true);
+  for (int i = 0; i < 20; ++i) {
+    box.GetTransform().Translate(glm::vec3(0.2f, 0, 0), Space::World);  // 10 units/s
+    Steps(1);
+  }
+  EXPECT_NEAR(body.Velocity().x, 10.0f, 0.05f);
+  body.SetIsKinematic(false);
+  EXPECT_NEAR(glm::length(body.Velocity()), 0.0f, 1e-6f);
+  const float x = box.GetTransform().Position().x;
+  Seconds(3.0f);
+  EXPECT_NEAR(box.GetTransform().Position().x, x, 1e-3f);
+  EXPECT_NEAR(box.GetTransform().Position().y, 0.5f, 0.02f);
+  EXPECT_TRUE(body.IsSleeping());
+}
+
+TEST_F(BodiesTest, ShapesFollowTheirSizeScaleAndCentre) {
+  struct Case {
+    const char* name;
+    glm::vec3 scale;
+    float expectedTop;  // where a ray from above meets the shape
+  };
+  const Case cases[] = {
+      {"box 2x3x2 centred 1 up", glm::vec3(1), 1.0f + 1.5f},
+      {"same box, scaled 2 on y", glm::vec3(1, 2, 1), 2.0f * (1.0f + 1.5f)},
+      {"sphere radius 0.75", glm::vec3(1), 0.75f},
+      {"sphere scaled 2 (largest axis)", glm::vec3(1, 2, 1), 1.5f},
+      {"capsule height 3 along y", glm::vec3(1), 1.5f},
+      {"capsule along x: radius on top", glm::vec3(1), 0.4f},
+      {"cone hull", glm::vec3(1), 0.5f},
+      {"cylinder hull scaled 3", glm::vec3(3), 3.0f},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    SceneObject& o = Make(c.name);
+    o.GetTransform().SetLocalScale(c.scale);
+    switch (i) {
+      case 0:
+      case 1: {
+        auto& box = o.AddComponent<BoxCollider>();
+        box.SetSize(glm::vec3(2, 3, 2));
+        box.SetCenter(glm::vec3(0, 1, 0));
+        break;
+      }
+      case 2:
+      case 3:
+        o.AddComponent<SphereCollider>().SetRadius(0.75f);
+        break;
+      case 4:
+      case 5: {
+        auto& capsule = o.AddComponent<CapsuleCollider>();
+        capsule.SetRadius(0.4f);
+        capsule.SetHeight(3.0f);
+        if (i == 5) capsule.SetDirection(CapsuleDirection::X);
+        break;
+      }
+      case 6:
+        o.AddComponent<MeshCollider>().SetPrimitive("Cone");
+        break;
+      case 7:
+        o.AddComponent<MeshCollider>().SetPrimitive("cylinder");
+        break;
+    }
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(glm::vec3(0, 50, 0), glm::vec3(0, -1, 0), hit));
+    // Hull margins round the shape by a centimetre.
+    EXPECT_NEAR(hit.point.y, c.expectedTop, 0.011f);
+    EXPECT_NEAR(hit.normal.y, 1.0f, 1e-3f);
+    DestroyImmediate(o);
+  }
+}
+
+TEST_F(BodiesTest, MeshCollidersTakeExplicitPointsOrAMeshSource) {
+  SceneObject& wedge = Make("Wedge");
+  auto& mesh = wedge.AddComponent<MeshCollider>();
+  mesh.SetPoints({{-1, 0, -1}, {1, 0, -1}, {-1, 0, 1}, {1, 0, 1}, {0, 2, 0}});
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast(glm::vec3(0, 50, 0), glm::vec3(0, -1, 0), hit));
+  EXPECT_NEAR(hit.point.y, 2.0f, 0.02f);
+
+  MeshCollider::SetHullSource([](const SceneObject&) {
+    return std::vector<glm::vec3>{{-1, 0, -1}, {1, 0, -1}, {-1, 0, 1}, {1, 0, 1}, {0, 4, 0}};
+  });
+  mesh.SetPoints({});
+  ASSERT_TRUE(Physics::Raycast(glm::vec3(0, 50, 0), glm::vec3(0, -1, 0), hit));
+  EXPECT_NEAR(hit.point.y, 4.0f, 0.02f);
+  MeshCollider::SetHullSource({});
+
+  // With nothing to build from it collides with nothing, and says so.
+  LogCapture log;
+  mesh.SetPrimitive("Teapot");
+  EXPECT_FALSE(Physics::Raycast(glm::vec3(0, 50, 0), glm::vec3(0, -1, 0), hit));
+  EXPECT_TRUE(log.ContainsFragment("no primitive shape named \"Teapot\""));
+}
+
+TEST_F(BodiesTest, ASceneLoadTearsEveryBulletObjectDown) {
+  const std::size_t liveBefore = Object::LiveCount();
+  Ground();
+  for (int i = 0; i < 5; ++i) {
+    SceneObject& ball = Ball("Ball", glm::vec3(static_cast<float>(i), 3, 0));
+    SceneObject& trigger = Make("Zone", glm::vec3(0, 1, 0), &ball.GetTransform());
+    trigger.AddComponent<BoxCollider>().SetIsTrigger(true);
+    trigger.AddComponent<FixedJoint>();  // no body of its own: holds nothing
+    ball.AddComponent<FixedJoint>();
+  }
+  Seconds(0.2f);
+  const PhysicsWorld::Stats stats = World().GetStats();
+  EXPECT_EQ(stats.bodies, 5);
+  EXPECT_EQ(stats.triggers, 5);
+  EXPECT_EQ(stats.joints, 5);
+  EXPECT_EQ(stats.collisionObjects, 11);
+
+  engine.ResetScene();
+  EXPECT_EQ(Object::LiveCount(), liveBefore);
+  const PhysicsWorld::Stats fresh = World().GetStats();
+  EXPECT_EQ(fresh.collisionObjects, 0);
+  EXPECT_EQ(fresh.colliders, 0);
+}
+
+}  // namespace
+}  // namespace duckrail

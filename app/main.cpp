@@ -10,6 +10,7 @@
 #include "app/runner.h"
 #include "engine/content/content.h"
 #include "engine/core/log.h"
+#include "engine/render/register.h"
 
 using namespace duckrail;
 
@@ -17,7 +18,10 @@ namespace {
 
 int Validate(const std::string& contentDir) {
   RegisterAllTypes();
-  const std::vector<std::string> faults = ValidateContent(contentDir);
+  // Named materials first: scenes and templates refer to them.
+  std::vector<std::string> faults = LoadMaterialLibrary(contentDir);
+  const std::vector<std::string> contentFaults = ValidateContent(contentDir);
+  faults.insert(faults.end(), contentFaults.begin(), contentFaults.end());
   for (const std::string& line : faults) std::printf("%s\n", line.c_str());
   if (faults.empty()) {
     std::printf("content in %s: no faults\n", contentDir.c_str());

@@ -14,21 +14,20 @@
 #include "engine/ui/register.h"
 #include "engine/ui/ui_module.h"
 #include "game/register.h"
-#ifdef DUCKRAIL_HAVE_PHYSICS
+#include "engine/anim/animator.h"
+#include "engine/anim/register.h"
+#include "engine/path/register.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/register.h"
-#endif
-#ifdef DUCKRAIL_HAVE_MOTION
-#include "engine/motion_install.h"
-#endif
+#include "engine/tween/tween.h"
 
 namespace duckrail {
 
 void RegisterAllTypes() {
   static const bool registered = [] {
-#ifdef DUCKRAIL_HAVE_PHYSICS
     RegisterPhysicsTypes();
-#endif
+    RegisterAnimationTypes();
+    RegisterPathTypes();
     RegisterRenderTypes();
     RegisterUiTypes();
     RegisterGameTypes();
@@ -79,13 +78,15 @@ bool Runner::Start(std::string& error) {
   AudioOptions audio;
   audio.disabled = !windowed_;
   InstallAudio(*engine_, audio);
-#ifdef DUCKRAIL_HAVE_PHYSICS
   InstallPhysics(*engine_);
-#endif
-#ifdef DUCKRAIL_HAVE_MOTION
-  InstallMotion(*engine_);
-#endif
+  InstallTweens(*engine_);
+  InstallAnimators(*engine_);
 
+  const std::vector<std::string> materialFaults = LoadMaterialLibrary(options_.contentDir.string());
+  if (!materialFaults.empty()) {
+    error = materialFaults.front();
+    return false;
+  }
   if (!InstallContent(*engine_, options_.contentDir.string(), error)) return false;
   return true;
 }

@@ -17,6 +17,7 @@
 #include "game/level/game_manager.h"
 #include "game/player/camera_shake.h"
 #include "game/player/first_person_controller.h"
+#include "game/player/hunter_check.h"
 #include "game/player/my_swipe_manager.h"
 #include "game/player/simple_gun.h"
 #include "game/player/vfx_manager.h"
@@ -59,6 +60,7 @@ void RegisterGameTypes() {
   RegisterAnimationTypes();
   RegisterPathTypes();
   AddPlatformCheck();
+  AddHunterCheck();
 
   ComponentType<GameManager>("GameManager")
       .Field("bossDuckHolder", &GameManager::bossDuckHolder)

@@ -9,6 +9,7 @@ duckrail_add_library(game
     ${CMAKE_CURRENT_SOURCE_DIR}/player/vfx_manager.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/player/first_person_controller.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/player/simple_gun.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/player/hunter_check.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/spawning/platform.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/spawning/platform_check.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/spawning/platform_container.cpp

@@ -2,24 +2,24 @@
 
 #include <cstdlib>
 
+#include "engine/anim/animator.h"
+#include "engine/anim/register.h"
 #include "engine/audio/audio.h"
 #include "engine/content/content.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/input/sdl_input_source.h"
+#include "engine/path/register.h"
+#include "engine/physics/physics.h"
+#include "engine/physics/register.h"
 #include "engine/render/register.h"
 #include "engine/render/render_module.h"
 #include "engine/storage/data_dir.h"
 #include "engine/storage/prefs.h"
+#include "engine/tween/tween.h"
 #include "engine/ui/register.h"
 #include "engine/ui/ui_module.h"
 #include "game/register.h"
-#include "engine/anim/animator.h"
-#include "engine/anim/register.h"
-#include "engine/path/register.h"
-#include "engine/physics/physics.h"
-#include "engine/physics/register.h"
-#include "engine/tween/tween.h"
 
 namespace duckrail {
 

@@ -9,9 +9,15 @@ glm::ivec2 gSize{540, 960};
 
 }  // namespace
 
-int Screen::Width() { return gSize.x; }
-int Screen::Height() { return gSize.y; }
-glm::ivec2 Screen::Size() { return gSize; }
+int Screen::Width() {
+  return gSize.x;
+}
+int Screen::Height() {
+  return gSize.y;
+}
+glm::ivec2 Screen::Size() {
+  return gSize;
+}
 void Screen::SetSize(int width, int height) {
   gSize = {std::max(1, width), std::max(1, height)};
 }

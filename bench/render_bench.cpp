@@ -86,6 +86,7 @@ void BuildScene(Scene& scene) {
   particles.Play();
 }
 
+#ifndef DUCKRAIL_BENCH_HUD
 // A HUD-like overlay: a few panels, hearts, a bar and two lines of glyph-sized quads.
 void AddStandInHud(RenderModule& renderer) {
   std::vector<std::uint8_t> pixels(64 * 64 * 4, 255);
@@ -109,6 +110,7 @@ void AddStandInHud(RenderModule& renderer) {
                  icons);
   });
 }
+#endif
 
 struct Fixture {
   Engine engine;

@@ -16,9 +16,13 @@
 #include "engine/core/log.h"
 #include "engine/core/math.h"
 #include "engine/core/time.h"
+#include "tests/support/test_helpers.h"
 
 namespace duckrail {
 namespace {
+
+using testing::ExpectNear;
+using testing::TempContent;
 
 using ::testing::HasSubstr;
 
@@ -33,28 +37,6 @@ class Styled : public Component {
  public:
   AnimationCurve curve;
   Gradient gradient;
-};
-
-// A content folder of its own for one test, removed afterwards.
-class TempContent {
- public:
-  TempContent() {
-    char pattern[] = "/tmp/duckrail-anim-XXXXXX";
-    dir_ = mkdtemp(pattern);
-    Templates::SetContentDirectory(dir_);
-  }
-  ~TempContent() {
-    Templates::SetContentDirectory("content");
-    std::filesystem::remove_all(dir_);
-  }
-  void Write(const std::string& name, const std::string& text) const {
-    const auto file = std::filesystem::path(dir_) / "templates" / (name + ".json");
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file) << text;
-  }
-
- private:
-  std::string dir_;
 };
 
 AnimationTrack Track(std::string path, TrackProperty property, std::vector<TrackKey> keys,

@@ -6,15 +6,15 @@
 
 #include "engine/anim/animation_curve.h"
 #include "engine/anim/gradient.h"
+#include "tests/support/test_helpers.h"
 
 namespace duckrail {
 namespace {
 
-void ExpectNear(const glm::vec4& a, const glm::vec4& b, float tolerance = 1e-5f) {
-  EXPECT_NEAR(a.r, b.r, tolerance);
-  EXPECT_NEAR(a.g, b.g, tolerance);
-  EXPECT_NEAR(a.b, b.b, tolerance);
-  EXPECT_NEAR(a.a, b.a, tolerance);
+using testing::ExpectNear;
+
+void ExpectNear4(const glm::vec4& a, const glm::vec4& b) {
+  ExpectNear(a, b, 1e-5f);
 }
 
 TEST(AnimationCurve, HermiteMeetsTheKeysAndFollowsTheTangentsBetween) {
@@ -83,29 +83,29 @@ TEST(AnimationCurve, KeysStayInTimeOrder) {
 
 TEST(Gradient, BlendsColourAndAlphaSeparatelyAndClamps) {
   const Gradient g({{{1, 0, 0}, 0.2f}, {{0, 0, 1}, 0.8f}}, {{1, 0}, {0, 0.5f}});
-  ExpectNear(g.Evaluate(0.0f), {1, 0, 0, 1});
-  ExpectNear(g.Evaluate(0.2f), {1, 0, 0, 0.6f});
-  ExpectNear(g.Evaluate(0.35f), {0.75f, 0, 0.25f, 0.3f});
-  ExpectNear(g.Evaluate(0.5f), {0.5f, 0, 0.5f, 0.0f});
-  ExpectNear(g.Evaluate(0.9f), {0, 0, 1, 0});
-  ExpectNear(g.Evaluate(7.0f), {0, 0, 1, 0});
+  ExpectNear4(g.Evaluate(0.0f), {1, 0, 0, 1});
+  ExpectNear4(g.Evaluate(0.2f), {1, 0, 0, 0.6f});
+  ExpectNear4(g.Evaluate(0.35f), {0.75f, 0, 0.25f, 0.3f});
+  ExpectNear4(g.Evaluate(0.5f), {0.5f, 0, 0.5f, 0.0f});
+  ExpectNear4(g.Evaluate(0.9f), {0, 0, 1, 0});
+  ExpectNear4(g.Evaluate(7.0f), {0, 0, 1, 0});
 
   const Gradient two = Gradient::TwoColor({0, 1, 0, 1}, {1, 1, 1, 0});
-  ExpectNear(two.Evaluate(0.25f), {0.25f, 1, 0.25f, 0.75f});
+  ExpectNear4(two.Evaluate(0.25f), {0.25f, 1, 0.25f, 0.75f});
 }
 
 TEST(Gradient, FixedModeTakesTheNextKeyAndEmptyIsOpaqueWhite) {
   const Gradient fixed({{{1, 0, 0}, 0.25f}, {{0, 1, 0}, 0.5f}, {{0, 0, 1}, 1.0f}}, {},
                        GradientMode::Fixed);
-  ExpectNear(fixed.Evaluate(0.1f), {1, 0, 0, 1});
-  ExpectNear(fixed.Evaluate(0.25f), {1, 0, 0, 1});
-  ExpectNear(fixed.Evaluate(0.3f), {0, 1, 0, 1});
-  ExpectNear(fixed.Evaluate(0.75f), {0, 0, 1, 1});
-  ExpectNear(Gradient().Evaluate(0.5f), {1, 1, 1, 1});
+  ExpectNear4(fixed.Evaluate(0.1f), {1, 0, 0, 1});
+  ExpectNear4(fixed.Evaluate(0.25f), {1, 0, 0, 1});
+  ExpectNear4(fixed.Evaluate(0.3f), {0, 1, 0, 1});
+  ExpectNear4(fixed.Evaluate(0.75f), {0, 0, 1, 1});
+  ExpectNear4(Gradient().Evaluate(0.5f), {1, 1, 1, 1});
 
   // Keys given out of order are put in time order.
   const Gradient swapped({{{0, 0, 1}, 1.0f}, {{1, 0, 0}, 0.0f}}, {});
-  ExpectNear(swapped.Evaluate(0.0f), {1, 0, 0, 1});
+  ExpectNear4(swapped.Evaluate(0.0f), {1, 0, 0, 1});
 }
 
 }  // namespace

@@ -2,15 +2,12 @@
 
 #include "engine/core/math.h"
 #include "engine/core/random.h"
+#include "tests/support/test_helpers.h"
 
 namespace duckrail {
 namespace {
 
-void ExpectNear(const glm::vec3& a, const glm::vec3& b, float eps = 1e-4f) {
-  EXPECT_NEAR(a.x, b.x, eps);
-  EXPECT_NEAR(a.y, b.y, eps);
-  EXPECT_NEAR(a.z, b.z, eps);
-}
+using testing::ExpectNear;
 
 TEST(MathConventions, PositiveYawTurnsForwardTowardRight) {
   ExpectNear(Euler(0, 90, 0) * kForward, kRight);

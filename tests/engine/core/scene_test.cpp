@@ -2,18 +2,15 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/math.h"
+#include "tests/support/test_helpers.h"
 
 namespace duckrail {
 namespace {
 
+using testing::ExpectNear;
+
 class Marker : public Behaviour {};
 class Other : public Behaviour {};
-
-void ExpectNear(const glm::vec3& a, const glm::vec3& b) {
-  EXPECT_NEAR(a.x, b.x, 1e-4f);
-  EXPECT_NEAR(a.y, b.y, 1e-4f);
-  EXPECT_NEAR(a.z, b.z, 1e-4f);
-}
 
 TEST(Transforms, WorldPoseThroughParentsAndReparentingKeepsWorld) {
   Engine engine;

@@ -12,37 +12,17 @@
 #include "engine/core/math.h"
 #include "engine/path/path_holder.h"
 #include "engine/path/register.h"
+#include "tests/support/test_helpers.h"
 
 namespace duckrail {
 namespace {
 
-void ExpectNear(const glm::vec3& a, const glm::vec3& b, float tolerance = 1e-3f) {
-  EXPECT_NEAR(a.x, b.x, tolerance);
-  EXPECT_NEAR(a.y, b.y, tolerance);
-  EXPECT_NEAR(a.z, b.z, tolerance);
+using testing::ExpectNear;
+using testing::TempContent;
+
+void ExpectNear3(const glm::vec3& a, const glm::vec3& b) {
+  ExpectNear(a, b, 1e-3f);
 }
-
-// A content folder of its own for one test, removed afterwards.
-class TempContent {
- public:
-  TempContent() {
-    char pattern[] = "/tmp/duckrail-path-XXXXXX";
-    dir_ = mkdtemp(pattern);
-    Templates::SetContentDirectory(dir_);
-  }
-  ~TempContent() {
-    Templates::SetContentDirectory("content");
-    std::filesystem::remove_all(dir_);
-  }
-  void Write(const std::string& name, const std::string& text) const {
-    const auto file = std::filesystem::path(dir_) / "templates" / (name + ".json");
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file) << text;
-  }
-
- private:
-  std::string dir_;
-};
 
 TEST(PathHolder, WorldLookupsFollowTheHoldersTransform) {
   Engine engine;
@@ -53,24 +33,24 @@ TEST(PathHolder, WorldLookupsFollowTheHoldersTransform) {
   object.GetTransform().SetRotation(Euler(0, 90, 0));
 
   EXPECT_NEAR(holder.Length(), 10.0f, 1e-3f);
-  ExpectNear(holder.GetPointAtDistance(4.0f), {9, 1, 0});
-  ExpectNear(holder.GetDirectionAtDistance(4.0f), kRight);
-  ExpectNear(holder.GetRotationAtDistance(4.0f) * kForward, kRight);
-  ExpectNear(holder.GetPointAtDistance(14.0f), {9, 1, 0});
+  ExpectNear3(holder.GetPointAtDistance(4.0f), {9, 1, 0});
+  ExpectNear3(holder.GetDirectionAtDistance(4.0f), kRight);
+  ExpectNear3(holder.GetRotationAtDistance(4.0f) * kForward, kRight);
+  ExpectNear3(holder.GetPointAtDistance(14.0f), {9, 1, 0});
 
   // Moving the object carries the path along; a world-space path stays put.
   object.GetTransform().SetPosition({0, 0, 0});
-  ExpectNear(holder.GetPointAtDistance(4.0f), {4, 0, 0});
+  ExpectNear3(holder.GetPointAtDistance(4.0f), {4, 0, 0});
   holder.SetSpace(PathSpace::World);
-  ExpectNear(holder.GetPointAtDistance(4.0f), {0, 0, 4});
-  ExpectNear(holder.GetRotationAtDistance(4.0f) * kForward, kForward);
+  ExpectNear3(holder.GetPointAtDistance(4.0f), {0, 0, 4});
+  ExpectNear3(holder.GetRotationAtDistance(4.0f) * kForward, kForward);
 }
 
 TEST(PathHolder, ANewPathReplacesTheSampledForm) {
   Engine engine;
   auto& holder = CreateObject("Path").AddComponent<PathHolder>();
   EXPECT_EQ(holder.Length(), 0.0f);
-  ExpectNear(holder.GetPointAtDistance(3.0f), {0, 0, 0});
+  ExpectNear3(holder.GetPointAtDistance(3.0f), {0, 0, 0});
 
   holder.SetPath({{0, 0, 0}, {0, 0, 10}}, false);
   EXPECT_NEAR(holder.Length(), 10.0f, 1e-3f);
@@ -103,7 +83,7 @@ TEST(PathHolder, PatternTemplatesCarryTheirPathAndRefuseTypos) {
   ASSERT_NE(path, nullptr);
   EXPECT_NEAR(path->Length(), 12.0f, 1e-3f);
   EXPECT_LE(path->Vertex().Spacing(), 0.5f);
-  ExpectNear(path->GetPointAtDistance(6.0f), {6, 2, 0});
+  ExpectNear3(path->GetPointAtDistance(6.0f), {6, 2, 0});
 
   const Template* loop = Templates::Load("Loop");
   ASSERT_NE(loop, nullptr);
@@ -111,7 +91,7 @@ TEST(PathHolder, PatternTemplatesCarryTheirPathAndRefuseTypos) {
   const PathHolder* loopPath = loopObject->GetComponent<PathHolder>();
   ASSERT_NE(loopPath, nullptr);
   EXPECT_TRUE(loopPath->Closed());
-  ExpectNear(loopPath->GetPointAtDistance(loopPath->Length()), {0, 0, 3});
+  ExpectNear3(loopPath->GetPointAtDistance(loopPath->Length()), {0, 0, 3});
 
   LogCapture log;
   EXPECT_EQ(Templates::Load("Typo"), nullptr);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <numbers>
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -32,7 +33,8 @@ bool SameName(const std::string& a, const char* b) {
 /// Points on a ring of `count` around the y axis.
 void Ring(std::vector<glm::vec3>& out, float radius, float y, int count) {
   for (int i = 0; i < count; ++i) {
-    const float a = 2.0f * static_cast<float>(M_PI) * static_cast<float>(i) / static_cast<float>(count);
+    const float a =
+        2.0f * std::numbers::pi_v<float> * static_cast<float>(i) / static_cast<float>(count);
     out.emplace_back(radius * std::cos(a), y, radius * std::sin(a));
   }
 }
@@ -181,8 +183,7 @@ Collider::~Collider() {
 }
 
 void Collider::OnEnable() {
-  if (PhysicsWorld* world = PhysicsWorld::Of(Owner().GetScene()))
-    world->impl_->AddCollider(*this);
+  if (PhysicsWorld* world = PhysicsWorld::Of(Owner().GetScene())) world->impl_->AddCollider(*this);
 }
 
 void Collider::OnDisable() {
@@ -295,8 +296,9 @@ std::vector<glm::vec3> MeshCollider::HullPoints() const {
     std::vector<glm::vec3> hull = source(Owner());
     if (!hull.empty()) return hull;
   }
-  Log::Warning("mesh collider on \"{}\": no hull points, primitive or mesh; it collides with nothing",
-               Owner().Name());
+  Log::Warning(
+      "mesh collider on \"{}\": no hull points, primitive or mesh; it collides with nothing",
+      Owner().Name());
   return {};
 }
 
@@ -313,7 +315,7 @@ std::vector<glm::vec3> MeshCollider::PrimitiveHull(const std::string& primitive)
     out.emplace_back(0.0f, 0.5f, 0.0f);
     out.emplace_back(0.0f, -0.5f, 0.0f);
     for (int k = 1; k < kBands; ++k) {
-      const float a = static_cast<float>(M_PI) * static_cast<float>(k) / kBands;
+      const float a = std::numbers::pi_v<float> * static_cast<float>(k) / kBands;
       Ring(out, 0.5f * std::sin(a), 0.5f * std::cos(a), kAround);
     }
   } else if (SameName(primitive, "capsule")) {
@@ -322,7 +324,7 @@ std::vector<glm::vec3> MeshCollider::PrimitiveHull(const std::string& primitive)
     out.emplace_back(0.0f, 1.0f, 0.0f);
     out.emplace_back(0.0f, -1.0f, 0.0f);
     for (int k = 0; k < kBands; ++k) {
-      const float a = 0.5f * static_cast<float>(M_PI) * static_cast<float>(k) / kBands;
+      const float a = 0.5f * std::numbers::pi_v<float> * static_cast<float>(k) / kBands;
       Ring(out, 0.5f * std::cos(a), 0.5f + 0.5f * std::sin(a), kAround);
       Ring(out, 0.5f * std::cos(a), -0.5f - 0.5f * std::sin(a), kAround);
     }
@@ -336,7 +338,9 @@ std::vector<glm::vec3> MeshCollider::PrimitiveHull(const std::string& primitive)
   return out;
 }
 
-void MeshCollider::SetHullSource(HullSource source) { HullSourceSlot() = std::move(source); }
+void MeshCollider::SetHullSource(HullSource source) {
+  HullSourceSlot() = std::move(source);
+}
 
 // ---- joints ---------------------------------------------------------------------------------
 
@@ -421,7 +425,9 @@ bool Physics::SphereCast(const glm::vec3& origin, float radius, const glm::vec3&
   return false;
 }
 
-glm::vec3 Physics::Gravity() { return ProjectGravity(); }
+glm::vec3 Physics::Gravity() {
+  return ProjectGravity();
+}
 
 void Physics::SetGravity(const glm::vec3& gravity) {
   ProjectGravity() = gravity;
@@ -456,8 +462,9 @@ void Physics::SyncTransforms() {
 }
 
 void InstallPhysics(Engine& engine) {
-  engine.AddSceneSystemFactory(
-      [](Scene& scene) -> std::unique_ptr<SceneSystem> { return std::make_unique<PhysicsWorld>(scene); });
+  engine.AddSceneSystemFactory([](Scene& scene) -> std::unique_ptr<SceneSystem> {
+    return std::make_unique<PhysicsWorld>(scene);
+  });
 }
 
 }  // namespace duckrail

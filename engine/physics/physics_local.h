@@ -23,10 +23,18 @@
 
 namespace duckrail {
 
-inline btVector3 ToBt(const glm::vec3& v) { return btVector3(v.x, v.y, v.z); }
-inline glm::vec3 ToGlm(const btVector3& v) { return glm::vec3(v.x(), v.y(), v.z()); }
-inline btQuaternion ToBt(const glm::quat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
-inline glm::quat ToGlm(const btQuaternion& q) { return glm::quat(q.w(), q.x(), q.y(), q.z()); }
+inline btVector3 ToBt(const glm::vec3& v) {
+  return btVector3(v.x, v.y, v.z);
+}
+inline glm::vec3 ToGlm(const btVector3& v) {
+  return glm::vec3(v.x(), v.y(), v.z());
+}
+inline btQuaternion ToBt(const glm::quat& q) {
+  return btQuaternion(q.x, q.y, q.z, q.w);
+}
+inline glm::quat ToGlm(const btQuaternion& q) {
+  return glm::quat(q.w(), q.x(), q.y(), q.z());
+}
 inline btTransform ToBt(const glm::vec3& position, const glm::quat& rotation) {
   return btTransform(ToBt(rotation), ToBt(position));
 }
@@ -35,8 +43,8 @@ inline btTransform ToBt(const glm::vec3& position, const glm::quat& rotation) {
 struct Frame {
   glm::vec3 position{0.0f};
   glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
-  glm::vec3 scale{1.0f};     // lossy scale
-  glm::mat3 linear{1.0f};    // rotation and scale of the whole chain
+  glm::vec3 scale{1.0f};   // lossy scale
+  glm::mat3 linear{1.0f};  // rotation and scale of the whole chain
 };
 /// The world frame of `transform` in one walk up its chain.
 Frame WorldFrame(const Transform& transform);
@@ -72,9 +80,9 @@ struct ColliderRec {
   std::unique_ptr<btCollisionShape> shape;
   std::unique_ptr<btCollisionObject> object;  // Static and Trigger modes
   int child = -1;                             // index in the body's compound (Child mode)
-  Pose synced;        // the frame last mirrored (Static, Trigger) or the pose in the body (Child)
-  bool queued = false;      // in the dirty list
-  bool shapeDirty = true;   // the shape must be built again
+  Pose synced;          // the frame last mirrored (Static, Trigger) or the pose in the body (Child)
+  bool queued = false;  // in the dirty list
+  bool shapeDirty = true;  // the shape must be built again
 };
 
 class BodyMotionState;
@@ -91,9 +99,9 @@ struct BodyRec {
   Pose synced;                // the world pose last mirrored
   bool inWorld = false;
   bool queued = false;
-  bool shapeDirty = true;     // shape, mass and inertia to rebuild (the body is re-added)
-  bool modeDirty = true;      // kinematic switch (the body is re-added)
-  bool propsDirty = true;     // mass, gravity, damping
+  bool shapeDirty = true;  // shape, mass and inertia to rebuild (the body is re-added)
+  bool modeDirty = true;   // kinematic switch (the body is re-added)
+  bool propsDirty = true;  // mass, gravity, damping
   bool wasKinematic = false;
   std::int64_t awakeMark = -1;  // the awake list's epoch it is in
   std::int64_t writeMark = -1;  // the step it was last written back in
@@ -127,7 +135,6 @@ struct ContactEvent {
 
 struct PhysicsWorldImpl {
   PhysicsWorldImpl(PhysicsWorld& owner, Scene& scene);
-  static PhysicsWorldImpl& Of(PhysicsWorld& w) { return *w.impl_; }
   ~PhysicsWorldImpl();
 
   // Registration (called from the components' OnEnable / OnDisable and setters).
@@ -182,9 +189,9 @@ struct PhysicsWorldImpl {
   bool bodiesAdded = false;
   std::vector<std::unique_ptr<btCollisionShape>> retiredShapes;
 
-  std::vector<int> awake;             // bodies to write back after the coming step
-  std::vector<int> moved;             // bodies Bullet moved in the running step
-  std::vector<int> activeTriggers;    // trigger objects woken for the coming step
+  std::vector<int> awake;                      // bodies to write back after the coming step
+  std::vector<int> moved;                      // bodies Bullet moved in the running step
+  std::vector<int> activeTriggers;             // trigger objects woken for the coming step
   std::vector<btPersistentManifold*> started;  // manifolds that gained their first point
 
   std::uint64_t syncStamp = 0;

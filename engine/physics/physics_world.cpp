@@ -89,10 +89,6 @@ Frame WorldFrame(const Transform& transform) {
   f.position = root.LocalPosition();
   f.rotation = root.LocalRotation();
   f.scale = root.LocalScale();
-  if (count == 1) {
-    f.linear = RotationScale(f.rotation, f.scale);
-    return f;
-  }
   f.linear = RotationScale(f.rotation, f.scale);
   for (int i = count - 2; i >= 0; --i) {
     const Transform& t = *chain[i];
@@ -473,22 +469,26 @@ void PhysicsWorldImpl::BuildShape(ColliderRec& c, const glm::vec3& scale) {
       break;
     }
     case ColliderShape::Sphere: {
-      const float r = std::max(
-          std::abs(static_cast<const SphereCollider&>(collider).Radius()) * std::max({s.x, s.y, s.z}),
-          kMinSize);
+      const float r = std::max(std::abs(static_cast<const SphereCollider&>(collider).Radius()) *
+                                   std::max({s.x, s.y, s.z}),
+                               kMinSize);
       c.shape = std::make_unique<btSphereShape>(r);
       break;
     }
     case ColliderShape::Capsule: {
       const auto& capsule = static_cast<const CapsuleCollider&>(collider);
       const int axis = static_cast<int>(capsule.Direction());
-      const float radial = axis == 0 ? std::max(s.y, s.z) : axis == 1 ? std::max(s.x, s.z)
-                                                                      : std::max(s.x, s.y);
+      const float radial = axis == 0   ? std::max(s.y, s.z)
+                           : axis == 1 ? std::max(s.x, s.z)
+                                       : std::max(s.x, s.y);
       const float r = std::max(std::abs(capsule.Radius()) * radial, kMinSize);
       const float length = std::max(std::abs(capsule.Height()) * s[axis] - 2.0f * r, 0.0f);
-      if (axis == 0) c.shape = std::make_unique<btCapsuleShapeX>(r, length);
-      else if (axis == 1) c.shape = std::make_unique<btCapsuleShape>(r, length);
-      else c.shape = std::make_unique<btCapsuleShapeZ>(r, length);
+      if (axis == 0)
+        c.shape = std::make_unique<btCapsuleShapeX>(r, length);
+      else if (axis == 1)
+        c.shape = std::make_unique<btCapsuleShape>(r, length);
+      else
+        c.shape = std::make_unique<btCapsuleShapeZ>(r, length);
       break;
     }
     case ColliderShape::ConvexHull: {
@@ -554,11 +554,8 @@ void PhysicsWorldImpl::FlushCollider(int slot) {
   if (!c.collider) return;
   const int body = FindOwner(*c.collider);
   const bool trigger = c.collider->IsTrigger();
-  const bool placed = c.mode != ColliderMode::Pending;
-  const bool wantsTrigger = trigger;
-  const bool isTrigger = c.mode == ColliderMode::Trigger;
-  if (placed && !c.shapeDirty && c.body == body && wantsTrigger == isTrigger &&
-      c.mode != ColliderMode::Inert)
+  const bool placed = c.mode != ColliderMode::Pending && c.mode != ColliderMode::Inert;
+  if (placed && !c.shapeDirty && c.body == body && trigger == (c.mode == ColliderMode::Trigger))
     return;
   DetachCollider(slot);
   if (c.shapeDirty || !c.shape) BuildShape(c, WorldFrame(*c.transform).scale);
@@ -600,7 +597,7 @@ void PhysicsWorldImpl::RebuildBodyShape(BodyRec& b) {
   shape->getAabb(btTransform::getIdentity(), min, max);
   const btVector3 half = (max - min) * 0.5f;
   const float extent = std::max(std::min({half.x(), half.y(), half.z()}), 0.01f);
-  if (shape != emptyShape.get() && !getenv("NOCCD")) {
+  if (shape != emptyShape.get()) {
     b.rb->setCcdMotionThreshold(extent * 0.5f);
     b.rb->setCcdSweptSphereRadius(extent * 0.9f);
   } else {
@@ -657,8 +654,10 @@ void PhysicsWorldImpl::InsertBody(BodyRec& b) {
   world->addRigidBody(b.rb.get());
   b.inWorld = true;
   // addRigidBody gives gravity to dynamic bodies; ours decide for themselves.
-  if (!b.body->UseGravity() || b.body->IsKinematic()) b.rb->setGravity(btVector3(0, 0, 0));
-  else b.rb->setGravity(world->getGravity());
+  if (!b.body->UseGravity() || b.body->IsKinematic())
+    b.rb->setGravity(btVector3(0, 0, 0));
+  else
+    b.rb->setGravity(world->getGravity());
   b.rb->activate(true);
   MarkAwake(static_cast<int>(&b - bodies.data()));
 }
@@ -845,7 +844,8 @@ void PhysicsWorldImpl::Sync(bool forQuery) {
       continue;
     }
     if (c.mode == ColliderMode::Inert) continue;
-    if (c.mode == ColliderMode::Child && c.transform == bodies[static_cast<std::size_t>(c.body)].transform)
+    if (c.mode == ColliderMode::Child &&
+        c.transform == bodies[static_cast<std::size_t>(c.body)].transform)
       continue;  // moves with its body; scale changes are the body's to find
     const Frame frame = WorldFrame(*c.transform);
     if (!SameScale(frame.scale, c.synced.scale)) {
@@ -856,8 +856,8 @@ void PhysicsWorldImpl::Sync(bool forQuery) {
     }
     if (c.mode == ColliderMode::Child) {
       BodyRec& b = bodies[static_cast<std::size_t>(c.body)];
-      const btTransform local = b.rb->getWorldTransform().inverse() *
-                                ShapePlacement(frame, ColliderCenter(*c.collider));
+      const btTransform local =
+          b.rb->getWorldTransform().inverse() * ShapePlacement(frame, ColliderCenter(*c.collider));
       const glm::vec3 p = ToGlm(local.getOrigin());
       const glm::quat q = ToGlm(local.getRotation());
       if (SamePlace(c.synced, p, q)) continue;
@@ -942,8 +942,10 @@ bool PhysicsWorldImpl::SideOf(const btCollisionObject* object, int childIndex, C
     const BodyRec& b = bodies[static_cast<std::size_t>(bodySlot)];
     side.body = b.body;
     if (b.body && b.rb) {
-      if (b.body->IsKinematic()) side.velocity = ToGlm(b.rb->getLinearVelocity());
-      else if (b.preStep == stepCount) side.velocity = b.preVelocity;
+      if (b.body->IsKinematic())
+        side.velocity = ToGlm(b.rb->getLinearVelocity());
+      else if (b.preStep == stepCount)
+        side.velocity = b.preVelocity;
     }
   }
   return true;
@@ -1025,8 +1027,10 @@ Collision Describe(const ContactSide& self, const ContactSide& other,
   Collision c;
   c.collider = other.collider;
   c.rigidBody = other.body;
-  if (RigidBody* body = other.body.Get()) c.object = &body->Owner();
-  else if (Collider* collider = other.collider.Get()) c.object = &collider->Owner();
+  if (RigidBody* body = other.body.Get())
+    c.object = &body->Owner();
+  else if (Collider* collider = other.collider.Get())
+    c.object = &collider->Owner();
   c.thisCollider = self.collider;
   c.relativeVelocity = other.velocity - self.velocity;
   c.contacts = points;
@@ -1146,8 +1150,9 @@ void PhysicsWorldImpl::RefilterPairs() {
   struct Refilter final : btOverlapCallback {
     const PhysicsWorldImpl* world;
     bool processOverlap(btBroadphasePair& pair) override {
-      return !world->PairAllowed(*static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject),
-                                 *static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject));
+      return !world->PairAllowed(
+          *static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject),
+          *static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject));
     }
   } refilter;
   refilter.world = this;
@@ -1168,14 +1173,16 @@ void PhysicsWorldImpl::AdoptStrays() {
   });
 }
 
-void DebugBody(const RigidBody& r) { auto* w = r.world_; if (!w) return; auto& b = PhysicsWorldImpl::Of(*w).bodies[r.slot_]; printf("%s st %d dt %.2f th %.2f/%.2f ", r.Owner().Name().c_str(), b.rb->getActivationState(), b.rb->getDeactivationTime(), b.rb->getLinearSleepingThreshold(), b.rb->getAngularSleepingThreshold()); }
 // ---- the public face ------------------------------------------------------------------------
 
-PhysicsWorld::PhysicsWorld(Scene& scene) : impl_(std::make_unique<PhysicsWorldImpl>(*this, scene)) {}
+PhysicsWorld::PhysicsWorld(Scene& scene)
+    : impl_(std::make_unique<PhysicsWorldImpl>(*this, scene)) {}
 
 PhysicsWorld::~PhysicsWorld() = default;
 
-PhysicsWorld* PhysicsWorld::Of(const Scene& scene) { return scene.GetSystem<PhysicsWorld>(); }
+PhysicsWorld* PhysicsWorld::Of(const Scene& scene) {
+  return scene.GetSystem<PhysicsWorld>();
+}
 
 PhysicsWorld* PhysicsWorld::Active() {
   Engine* engine = Engine::CurrentOrNull();
@@ -1187,7 +1194,9 @@ void PhysicsWorld::RunPhase(FramePhase phase, float dt) {
   if (phase == FramePhase::FixedStep) Step(dt);
 }
 
-void PhysicsWorld::Step(float dt) { impl_->Step(dt); }
+void PhysicsWorld::Step(float dt) {
+  impl_->Step(dt);
+}
 
 bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction, RaycastHit& hit,
                            float maxDistance, LayerMask layerMask) {
@@ -1200,9 +1209,13 @@ bool PhysicsWorld::SphereCast(const glm::vec3& origin, float radius, const glm::
   return impl_->Cast(origin, radius, direction, hit, maxDistance, layerMask);
 }
 
-void PhysicsWorld::SyncTransforms() { impl_->Sync(true); }
+void PhysicsWorld::SyncTransforms() {
+  impl_->Sync(true);
+}
 
-glm::vec3 PhysicsWorld::Gravity() const { return ToGlm(impl_->world->getGravity()); }
+glm::vec3 PhysicsWorld::Gravity() const {
+  return ToGlm(impl_->world->getGravity());
+}
 
 void PhysicsWorld::SetGravity(const glm::vec3& gravity) {
   impl_->world->setGravity(ToBt(gravity));
@@ -1219,7 +1232,10 @@ PhysicsWorld::Stats PhysicsWorld::GetStats() {
   for (const BodyRec& b : impl_->bodies) {
     if (!b.rb || !b.inWorld) continue;
     ++s.bodies;
-    if (b.rb->isActive()) ++s.awakeBodies;
+    if (b.body->IsKinematic())
+      ++s.kinematicBodies;
+    else if (b.rb->isActive())
+      ++s.awakeBodies;
   }
   for (const ColliderRec& c : impl_->colliders) {
     if (!c.collider) continue;
@@ -1235,6 +1251,8 @@ PhysicsWorld::Stats PhysicsWorld::GetStats() {
   return s;
 }
 
-Scene& PhysicsWorld::GetScene() const { return *impl_->scene; }
+Scene& PhysicsWorld::GetScene() const {
+  return *impl_->scene;
+}
 
 }  // namespace duckrail

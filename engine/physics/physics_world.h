@@ -55,7 +55,8 @@ class PhysicsWorld final : public SceneSystem {
   /// Counts of what the world holds, for tests and tools.
   struct Stats {
     int bodies = 0;            ///< rigid bodies in the simulation
-    int awakeBodies = 0;       ///< of those, the ones not sleeping
+    int kinematicBodies = 0;   ///< of those, the kinematic ones
+    int awakeBodies = 0;       ///< the dynamic ones not sleeping
     int colliders = 0;         ///< registered colliders
     int staticColliders = 0;   ///< colliders with no body (triggers excluded)
     int triggers = 0;          ///< trigger colliders

@@ -24,8 +24,8 @@ void RegisterPhysicsTypes() {
       .Property("velocity", &RigidBody::Velocity, &RigidBody::SetVelocity)
       .Property("angularVelocity", &RigidBody::AngularVelocity, &RigidBody::SetAngularVelocity);
 
-  ComponentType<Collider>("Collider").Property("isTrigger", &Collider::IsTrigger,
-                                               &Collider::SetIsTrigger);
+  ComponentType<Collider>("Collider")
+      .Property("isTrigger", &Collider::IsTrigger, &Collider::SetIsTrigger);
   ComponentType<BoxCollider>("BoxCollider")
       .Base<Collider>()
       .Property("size", &BoxCollider::Size, &BoxCollider::SetSize)

@@ -66,7 +66,6 @@ class RigidBody final : public Component {
 
  private:
   friend struct PhysicsWorldImpl;
-  friend void DebugBody(const RigidBody&);
   void Changed();
 
   float mass_ = 1.0f;

@@ -99,7 +99,7 @@ TEST_F(BodiesTest, KinematicBodiesFollowTheirTransformsAndPushDynamicOnes) {
   }
   EXPECT_NEAR(pusher.GetTransform().Position().x, 2.0f, 1e-4f);
   EXPECT_NEAR(pusher.GetTransform().Position().y, 0.5f, 1e-4f);  // no gravity, no push back
-  EXPECT_GT(ball.GetTransform().Position().x, 2.4f);            // shoved ahead of the pusher
+  EXPECT_GT(ball.GetTransform().Position().x, 2.4f);             // shoved ahead of the pusher
   EXPECT_NEAR(body.Velocity().x, 2.5f, 1e-2f);
 
   // A cast finds the kinematic body where its transform says, at once.

@@ -29,7 +29,7 @@ TEST_F(ContactsTest, ALandingIsReportedOnceToBothSides) {
   ASSERT_FALSE(onBall.contacts.empty());
   for (const ContactPoint& p : onBall.contacts) {
     EXPECT_NEAR(p.normal.y, 1.0f, 1e-3f);  // from the ground toward the ball
-    EXPECT_NEAR(p.point.y, 0.0f, 0.1f);  // the touch is found a step deep
+    EXPECT_NEAR(p.point.y, 0.0f, 0.1f);    // the touch is found a step deep
   }
 
   const Collision& onGround = groundEar.collisions[0];

@@ -27,7 +27,8 @@ TEST_F(JointsTest, AFixedJointHoldsABodyToTheWorldOrToAnotherBody) {
   lamp.GetComponent<RigidBody>()->AddTorque(glm::vec3(0, 0.2f, 0));
   Seconds(1.0f);
   EXPECT_LT(lamp.GetTransform().Position().y, 1.0f);
-  EXPECT_NEAR(Distance(lamp.GetTransform().Position(), shade.GetTransform().Position()), 1.0f, 0.02f);
+  EXPECT_NEAR(Distance(lamp.GetTransform().Position(), shade.GetTransform().Position()), 1.0f,
+              0.02f);
   const glm::quat relative =
       glm::inverse(lamp.GetTransform().Rotation()) * shade.GetTransform().Rotation();
   EXPECT_NEAR(Angle(relative * kForward, Euler(0, 45, 0) * kForward), 0.0f, 2.0f);
@@ -51,7 +52,7 @@ class LimbTest : public PhysicsTest {
     joint = &limb->AddComponent<LimbJoint>();
     joint->SetConnectedBody(torso->GetComponent<RigidBody>());
     joint->SetAnchor(glm::vec3(0, 0.35f, 0));  // the shoulder, just below the torso
-    joint->SetAxis(glm::vec3(0, 1, 0));         // twist about the limb's length
+    joint->SetAxis(glm::vec3(0, 1, 0));        // twist about the limb's length
     joint->SetSwingAxis(glm::vec3(1, 0, 0));
   }
   /// The limb's swing away from hanging straight down, in degrees.

@@ -33,8 +33,11 @@ TEST_F(CastLineTest, TheFirstHitOnTheMaskedLayersWins) {
       {"all layers, ray", LayerMask::All(), 0.0f, Physics::kInfinity, 0},
       {"all layers, sphere", LayerMask::All(), 0.3f, Physics::kInfinity, 0},
       {"layer 9 only", LayerMask::Of(9), 0.0f, Physics::kInfinity, 1},
-      {"layers 9 and 10, sphere", {LayerMask::Of(9).value | LayerMask::Of(10).value}, 0.3f,
-       Physics::kInfinity, 1},
+      {"layers 9 and 10, sphere",
+       {LayerMask::Of(9).value | LayerMask::Of(10).value},
+       0.3f,
+       Physics::kInfinity,
+       1},
       {"layer 10 only", LayerMask::Of(10), 0.3f, Physics::kInfinity, 2},
       {"a layer nobody is on", LayerMask::Of(3), 0.0f, Physics::kInfinity, -1},
       {"no layers", LayerMask::None(), 0.0f, Physics::kInfinity, -1},
@@ -46,9 +49,10 @@ TEST_F(CastLineTest, TheFirstHitOnTheMaskedLayersWins) {
     SCOPED_TRACE(c.name);
     RaycastHit hit;
     const bool found =
-        c.radius > 0 ? Physics::SphereCast(glm::vec3(0), c.radius, glm::vec3(0, 0, 1), hit,
-                                           c.maxDistance, c.mask)
-                     : Physics::Raycast(glm::vec3(0), glm::vec3(0, 0, 2), hit, c.maxDistance, c.mask);
+        c.radius > 0
+            ? Physics::SphereCast(glm::vec3(0), c.radius, glm::vec3(0, 0, 1), hit, c.maxDistance,
+                                  c.mask)
+            : Physics::Raycast(glm::vec3(0), glm::vec3(0, 0, 2), hit, c.maxDistance, c.mask);
     ASSERT_EQ(found, c.expected >= 0);
     if (!found) {
       EXPECT_FALSE(hit.collider);

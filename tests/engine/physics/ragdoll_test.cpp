@@ -97,7 +97,6 @@ TEST_F(RagdollTest, ReleasedItFallsSettlesAndSleepsInOnePiece) {
   Seconds(0.3f);
   EXPECT_LT(BodyPosition().y, 2.8f);
   const float toSleep = SecondsToSleep(10.0f);
-  for (RigidBody* b : bodies) printf("%s asleep %d v %.4f w %.4f y %.3f\n", b->Owner().Name().c_str(), b->IsSleeping(), glm::length(b->Velocity()), glm::length(b->AngularVelocity()), b->GetTransform().Position().y);
   EXPECT_GE(toSleep, 0.0f) << "still moving after 10 seconds";
   EXPECT_LT(WorstJointGap(), 0.05f);
   EXPECT_GT(Lowest(), -0.05f);  // resting on the ground, not through it

@@ -40,7 +40,7 @@ constexpr int kFalling = 10;
 constexpr int kCasts = 10;
 constexpr int kDuckLayer = 8;
 constexpr float kStep = 0.02f;
-constexpr int kRelaunchEvery = 150;  // steps between lifting the falling ducks up again
+constexpr int kRelaunchEvery = 100;  // steps between lifting the falling ducks (2 s: 20 units down)
 constexpr int kSettleSteps = 1000;   // 20 seconds for the shot ducks to come to rest
 constexpr float kCastRadius = 0.3f;
 constexpr float kCastTime = 100.0f;  // the moment of the single-cast measurements
@@ -59,7 +59,7 @@ glm::vec3 SettledStart(int i) {
                    25.0f + 4.0f * static_cast<float>(i / 15));
 }
 glm::vec3 FallingStart(int i) {
-  return glm::vec3(-20.0f + 4.0f * static_cast<float>(i), 25.0f, 20.0f);
+  return glm::vec3(-20.0f + 4.0f * static_cast<float>(i), 30.0f, 20.0f);
 }
 glm::quat SettledTurn(int i) {
   return AngleAxis(37.0f * static_cast<float>(i), kUp);
@@ -173,18 +173,22 @@ struct OurScene {
     Relaunch();
   }
 
+  /// Lifts the falling ducks up again, limbs in their template pose, as raw Bullet does.
   void Relaunch() {
     for (int i = 0; i < kFalling; ++i) {
-      falling[static_cast<std::size_t>(i)]->GetTransform().SetPositionAndRotation(
-          FallingStart(i), SettledTurn(i + 3));
-      for (RigidBody* b :
-           falling[static_cast<std::size_t>(i)]->GetComponentsInChildren<RigidBody>()) {
-        b->SetVelocity(glm::vec3(0));
-        b->SetAngularVelocity(glm::vec3(0.5f, 1.0f, 0.0f));
+      SceneObject& duck = *falling[static_cast<std::size_t>(i)];
+      const glm::vec3 at = FallingStart(i);
+      const glm::quat turn = SettledTurn(i + 3);
+      duck.GetTransform().SetPositionAndRotation(at, turn);
+      const std::vector<RigidBody*> limbBodies = duck.GetComponentsInChildren<RigidBody>();
+      for (std::size_t k = 0; k < limbBodies.size(); ++k) {
+        limbBodies[k]->GetTransform().SetPositionAndRotation(at + turn * limbs[k].position,
+                                                             turn * limbs[k].rotation);
+        limbBodies[k]->SetVelocity(glm::vec3(0));
+        limbBodies[k]->SetAngularVelocity(glm::vec3(0.5f, 1.0f, 0.0f));
       }
     }
   }
-
   void Frame(bool cast) {
     t += kStep;
     for (int i = 0; i < kPathDucks; ++i) {
@@ -295,7 +299,7 @@ struct RawScene {
       shape->getAabb(btTransform::getIdentity(), min, max);
       const btVector3 half = (max - min) * 0.5f;
       const float extent = std::max(half[half.minAxis()], 0.01f);
-      rb->setCcdMotionThreshold(extent * 0.5f);
+      rb->setCcdMotionThreshold(extent);
       rb->setCcdSweptSphereRadius(extent * 0.9f);
       if (kinematic) {
         rb->setCollisionFlags(rb->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);

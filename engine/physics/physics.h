@@ -15,6 +15,25 @@
 // One `PhysicsWorld` per scene (physics_world.h) owns every Bullet object; `InstallPhysics`
 // gives each new scene one. Steps run in the fixed-step phase of the frame (0.02 s of game
 // time, none while the time scale is 0).
+//
+// How it behaves where a game might wonder:
+// - Only what moved is synced: the world compares transforms' change stamps, then poses.
+//   Casts first take the poses of transforms moved since the last sync, so a cast sees an
+//   object where it was just put. Setting a dynamic body's transform teleports it (its
+//   velocity stays); a kinematic body gets the velocity of its motion.
+// - A body released from kinematic starts at rest. Switching kinematic re-inserts the body,
+//   so touches that go on are reported again.
+// - Compound bodies keep their centre of mass at the body object's origin. Fast bodies use
+//   continuous collision on their own.
+// - Triggers report pairs in which at least one side has a body (never static against
+//   static); a trigger on a moving body follows its transform, one step behind the body.
+// - Contacts are per collider pair; callbacks go to enabled behaviours only.
+// - Casts match the layer of the collider's own object (a wing on its own layer can be left
+//   out); the layer collision matrix decides which pairs may touch.
+// - Limb joints limit each axis of their frame (twist about the limb last); sleep speeds are
+//   per body (a ragdoll's limbs sleep below 2.5 rad/s, as Bullet's ragdolls do).
+// - Physics components on objects kept across a scene load join the new scene's world at
+//   its first frame.
 #pragma once
 
 #include <limits>

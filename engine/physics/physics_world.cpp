@@ -598,7 +598,7 @@ void PhysicsWorldImpl::RebuildBodyShape(BodyRec& b) {
   const btVector3 half = (max - min) * 0.5f;
   const float extent = std::max(std::min({half.x(), half.y(), half.z()}), 0.01f);
   if (shape != emptyShape.get()) {
-    b.rb->setCcdMotionThreshold(extent * 0.5f);
+    b.rb->setCcdMotionThreshold(extent);
     b.rb->setCcdSweptSphereRadius(extent * 0.9f);
   } else {
     b.rb->setCcdMotionThreshold(0.0f);

@@ -197,6 +197,56 @@ TEST_F(BodiesTest, BodiesAddedAtRunTimeTakeOverColliders) {
   EXPECT_NEAR(hit.point.y, fallen + 1.1f, 1e-3f);
 }
 
+TEST_F(BodiesTest, AColliderMovedUnderAnotherBodyJoinsIt) {
+  SceneObject& cart = Make("Cart", glm::vec3(0, 5, 0));
+  cart.AddComponent<BoxCollider>();
+  auto& body = cart.AddComponent<RigidBody>();
+  body.SetIsKinematic(true);
+  SceneObject& crate = Make("Crate", glm::vec3(3, 5, 0));
+  auto& box = crate.AddComponent<BoxCollider>();
+  EXPECT_EQ(box.AttachedRigidBody(), nullptr);
+
+  crate.GetTransform().SetParent(&cart.GetTransform());
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast(glm::vec3(3, 20, 0), glm::vec3(0, -1, 0), hit));
+  EXPECT_EQ(hit.collider.Get(), &box);
+  EXPECT_EQ(hit.rigidBody.Get(), &body);
+  EXPECT_EQ(hit.object.Get(), &cart);
+  cart.GetTransform().Translate(glm::vec3(0, 0, 2), Space::World);  // carried along
+  ASSERT_TRUE(Physics::Raycast(glm::vec3(3, 20, 2), glm::vec3(0, -1, 0), hit));
+  EXPECT_EQ(hit.collider.Get(), &box);
+
+  crate.GetTransform().SetParent(nullptr);
+  ASSERT_TRUE(Physics::Raycast(glm::vec3(3, 20, 2), glm::vec3(0, -1, 0), hit));
+  EXPECT_FALSE(hit.rigidBody);
+  EXPECT_EQ(hit.object.Get(), &crate);
+}
+
+TEST_F(BodiesTest, IgnoredLayerPairsPassThroughEachOther) {
+  Ground().SetLayer(3);
+  SceneObject& ghost = Ball("Ghost", glm::vec3(0, 2, 0));
+  ghost.SetLayer(4);
+  SceneObject& ball = Ball("Ball", glm::vec3(3, 2, 0));
+  Physics::IgnoreLayerCollision(3, 4);
+  EXPECT_TRUE(Physics::GetIgnoreLayerCollision(4, 3));
+  Seconds(1.5f);
+  Physics::IgnoreLayerCollision(3, 4, false);
+  EXPECT_FALSE(Physics::GetIgnoreLayerCollision(3, 4));
+  EXPECT_LT(ghost.GetTransform().Position().y, -2.0f);
+  EXPECT_NEAR(ball.GetTransform().Position().y, 0.5f, 0.02f);
+}
+
+TEST_F(BodiesTest, ObjectsKeptAcrossAScenesLoadTakePartInTheNewScene) {
+  SceneObject& keeper = Make("Keeper", glm::vec3(0, 0, 5));
+  keeper.AddComponent<BoxCollider>();
+  keeper.KeepAcrossScenes();
+  engine.ResetScene();
+  Steps(1);
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast(glm::vec3(0), glm::vec3(0, 0, 1), hit));
+  EXPECT_EQ(hit.object.Get(), &keeper);
+}
+
 TEST_F(BodiesTest, ReleasedKinematicBodiesStartAtRestAndSettle) {
   Ground();
   SceneObject& box = Make("Box", glm::vec3(0, 2, 0));

@@ -16,8 +16,7 @@ namespace duckrail::testing {
 
 /// Expects every component of `a` within `tolerance` of `b`.
 template <int N>
-void ExpectNear(const glm::vec<N, float>& a, const glm::vec<N, float>& b,
-                float tolerance = 1e-4f) {
+void ExpectNear(const glm::vec<N, float>& a, const glm::vec<N, float>& b, float tolerance = 1e-4f) {
   for (int i = 0; i < N; ++i) EXPECT_NEAR(a[i], b[i], tolerance) << "component " << i;
 }
 

@@ -239,6 +239,9 @@ struct RawScene {
   explicit RawScene(const std::vector<LimbDesc>& limbs) {
     world.setGravity(btVector3(0, -9.81f, 0));
     world.setForceUpdateAllAabbs(false);
+    // The world settings of our layer.
+    broadphase.m_deferedcollide = true;
+    world.getSolverInfo().m_numIterations = 6;
     auto* groundShape = new btBoxShape(btVector3(100, 0.5f, 100));
     shapes.emplace_back(groundShape);
     btTransform groundPose(btQuaternion::getIdentity(), btVector3(0, -0.5f, 0));

@@ -14,6 +14,7 @@ namespace {
 // resting on the ground trembling).
 constexpr float kLimbStopErp = 0.1f;
 constexpr float kMinMass = 1e-4f;
+constexpr int kSolverIterations = 6;
 
 // The world collecting contacts during its step (steps never nest).
 thread_local PhysicsWorldImpl* tCollector = nullptr;
@@ -131,6 +132,12 @@ PhysicsWorldImpl::PhysicsWorldImpl(PhysicsWorld& o, Scene& s) : owner(&o), scene
   world->setGravity(ToBt(Physics::Gravity()));
   // Sleeping and unmoved objects keep their bounds; moved ones are updated where they move.
   world->setForceUpdateAllAabbs(false);
+  // New pairs are looked for once per step, moved bounds against the rest in one pass, instead
+  // of each moved bound on its own as it moves (hundreds of carried limbs move every step).
+  broadphase->m_deferedcollide = true;
+  // Six solver passes (with split impulse, on by default) keep ragdolls on their joints, resting
+  // and falling asleep; Bullet's default ten cost more in a busy step for no visible gain.
+  world->getSolverInfo().m_numIterations = kSolverIterations;
   filter = std::make_unique<PairFilter>(*this);
   broadphase->getOverlappingPairCache()->setOverlapFilterCallback(filter.get());
   emptyShape = std::make_unique<btEmptyShape>();

@@ -202,5 +202,33 @@ TEST_F(DucksTest, KnockBackAndThrowPushEveryBody) {
   }
 }
 
+// A shot duck drops as a ragdoll (its root box still on) and comes to rest on the ground.
+TEST_F(DucksTest, ShotDuckFallsSettlesAndSleeps) {
+  StartPlaying();
+  SceneObject& ground = CreateObject("Test Ground");
+  ground.GetTransform().SetPosition(glm::vec3(0, -0.5f, 30));
+  ground.AddComponent<BoxCollider>().SetSize(glm::vec3(40, 1, 40));
+  DuckController& duck = MakeDuck({0, 4, 30});
+  SceneObject& body = duck.Owner();
+  duck.health = 0.5f;
+  duck.UpdateHealth();
+  Step(kFrame);
+  const std::vector<RigidBody*> limbs = body.GetComponentsInChildren<RigidBody>();
+  ASSERT_EQ(limbs.size(), 12u);
+  auto asleep = [&] {
+    for (RigidBody* b : limbs) {
+      if (!b->IsSleeping()) return false;
+    }
+    return true;
+  };
+  for (float t = 0.0f; t < 15.0f && !asleep(); t += kFrame) Step(kFrame);
+  EXPECT_TRUE(asleep()) << "still moving after 15 seconds";
+  for (RigidBody* b : limbs) {
+    const float y = b->GetTransform().Position().y;
+    EXPECT_GT(y, -0.05f) << b->Owner().Name();  // on the ground, not through it
+    EXPECT_LT(y, 1.5f) << b->Owner().Name();
+  }
+}
+
 }  // namespace
 }  // namespace duckrail

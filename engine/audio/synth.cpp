@@ -177,6 +177,7 @@ std::vector<std::int16_t> SynthesizeSound(std::string_view name, int sampleRate)
 
 std::vector<std::uint8_t> WavFile(const std::vector<std::int16_t>& samples, int sampleRate) {
   std::vector<std::uint8_t> out;
+  out.reserve(44 + samples.size() * 2);  // the 44-byte header, then the samples
   auto u32 = [&](std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
   };
@@ -184,7 +185,9 @@ std::vector<std::uint8_t> WavFile(const std::vector<std::int16_t>& samples, int 
     out.push_back(static_cast<std::uint8_t>(v));
     out.push_back(static_cast<std::uint8_t>(v >> 8));
   };
-  auto tag = [&](const char* t) { out.insert(out.end(), t, t + 4); };
+  auto tag = [&](const char* t) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(t[i]));
+  };
   const auto dataBytes = static_cast<std::uint32_t>(samples.size() * 2);
   tag("RIFF");
   u32(36 + dataBytes);

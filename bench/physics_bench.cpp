@@ -397,8 +397,10 @@ RawScene& Raw() {
 
 // ---- benchmarks --------------------------------------------------------------------------------
 
-void BM_OurLayer_StepAndTenCasts(benchmark::State& state) {
-  OurScene& s = Ours();
+// Steps either scene frame by frame, relaunching its falling ducks outside the timing; returns
+// the number of frames stepped.
+template <typename SceneT>
+int StepFrames(benchmark::State& state, SceneT& s) {
   int n = 0;
   for (auto _ : state) {
     s.Frame(true);
@@ -408,6 +410,12 @@ void BM_OurLayer_StepAndTenCasts(benchmark::State& state) {
       state.ResumeTiming();
     }
   }
+  return n;
+}
+
+void BM_OurLayer_StepAndTenCasts(benchmark::State& state) {
+  OurScene& s = Ours();
+  const int n = StepFrames(state, s);
   const PhysicsWorld::Stats stats = PhysicsWorld::Active()->GetStats();
   state.counters["bodies"] = stats.bodies;
   state.counters["awake"] = stats.awakeBodies;
@@ -418,15 +426,7 @@ BENCHMARK(BM_OurLayer_StepAndTenCasts)->Unit(benchmark::kMicrosecond);
 
 void BM_RawBullet_StepAndTenCasts(benchmark::State& state) {
   RawScene& s = Raw();
-  int n = 0;
-  for (auto _ : state) {
-    s.Frame(true);
-    if (++n % kRelaunchEvery == 0) {
-      state.PauseTiming();
-      s.Relaunch();
-      state.ResumeTiming();
-    }
-  }
+  const int n = StepFrames(state, s);
   int awake = 0;
   for (const auto& b : s.bodies) awake += b->isActive() && !b->isStaticOrKinematicObject();
   state.counters["bodies"] = static_cast<double>(s.bodies.size() - 1);

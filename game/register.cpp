@@ -12,6 +12,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_rect.h"
+#include "game/boss/register.h"
 #include "game/ducks/duck_controller.h"
 #include "game/ducks/duck_ragdoll_controller.h"
 #include "game/level/game_manager.h"
@@ -21,6 +22,7 @@
 #include "game/player/my_swipe_manager.h"
 #include "game/player/simple_gun.h"
 #include "game/player/vfx_manager.h"
+#include "game/postlevel/register.h"
 #include "game/spawning/map_generator.h"
 #include "game/spawning/pattern_displayer.h"
 #include "game/spawning/platform.h"
@@ -99,6 +101,7 @@ void RegisterGameTypes() {
       .Field("hunterHead", &UIManager::hunterHead)
       .Method("RestartLevel", &UIManager::RestartLevel)
       .Method("GoNextLevel", &UIManager::GoNextLevel)
+      .Method("StartTimer", &UIManager::StartTimer)
       .Method("DisplayShootTutorial", &UIManager::DisplayShootTutorial)
       .Method("HideShootTutorial", &UIManager::HideShootTutorial)
       .Method("StartMovingKnob", &UIManager::StartMovingKnob)
@@ -192,6 +195,9 @@ void RegisterGameTypes() {
       .Field("anim", &DuckController::anim)
       .Method("GeneratePosition", &DuckController::GeneratePosition)
       .Method("Die", &DuckController::Die);
+
+  RegisterBossTypes();
+  RegisterPostLevelTypes();
 
   ComponentType<DuckRagdollController>("DuckRagdollController")
       .Method("ForceBack", &DuckRagdollController::ForceBack)

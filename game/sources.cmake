@@ -17,6 +17,15 @@ duckrail_add_library(game
     ${CMAKE_CURRENT_SOURCE_DIR}/spawning/pattern_displayer.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/ducks/duck_controller.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/ducks/duck_ragdoll_controller.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/boss/register.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/boss/boss_controller.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/boss/boss_duck_camera.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/boss/boss_spawn.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/postlevel/register.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/postlevel/post_level_field.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/postlevel/post_level_character_controller.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/postlevel/post_level_sequence.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/postlevel/post_level_check.cpp
   DEPS
     duckrail::core
     duckrail::content
@@ -27,4 +36,5 @@ duckrail_add_library(game
     duckrail::physics
     duckrail::path
     duckrail::anim
+    duckrail::tween
 )

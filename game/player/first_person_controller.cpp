@@ -133,7 +133,9 @@ Routine FirstPersonController::MoveToTheStartOfTheTheNextPlatform() {
 
 Routine FirstPersonController::MoveToTheEndOfPlatform() {
   if (hunterAnim) hunterAnim->Play("Run");
-  // The post-level preparation starts here once the boss and the post-level exist.
+  if (GameManager* gm = GameManager::instance.Get(); gm && gm->IsGameFinished) {
+    gm->PostLevelPreparation();
+  }
   float elapsed = 0.0f;
   const glm::vec3 p0 = GetTransform().Position();
   while (elapsed < 1.0f) {
@@ -143,11 +145,7 @@ Routine FirstPersonController::MoveToTheEndOfPlatform() {
   }
   if (hunterAnim) hunterAnim->Play("Idle");
   GameManager* gm = GameManager::instance.Get();
-  // The post-level sequence starts here once the boss and the post-level exist. Until then
-  // the run onto the last platform is where a level ends, and it says so.
-  if (gm && !gm->IsGameFinished && platformIndex > static_cast<int>(gm->platforms->size()) - 1) {
-    Log::Info("End of the last platform");
-  }
+  if (gm && gm->IsGameFinished) gm->StartPostLevel();
   if (gm) gm->StopDistanceBar();
   StopRoutine("MoveToTheEndOfPlatform");
 }

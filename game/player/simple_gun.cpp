@@ -7,6 +7,7 @@
 #include "engine/core/transform.h"
 #include "engine/physics/physics.h"
 #include "engine/render/particles.h"
+#include "game/boss/boss_controller.h"
 #include "game/ducks/duck_controller.h"
 #include "game/level/game_manager.h"
 #include "game/player/first_person_controller.h"
@@ -70,8 +71,18 @@ void SimpleGun::Fire() {
     if (vfx) vfx->PlayBulletDecal(hit.point, hit.normal);
     return;
   }
-  // Bosses, distance ducks and water ducks are dispatched here, in that order, before the
-  // path ducks, once their behaviours are part of the game.
+  if (auto* boss = object.GetComponent<BossController>()) {
+    const bool mini = boss->bossType == BossController::BossType::Mini;
+    boss->GotHit();
+    if (gm && mini) gm->UpdateHuntedDuckAmount();
+    if (boss->isDead) {
+      if (gm) gm->UpdateHuntedDuckAmount();
+      MoveToNextPlatform();
+    }
+    return;
+  }
+  // Distance ducks and water ducks are dispatched here, in that order, before the path
+  // ducks, once their behaviours are part of the game.
 
   DuckController* duck = object.GetTransform().Root().Owner().GetComponent<DuckController>();
   if (!duck) return;

@@ -197,4 +197,8 @@ void UIManager::GoNextLevel() {
   if (GameManager::instance) GameManager::instance->GoNextLevel();
 }
 
+void UIManager::StartTimer() {
+  if (GameManager::instance) GameManager::instance->StartTimer();
+}
+
 }  // namespace duckrail

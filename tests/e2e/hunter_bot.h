@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <optional>
+#include <vector>
 
 #include <glm/glm.hpp>
 
@@ -13,8 +14,10 @@
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "engine/input/input.h"
+#include "engine/physics/colliders.h"
 #include "engine/render/camera.h"
 #include "engine/ui/ui_rect.h"
+#include "game/boss/boss_controller.h"
 #include "game/ducks/duck_controller.h"
 #include "game/player/first_person_controller.h"
 #include "game/player/simple_gun.h"
@@ -49,7 +52,7 @@ class HunterBot {
     switch (stage_) {
       case Stage::Idle: {
         if (!gun->isShootable) return false;
-        DuckController* target = PickTarget(*hunter);
+        Behaviour* target = PickTarget(*hunter);
         if (!target) return false;
         target_ = target;
         lastTargetPosition_ = target->GetTransform().Position();
@@ -59,7 +62,7 @@ class HunterBot {
         return false;
       }
       case Stage::Pressed: {
-        DuckController* target = target_.Get();
+        Behaviour* target = target_.Get();
         if (!target) {
           script_.MouseUp(kDragStart);
           stage_ = Stage::Idle;
@@ -94,12 +97,22 @@ class HunterBot {
     return false;
   }
 
-  /// The nearest live, flying duck ahead of the hunter within a fair distance.
-  static DuckController* PickTarget(FirstPersonController& hunter) {
+  /// The nearest live, flying duck or fighting boss ahead of the hunter within a fair
+  /// distance.
+  static Behaviour* PickTarget(FirstPersonController& hunter) {
+    std::vector<Behaviour*> candidates;
+    for (DuckController* duck : ActiveScene().FindAll<DuckController>()) candidates.push_back(duck);
+    for (BossController* boss : ActiveScene().FindAll<BossController>()) {
+      // A boss that waits below the level, or is knocked back, cannot be hit.
+      auto* collider = boss->Owner().GetComponent<Collider>();
+      if (boss->Enabled() && !boss->isDead && collider && collider->Enabled()) {
+        candidates.push_back(boss);
+      }
+    }
     const glm::vec3 eye = EyeOf(hunter);
-    DuckController* best = nullptr;
+    Behaviour* best = nullptr;
     float bestDistance = 1e9f;
-    for (DuckController* duck : ActiveScene().FindAll<DuckController>()) {
+    for (Behaviour* duck : candidates) {
       const glm::vec3 p = duck->GetTransform().Position();
       if (p.y < -6.0f) continue;  // not on its path yet
       const glm::vec3 d = p - eye;
@@ -138,7 +151,7 @@ class HunterBot {
   ScriptedInputSource& script_;
   float dt_;
   Stage stage_ = Stage::Idle;
-  Ref<DuckController> target_;
+  Ref<Behaviour> target_;
   glm::vec3 lastTargetPosition_{0.0f};
   glm::vec2 dragEnd_{kDragStart};
 };

@@ -4,59 +4,44 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/engine.h"
+#include "engine/core/random.h"
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
+#include "engine/physics/rigid_body.h"
 #include "engine/storage/prefs.h"
 #include "engine/ui/text.h"
 #include "game/boss/boss_controller.h"
 #include "game/level/game_manager.h"
 #include "game/postlevel/post_level_field.h"
 #include "game/ui/ui_manager.h"
-#include "tests/e2e/hunter_bot.h"
+#include "tests/e2e/boss_run.h"
 #include "tests/support/scene_fixture.h"
 
 namespace duckrail {
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
+constexpr float kFrame = BossRun::kFrame;
 
 class BossLevelTest : public SceneFixture {
  protected:
-  void Click(glm::vec2 where) {
-    Script().MouseMove(where);
+  /// Plays level 1 with `taps` taps in the tapping step; true when the win panel shows.
+  bool PlayToTheWinPanel(int taps, float seconds = 150.0f) {
+    EXPECT_TRUE(LoadScene(1));
     Step(kFrame);
-    Script().MouseDown(where);
-    Step(kFrame);
-    Script().MouseUp(where);
-    Step(kFrame);
-  }
-
-  /// Plays level 1 with the hunting bot; in the tapping step taps `taps` times, five frames
-  /// apart (12 taps a second). Stops once the win panel shows (or after `seconds`).
-  void PlayToTheWinPanel(int taps, float seconds = 150.0f) {
-    ASSERT_TRUE(LoadScene(1));
-    Step(kFrame);
-    Click(*HunterBot::ShootButton());
-    HunterBot bot(Script(), kFrame);
-    int tapped = 0;
-    int wait = 0;
-    for (int frame = 0; frame < static_cast<int>(seconds / kFrame); ++frame) {
-      GameManager* gm = GameManager::instance.Get();
-      if (gm && gm->tapPermission) {
-        if (tapped < taps && wait-- <= 0) {
-          Script().MouseMove(HunterBot::kEmptyPoint);
-          Script().MouseDown(HunterBot::kEmptyPoint);
-          ++tapped;
-          wait = 4;
-        } else {
-          Script().MouseUp(HunterBot::kEmptyPoint);
-        }
-      } else if (!gm || !gm->IsPostLevelStarted) {
-        bot.Think();
-      }
-      Step(kFrame);
-      if (UIManager::instance && UIManager::instance->winPanel->ActiveSelf()) return;
+    BossRun run(Script(), [this](float dt) { Step(dt); });
+    run.taps = taps;
+    if (std::getenv("BOSS_TRACE")) {
+      run.afterFrame = [this](int frame) {
+        GameManager* gm = GameManager::instance.Get();
+        if (!gm || !gm->bossPelvis || frame % 6 != 0) return;
+        if (!gm->tapPermission && !gm->isThrown && !log.Contains("Throw")) return;
+        const glm::vec3 p = gm->bossPelvis->GetTransform().Position();
+        const glm::vec3 v = gm->bossPelvis->Velocity();
+        std::printf("t=%.2f tap=%d pelvis (%.1f %.1f %.1f) v (%.1f %.1f %.1f)\n", Time::Now(),
+                    gm->tapPermission ? 1 : 0, p.x, p.y, p.z, v.x, v.y, v.z);
+      };
     }
+    return run.PlayToTheWinPanel(seconds);
   }
 };
 
@@ -78,6 +63,38 @@ TEST_F(BossLevelTest, PlaysThroughTheBossesAndTheThrowToTheNextLevel) {
   EXPECT_EQ(UIManager::instance->gemText->text, std::to_string(finalScore));
   std::printf("post %d score %d\n", gm.postReached, gm.Score);
   if (std::getenv("BOSS_LOG")) for (const auto& l : log.Lines()) std::printf("%s\n", l.c_str());
+}
+
+// One throw's flight, printed (run by hand when tuning the throw).
+TEST_F(BossLevelTest, DISABLED_FlightTrace) {
+  const int taps = std::getenv("TAPS") ? std::atoi(std::getenv("TAPS")) : 0;
+  Options().seed = std::getenv("SEED") ? std::atoi(std::getenv("SEED")) : 1;
+  PlayToTheWinPanel(taps, 200.0f);
+  if (GameManager::instance) {
+    const glm::vec3 at = GameManager::instance->bossPelvis
+                             ? GameManager::instance->bossPelvis->GetTransform().Position()
+                             : glm::vec3(0.0f);
+    std::printf("post %d%s z=%.1f x=%.1f\n", GameManager::instance->postReached,
+                log.ContainsFragment("no post under") ? "*" : "", at.z, at.x);
+  }
+}
+
+// The table of taps against posts over ten seeds (run by hand when tuning the throw).
+TEST_F(BossLevelTest, DISABLED_TapsAgainstPostsTable) {
+  const int taps[] = {0, 10, 15, 20, 27, 40};
+  for (std::uint32_t seed = 1; seed <= 10; ++seed) {
+    std::string row = "seed " + std::to_string(seed) + ":";
+    for (int n : taps) {
+      Random::Seed(seed);
+      Game().GetPrefs().SetInt("GEM", 0);
+      PlayToTheWinPanel(n);
+      GameManager* gm = GameManager::instance.Get();
+      row += " " + std::to_string(n) + "->" + std::to_string(gm ? gm->postReached : -1);
+      if (log.ContainsFragment("no post under")) row += "*";
+      log.Clear();
+    }
+    std::printf("%s\n", row.c_str());
+  }
 }
 
 }  // namespace

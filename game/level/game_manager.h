@@ -190,8 +190,8 @@ class GameManager : public Behaviour {
 
  private:
   bool dead_ = false;
-  // Game time of the release (the throw's end check is bounded from it).
-  double releaseTime_ = 0.0;
+  // Game time at which the end check was armed (0.5 s after the release).
+  double armedTime_ = 0.0;
 };
 
 }  // namespace duckrail

@@ -92,7 +92,8 @@ class PostLevelCheck {
 
   void CheckBoss(const Json& root) {
     const Json* animator = Component(root, "Animator");
-    if (!HasState(animator, "Death")) Fault("/components/Animator", "the boss needs a \"Death\" state");
+    if (!HasState(animator, "Death"))
+      Fault("/components/Animator", "the boss needs a \"Death\" state");
     if (!HasCollider(root)) Fault("/components", "the boss's root needs the collider the gun hits");
     if (!Component(root, "RigidBody")) Fault("/components", "the boss's root needs a rigid body");
     if (!Component(root, "DuckRagdollController")) {
@@ -175,8 +176,8 @@ class PostLevelCheck {
   void Visit(const Json& node, const std::string& path) {
     if (!node.is_object()) return;
     if (const Json* gm = Component(node, "GameManager")) {
-      for (const char* field : {"bossDuckHolder", "worldArrow", "vcPostLevel", "vcPostCamera",
-                                "postLevelMainCamera"}) {
+      for (const char* field :
+           {"bossDuckHolder", "worldArrow", "vcPostLevel", "vcPostCamera", "postLevelMainCamera"}) {
         if (!IsSet(gm, field)) {
           Fault(path + "/components/GameManager", std::string("the post-level needs ") + field);
         }
@@ -194,10 +195,10 @@ class PostLevelCheck {
           (*generator)["postPartNumber"].get<int>() < 1) {
         Fault(at + "/postPartNumber", "the field needs at least one post");
       }
-      const Json* tpl = generator->contains("postCubeTemplate") &&
-                                (*generator)["postCubeTemplate"].is_string()
-                            ? &(*generator)["postCubeTemplate"]
-                            : nullptr;
+      const Json* tpl =
+          generator->contains("postCubeTemplate") && (*generator)["postCubeTemplate"].is_string()
+              ? &(*generator)["postCubeTemplate"]
+              : nullptr;
       const ContentFile* post = tpl ? tree_.FindTemplate(tpl->get<std::string>()) : nullptr;
       if (!post || !post->doc || !Component(*post->doc, "PostRectangle")) {
         Fault(at + "/postCubeTemplate", "the field names a post template with a PostRectangle");

@@ -3,17 +3,17 @@
 #include <string>
 
 #include "engine/core/log.h"
+#include "engine/core/math.h"
 #include "engine/core/scene.h"
 #include "engine/core/transform.h"
 #include "engine/physics/colliders.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/rigid_body.h"
-#include "engine/core/math.h"
 #include "engine/render/camera.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/ui/canvas.h"
-#include "engine/ui/ui_rect.h"
 #include "engine/ui/text.h"
+#include "engine/ui/ui_rect.h"
 #include "game/level/game_manager.h"
 #include "game/player/first_person_controller.h"
 #include "game/spawning/platform.h"
@@ -124,7 +124,8 @@ void PostRectangle::OnLateUpdate() {
   // the throw, the main camera before).
   const Camera* view = nullptr;
   for (const Camera* camera : Camera::AllInDrawOrder()) {
-    if (camera->clearFlags == CameraClear::Skybox || camera->clearFlags == CameraClear::SolidColor) {
+    if (camera->clearFlags == CameraClear::Skybox ||
+        camera->clearFlags == CameraClear::SolidColor) {
       view = camera;
     }
   }
@@ -136,8 +137,8 @@ void PostRectangle::OnLateUpdate() {
   rect->anchorMin = glm::vec2(0.0f);
   rect->anchorMax = glm::vec2(0.0f);
   // Behind the view the label leaves the screen.
-  rect->anchoredPosition = screen.z > 0.0f && scale > 0.0f ? glm::vec2(screen) / scale
-                                                           : glm::vec2(-10000.0f);
+  rect->anchoredPosition =
+      screen.z > 0.0f && scale > 0.0f ? glm::vec2(screen) / scale : glm::vec2(-10000.0f);
 }
 
 void PostLevelBlink::OnEnable() {

@@ -64,7 +64,13 @@ void GameManager::PostLevelPreparation() {
     vcPostCamera->priority = 11;
     vcPostCamera->SetEnabled(true);
   }
-  if (personController) personController->DisactiveGuns();
+  if (personController) {
+    personController->DisactiveGuns();
+    // The shoot control leaves with the guns.
+    if (Transform* controls = personController->GetTransform().Find("Controls")) {
+      controls->Owner().SetActive(false);
+    }
+  }
 }
 
 void GameManager::StartPostLevel() {
@@ -77,7 +83,8 @@ void GameManager::StartPostLevel() {
     return;
   }
   SceneObject& boss = bossDuck->Owner();
-  if (Transform* pelvis = bossDuck->GetChild(1)) bossPelvis = pelvis->Owner().GetComponent<RigidBody>();
+  if (Transform* pelvis = bossDuck->GetChild(1))
+    bossPelvis = pelvis->Owner().GetComponent<RigidBody>();
   Transform& hunter = personController->GetTransform();
   if (auto* collider = hunter.Owner().GetComponent<Collider>()) collider->SetEnabled(false);
   if (Transform* gunPivot = ChildPath000(hunter)) Destroy(gunPivot->Owner());
@@ -119,7 +126,8 @@ Routine GameManager::GoToThrowPoint() {
   }
   while (t < 1.0f) {
     if (!personController) co_return;
-    personController->GetTransform().SetPosition(LerpUnclamped(start, end, glm::clamp(t, 0.f, 1.f)));
+    personController->GetTransform().SetPosition(
+        LerpUnclamped(start, end, glm::clamp(t, 0.f, 1.f)));
     t += Time::Delta();
     co_await NextFrame();
   }
@@ -130,7 +138,8 @@ Routine GameManager::GoToThrowPoint() {
   UIManager* ui = UIManager::instance.Get();
   if (ui) ui->ActivePostLevelPanel();
   if (hunterAnim) hunterAnim->Play("Throw");
-  postLevelCharacterController = &personController->Owner().AddComponent<PostLevelCharacterController>();
+  postLevelCharacterController =
+      &personController->Owner().AddComponent<PostLevelCharacterController>();
   if (ui) {
     ui->DisactivePostLevelPanel();
     ui->ActivePostLevelSecondStepPanel();
@@ -210,19 +219,20 @@ void GameManager::ThrowTheDuck() {
     if (parent) parent->SetRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
     hunterAnim->Play("Thrown");
   }
-  releaseTime_ = Time::Now();
   CallLater("SetThrow", 0.5f);
 }
 
 void GameManager::SetThrow() {
   isThrown = true;
+  armedTime_ = Time::Now();
 }
 
 void GameManager::OnUpdate() {
   if (isThrown) {
     const bool resting = bossPelvis && glm::length(bossPelvis->Velocity()) < 0.5f;
     // A body that never comes to rest (off the field, falling, rocking) still ends the level.
-    if (resting || !bossPelvis || Time::Now() - releaseTime_ >= kMaxFlightSeconds) FinishThrow();
+    const bool overdue = Time::Now() - armedTime_ >= kMaxFlightSeconds - 0.5f;
+    if (resting || !bossPelvis || overdue) FinishThrow();
   }
   if (tapPermission && Input::PrimaryPressed()) {
     barAmount += 1.0f / 30.0f;

@@ -6,8 +6,8 @@
 #include "engine/ui/text.h"
 #include "game/level/game_manager.h"
 #include "game/postlevel/post_level_character_controller.h"
-#include "game/postlevel/post_level_field.h"
 #include "game/postlevel/post_level_check.h"
+#include "game/postlevel/post_level_field.h"
 
 namespace duckrail {
 

@@ -51,6 +51,7 @@ TEST_F(BossLevelTest, PlaysThroughTheBossesAndTheThrowToTheNextLevel) {
   PlayToTheWinPanel(30);
   GameManager& gm = *GameManager::instance;
   EXPECT_EQ(gm.HuntedDuckAmount, UIManager::instance->ducksCount);
+  EXPECT_EQ(gm.DucksNumber, 12);  // eleven ducks and the boss entry, counted once
   EXPECT_TRUE(log.Contains("HotShot"));
   EXPECT_TRUE(log.Contains("Fall"));
   EXPECT_TRUE(log.Contains("Timer is started"));
@@ -62,7 +63,8 @@ TEST_F(BossLevelTest, PlaysThroughTheBossesAndTheThrowToTheNextLevel) {
   EXPECT_EQ(Game().GetPrefs().GetInt("GEM", 0), 40 + finalScore);
   EXPECT_EQ(UIManager::instance->gemText->text, std::to_string(finalScore));
   std::printf("post %d score %d\n", gm.postReached, gm.Score);
-  if (std::getenv("BOSS_LOG")) for (const auto& l : log.Lines()) std::printf("%s\n", l.c_str());
+  if (std::getenv("BOSS_LOG"))
+    for (const auto& l : log.Lines()) std::printf("%s\n", l.c_str());
 }
 
 // One throw's flight, printed (run by hand when tuning the throw).

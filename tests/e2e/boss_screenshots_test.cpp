@@ -74,8 +74,8 @@ TEST_F(BossScreenshots, BossThrowPostAndWinPanel) {
   ASSERT_TRUE(run.PlayToTheWinPanel());
   Step(BossRun::kFrame, 3);
   Shot("5-win-panel.png");
-  for (const char* name : {"1-main-boss.png", "2-spinning-hunter.png", "3-flight.png",
-                           "4-blinking-post.png"}) {
+  for (const char* name :
+       {"1-main-boss.png", "2-spinning-hunter.png", "3-flight.png", "4-blinking-post.png"}) {
     EXPECT_TRUE(Taken(name)) << name;
   }
 }

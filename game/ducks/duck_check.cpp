@@ -94,11 +94,13 @@ class DuckCheck {
     }
     if (!HasCollider(root)) Fault(file, "/components", "the root carries the collider shots hit");
     if (HasComponent(root, "WaterDuckController")) {
-      Fault(file, "/components", "the platform adds the WaterDuckController; the template has none");
+      Fault(file, "/components",
+            "the platform adds the WaterDuckController; the template has none");
     }
     const Json* model = Child(root, 0);
     if (!model || !HasState(*model, "Walk") || !HasState(*model, "Fly")) {
-      Fault(file, "/children/0", "child 0 is the model with the animation states \"Walk\" and \"Fly\"");
+      Fault(file, "/children/0",
+            "child 0 is the model with the animation states \"Walk\" and \"Fly\"");
     }
   }
 

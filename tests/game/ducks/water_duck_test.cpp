@@ -34,12 +34,12 @@ class WaterDuckTest : public LevelFixture {
   /// A water duck created by platform 1 from one water record, as for a Water entry.
   WaterDuckController& MakeDuck(glm::vec3 start, glm::vec3 end, glm::vec3 high) {
     Platform& p = PlatformAt(1);
-    p.waterDuckPointsHolders = {
-        {&Point("Start", start), &Point("End", end), &Point("High", high)}};
+    p.waterDuckPointsHolders = {{&Point("Start", start), &Point("End", end), &Point("High", high)}};
     p.SpawnWaterDuck(0);
     WaterDuckController* duck = nullptr;
     ActiveScene().ForEachObject([&](SceneObject& o) {
-      if (o.Name() == "Water Duck" && o.GetComponent<WaterDuckController>()) duck = o.GetComponent<WaterDuckController>();
+      if (o.Name() == "Water Duck" && o.GetComponent<WaterDuckController>())
+        duck = o.GetComponent<WaterDuckController>();
     });
     EXPECT_NE(duck, nullptr);
     return *duck;
@@ -113,8 +113,8 @@ TEST_F(WaterDuckTest, ShotInFlightStopsItsTweenCountsAndFallsFromWhereItWas) {
   Shoot();  // the swallowed first press
   const glm::vec3 eye = Hunter().GetTransform().GetChild(2)->Position();
   // Swims straight ahead of the eye, then flies up along the aim.
-  WaterDuckController& duck =
-      MakeDuck(eye + glm::vec3(0, -1.3f, 16), eye + glm::vec3(0, -1.3f, 16.1f), eye + glm::vec3(0, 0, 40));
+  WaterDuckController& duck = MakeDuck(eye + glm::vec3(0, -1.3f, 16),
+                                       eye + glm::vec3(0, -1.3f, 16.1f), eye + glm::vec3(0, 0, 40));
   SceneObject& body = duck.Owner();
   StepSeconds(3.5f, kFrame);
   ASSERT_TRUE(Tween::IsTweening(body));
@@ -189,8 +189,8 @@ TEST_F(WaterDuckTest, WaterTilesGetASolidSlabAndATriggerThatSplashesOnceForTheFi
 
 TEST_F(WaterDuckTest, BarricadeSlidesThreeEitherSideOneSecondPerLeg) {
   StartQuiet();
-  SceneObject& barricade = *duckrail::Spawn(*Templates::Load("Barricade"), {10, 2, 40},
-                                            glm::quat(1, 0, 0, 0));
+  SceneObject& barricade =
+      *duckrail::Spawn(*Templates::Load("Barricade"), {10, 2, 40}, glm::quat(1, 0, 0, 0));
   Transform& t = barricade.GetTransform();
   Step(kFrame);  // first frame: the ends are fixed and the first leg starts
   auto& move = *barricade.GetComponent<BarricadeMovement>();
@@ -231,11 +231,11 @@ TEST_F(WaterDuckTest, ShotOnABarricadeLeavesADecalAndReachesNoDuckBehindIt) {
   StartQuiet();
   Shoot();
   const glm::vec3 eye = Hunter().GetTransform().GetChild(2)->Position();
-  SceneObject& barricade =
-      *duckrail::Spawn(*Templates::Load("Barricade"), eye + glm::vec3(0, 0, 8), glm::quat(1, 0, 0, 0));
+  SceneObject& barricade = *duckrail::Spawn(*Templates::Load("Barricade"), eye + glm::vec3(0, 0, 8),
+                                            glm::quat(1, 0, 0, 0));
   barricade.GetComponent<BarricadeMovement>()->SetEnabled(false);
-  WaterDuckController& duck =
-      MakeDuck(eye + glm::vec3(0, -1.3f, 16), eye + glm::vec3(0, -1.3f, 17), eye + glm::vec3(0, 0, 60));
+  WaterDuckController& duck = MakeDuck(eye + glm::vec3(0, -1.3f, 16), eye + glm::vec3(0, -1.3f, 17),
+                                       eye + glm::vec3(0, 0, 60));
   Step(kFrame);
   Shoot();
   EXPECT_TRUE(VfxManager::instance->bulletDecal->IsPlaying());

@@ -111,7 +111,7 @@ TEST_F(WaterDuckTest, EscapeFollowsTheHighPointWhileTheFlightKeepsItsOldPosition
 TEST_F(WaterDuckTest, ShotInFlightStopsItsTweenCountsAndFallsFromWhereItWas) {
   StartQuiet();
   Shoot();  // the swallowed first press
-  const glm::vec3 eye = Hunter().GetTransform().GetChild(2)->Position();
+  const glm::vec3 eye = Gun().viewPoint->Position();
   // Swims straight ahead of the eye, then flies up along the aim.
   WaterDuckController& duck = MakeDuck(eye + glm::vec3(0, -1.3f, 16),
                                        eye + glm::vec3(0, -1.3f, 16.1f), eye + glm::vec3(0, 0, 40));
@@ -230,7 +230,7 @@ TEST_F(WaterDuckTest, BarricadeSlidesThreeEitherSideOneSecondPerLeg) {
 TEST_F(WaterDuckTest, ShotOnABarricadeLeavesADecalAndReachesNoDuckBehindIt) {
   StartQuiet();
   Shoot();
-  const glm::vec3 eye = Hunter().GetTransform().GetChild(2)->Position();
+  const glm::vec3 eye = Gun().viewPoint->Position();
   SceneObject& barricade = *duckrail::Spawn(*Templates::Load("Barricade"), eye + glm::vec3(0, 0, 8),
                                             glm::quat(1, 0, 0, 0));
   barricade.GetComponent<BarricadeMovement>()->SetEnabled(false);

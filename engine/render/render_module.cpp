@@ -203,6 +203,7 @@ struct RenderModule::Impl {
   GLuint shadowFbo = 0;
   GLuint shadowTexture = 0;
   int shadowSize = 0;
+  GLsync frameFence = nullptr;
 
   std::unordered_map<int, GpuMesh> meshes;
   std::unordered_map<TextureId, GpuTexture> textures;
@@ -232,6 +233,7 @@ struct RenderModule::Impl {
   bool MakePrograms(std::string& error);
   void MakeBuffers();
   void DrawFrame();
+  void ThrottleFrames();
 
   GpuMesh& Mesh(const MeshData& mesh);
   GLuint Texture(TextureId id);
@@ -264,6 +266,7 @@ RenderModule::Impl::~Impl() {
     glDeleteTextures(1, &whiteTexture);
     if (shadowTexture) glDeleteTextures(1, &shadowTexture);
     if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
+    if (frameFence) glDeleteSync(frameFence);
     SDL_GL_DeleteContext(context);
   }
   if (window) SDL_DestroyWindow(window);
@@ -933,6 +936,22 @@ void RenderModule::Impl::DrawFrame() {
     }
   }
   DrawUi({w, h});
+  ThrottleFrames();
+}
+
+void RenderModule::Impl::ThrottleFrames() {
+  // The driver may queue frames without bound when nothing presents them (an offscreen
+  // surface, no shadow map that the next frame must wait for), and each queued frame keeps the
+  // buffers it uploaded. Hand this frame over, then wait until the one before it is done: at
+  // most one frame stays in flight, as a presenting swap chain would allow.
+  GLsync done = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+  glFlush();
+  if (frameFence) {
+    constexpr GLuint64 kSecond = 1000000000;
+    glClientWaitSync(frameFence, GL_SYNC_FLUSH_COMMANDS_BIT, kSecond);
+    glDeleteSync(frameFence);
+  }
+  frameFence = done;
 }
 
 RenderModule::RenderModule(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}

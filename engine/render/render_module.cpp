@@ -514,8 +514,7 @@ GLuint RenderModule::Impl::Texture(TextureId id) {
 
 void RenderModule::Impl::CollectItems(Scene& scene) {
   items.clear();
-  for (MeshRenderer* r : scene.FindAll<MeshRenderer>()) {
-    if (!r->Enabled()) continue;
+  for (MeshRenderer* r : scene.Enabled<MeshRenderer>()) {
     // Round meshes drawn faceted use the shared-vertex mesh and take their normals per
     // triangle in the fragment shader: a third of the vertices, and one batch with the smooth.
     const bool facetedInShader = r->flatShading && IsRound(r->mesh);
@@ -558,8 +557,7 @@ void RenderModule::Impl::CollectItems(Scene& scene) {
 
 FrameLighting RenderModule::Impl::CollectLighting(Scene& scene) {
   FrameLighting l;
-  for (Light* light : scene.FindAll<Light>()) {
-    if (!light->Enabled()) continue;
+  for (Light* light : scene.Enabled<Light>()) {
     l.hasLight = true;
     l.direction = glm::normalize(light->GetTransform().Forward());
     l.color = Rgb(light->color) * light->intensity;
@@ -567,7 +565,9 @@ FrameLighting RenderModule::Impl::CollectLighting(Scene& scene) {
     l.shadowStrength = l.shadows ? std::clamp(light->shadowStrength, 0.0f, 1.0f) : 0.0f;
     break;
   }
-  if (RenderSettings* s = scene.FindFirst<RenderSettings>()) l.settings = s->ToEnvironment();
+  if (const auto settings = scene.Enabled<RenderSettings>(); !settings.empty()) {
+    l.settings = settings[0]->ToEnvironment();
+  }
   return l;
 }
 
@@ -775,8 +775,8 @@ void RenderModule::Impl::DrawParticles(const Camera& camera, const FrameLighting
   std::vector<float>& unsorted = particleScratch;
   order.clear();
   unsorted.clear();
-  for (ParticleSystem* system : scene.FindAll<ParticleSystem>()) {
-    if (!system->Enabled() || !camera.cullingMask.Contains(system->Owner().Layer())) continue;
+  for (ParticleSystem* system : scene.Enabled<ParticleSystem>()) {
+    if (!camera.cullingMask.Contains(system->Owner().Layer())) continue;
     const float look = system->look == ParticleLook::Disc ? 1.0f : 0.0f;
     for (const Particle& p : system->Particles()) {
       const glm::vec3 pos = system->WorldPosition(p);

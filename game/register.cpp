@@ -21,6 +21,7 @@
 #include "game/player/my_swipe_manager.h"
 #include "game/player/simple_gun.h"
 #include "game/player/vfx_manager.h"
+#include "game/services/register.h"
 #include "game/spawning/map_generator.h"
 #include "game/spawning/pattern_displayer.h"
 #include "game/spawning/platform.h"
@@ -61,6 +62,7 @@ void RegisterGameTypes() {
   RegisterPathTypes();
   AddPlatformCheck();
   AddHunterCheck();
+  RegisterServiceTypes();
 
   ComponentType<GameManager>("GameManager")
       .Field("bossDuckHolder", &GameManager::bossDuckHolder)

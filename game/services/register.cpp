@@ -39,7 +39,8 @@ void RegisterServiceTypes() {
   // The settings panel, the links and the pause menu.
   ComponentType<SwitchToggle>("SwitchToggle")
       .Field("uiHandleRectTransform", &SwitchToggle::uiHandleRectTransform)
-      .Field("backgroundActiveColor", &SwitchToggle::backgroundActiveColor);
+      .Field("backgroundActiveColor", &SwitchToggle::backgroundActiveColor)
+      .Field("useUnscaledTime", &SwitchToggle::useUnscaledTime);
   ComponentType<HapticController>("HapticController")
       .Method("ToggleVibrations", &HapticController::ToggleVibrations);
   ComponentType<AudioController>("AudioController")

@@ -29,7 +29,7 @@ void SwitchToggle::OnDestroy() {
 }
 
 void SwitchToggle::OnSwitch(bool on) {
-  const double startTime = Time::Now();
+  const double startTime = useUnscaledTime ? Time::RealNow() : Time::Now();
   if (!isRunning) StartRoutine(Anim(startTime, 0.2f, on));
 }
 
@@ -42,8 +42,8 @@ Routine SwitchToggle::Anim(double startTime, float length, bool on) {
   const float p2 = d * 0.5f;
   const float p3 = d;
   float t = 0.0f;
-  while (Time::Now() < startTime + length) {
-    t += Time::Delta() / length;
+  while ((useUnscaledTime ? Time::RealNow() : Time::Now()) < startTime + length) {
+    t += (useUnscaledTime ? Time::UnscaledDelta() : Time::Delta()) / length;
     const float u = 1.0f - t;
     const float b = u * u * u * p0 + 3.0f * u * u * t * p1 + 3.0f * u * t * t * p2 + t * t * t * p3;
     if (uiHandleRectTransform) uiHandleRectTransform->anchoredPosition.x = x0 + b;

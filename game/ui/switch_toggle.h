@@ -28,6 +28,9 @@ class SwitchToggle : public Behaviour {
   Ref<Toggle> toggle;
   /// A slide is in progress.
   bool isRunning = false;
+  /// Slide in real time rather than game time: for switches on panels that are open while
+  /// the game stands still (a slide in game time would never move there).
+  bool useUnscaledTime = false;
 
   void OnCreate() override;
   void OnDestroy() override;

@@ -14,6 +14,7 @@ namespace duckrail {
 
 class Animator;
 class CameraShake;
+class DistanceDuckGenerator;
 class FirstPersonController;
 class MySwipeManager;
 class Platform;
@@ -37,6 +38,8 @@ class GameManager : public Behaviour {
   Ref<SimpleGun> simpleGun;
   /// The camera shake on the hunter's child 2; found at the first frame.
   Ref<CameraShake> cameraShake;
+  /// The creator of the distance ducks; found at the first frame, read by the platforms.
+  Ref<DistanceDuckGenerator> distanceDuckGenerator;
   /// The gesture detector; found at the first frame.
   Ref<MySwipeManager> swipeManager;
   /// The aim-point marker, if the scene has one; found at the first frame, its object removed

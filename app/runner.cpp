@@ -57,8 +57,8 @@ bool Runner::Start(std::string& error) {
   Prefs::SetCurrent(prefs_.get());
   // The publisher services' stand-ins: events in analytics.sqlite beside the saves, and a
   // fresh social client for this run.
-  analytics_ = options_.inMemoryPrefs ? Analytics::OpenInMemory()
-                                      : Analytics::OpenInDataDir(dataDir);
+  analytics_ =
+      options_.inMemoryPrefs ? Analytics::OpenInMemory() : Analytics::OpenInDataDir(dataDir);
   Analytics::SetCurrent(analytics_.get());
   social_ = std::make_unique<SocialClient>();
   SocialClient::SetCurrent(social_.get());

@@ -26,7 +26,8 @@ std::string_view MethodName(HttpMethod method) {
 bool NamesASecret(std::string_view name) {
   std::string lower(name);
   for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  for (std::string_view word : {"token", "secret", "key", "password", "passwd", "auth", "signature"}) {
+  for (std::string_view word :
+       {"token", "secret", "key", "password", "passwd", "auth", "signature"}) {
     if (lower.find(word) != std::string::npos) return true;
   }
   // Short names that would match too much as parts of other words.
@@ -61,8 +62,8 @@ std::string MaskSecrets(std::string_view text) {
   out.reserve(text.size());
   // A user part ("//user:password@host") is a secret as a whole.
   size_t pathStart = 0;
-  if (size_t slashes = text.find("//"); slashes != std::string_view::npos &&
-                                       text.find_first_of("?#") > slashes) {
+  if (size_t slashes = text.find("//");
+      slashes != std::string_view::npos && text.find_first_of("?#") > slashes) {
     size_t authorityEnd = text.find_first_of("/?#", slashes + 2);
     if (authorityEnd == std::string_view::npos) authorityEnd = text.size();
     std::string_view authority = text.substr(slashes + 2, authorityEnd - slashes - 2);

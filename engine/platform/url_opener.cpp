@@ -18,7 +18,6 @@ extern char** environ;
 namespace duckrail {
 namespace {
 
-
 // How much of a refused address goes into the log line.
 constexpr size_t kLoggedUrlLength = 120;
 

@@ -2,8 +2,9 @@
 //
 // Every opener checks the address first (`CheckUrl`): an address that is empty, longer than
 // kMaxUrlLength, holds a control character, whitespace or a non-ASCII byte, starts with '-', or
-// whose scheme is not in kAllowedUrlSchemes, or that names no host, is refused with one warning line, and nothing starts.
-// Game code opens through the process-wide slot: `UrlOpener::Current().Open(url)`.
+// whose scheme is not in kAllowedUrlSchemes, or that names no host, is refused with one warning
+// line, and nothing starts. Game code opens through the process-wide slot:
+// `UrlOpener::Current().Open(url)`.
 #pragma once
 
 #include <array>

@@ -34,7 +34,8 @@ void RegisterDuckTypes() {
       .Method("Die", &DistanceDuckManager::Die);
 
   ComponentType<DistanceDuckGenerator>("DistanceDuckGenerator")
-      .Method("ProcessDistanceDuckGeneration", &DistanceDuckGenerator::ProcessDistanceDuckGeneration)
+      .Method("ProcessDistanceDuckGeneration",
+              &DistanceDuckGenerator::ProcessDistanceDuckGeneration)
       .Method("GenerateHighDistancePosition", &DistanceDuckGenerator::GenerateHighDistancePosition)
       .Method("GenerateSpawnPosition", &DistanceDuckGenerator::GenerateSpawnPosition)
       .Method("SpawnDuck", &DistanceDuckGenerator::SpawnDuck);

@@ -174,7 +174,8 @@ void GameManager::StopDistanceBar() {
 void GameManager::GoNextLevel() {
   Prefs& prefs = Prefs::Current();
   const int level = prefs.GetInt("LEVEL", 0);
-  if (OrvantaDataManagement::instance) OrvantaDataManagement::instance->ClickEvent("Button", "Next");
+  if (OrvantaDataManagement::instance)
+    OrvantaDataManagement::instance->ClickEvent("Button", "Next");
   const int next = level >= 8 ? 1 : level + 1;
   prefs.SetInt("LEVEL", next);
   Log::Info(std::to_string(next));

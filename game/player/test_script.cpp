@@ -26,7 +26,8 @@ void SetLook(const Ref<Transform>& object, const std::shared_ptr<Material>& mate
 
 void TestScript::OnUpdate() {
   Camera* camera = Camera::Main();
-  if (camera && crosshairs) GetTransform().SetPosition(camera->WorldToScreen(crosshairs->Position()));
+  if (camera && crosshairs)
+    GetTransform().SetPosition(camera->WorldToScreen(crosshairs->Position()));
   if (bulletTrail && crosshairs) {
     const glm::vec3 direction = crosshairs->Position() - bulletTrail->Position();
     if (glm::dot(direction, direction) > 1e-12f) bulletTrail->SetRotation(LookRotation(direction));

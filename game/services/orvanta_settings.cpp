@@ -183,8 +183,8 @@ OrvantaSettings OrvantaSettings::Load(const std::string& contentDir, const std::
 
 OrvantaSettings OrvantaSettings::Load() {
   std::vector<std::string> faults;
-  OrvantaSettings settings =
-      Load(Templates::ContentDirectory(), Prefs::Current().File().parent_path().string(), true, &faults);
+  OrvantaSettings settings = Load(Templates::ContentDirectory(),
+                                  Prefs::Current().File().parent_path().string(), true, &faults);
   for (const std::string& fault : faults) Log::Warning("{}: {}", kName, fault);
   return settings;
 }

@@ -186,7 +186,8 @@ void UIManager::UpdatePostLevelBar(float amount) {
 }
 
 void UIManager::RestartLevel() {
-  if (OrvantaDataManagement::instance) OrvantaDataManagement::instance->ClickEvent("Button", "Retry");
+  if (OrvantaDataManagement::instance)
+    OrvantaDataManagement::instance->ClickEvent("Button", "Retry");
   SceneManager::LoadScene(SceneManager::ActiveSceneBuildIndex());
 }
 

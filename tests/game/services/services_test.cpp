@@ -61,8 +61,8 @@ TEST_F(ServicesTest, EachGameEventBecomesOneEventWithFixedTexts) {
 TEST_F(ServicesTest, LevelStartNextAndRetryAreReportedWithTheStoredLevel) {
   Game().GetPrefs().SetInt("LEVEL", 1);
   LoadLevel();
-  EXPECT_EQ(Events(), (std::vector<AnalyticsEvent>{ProgressionEvent{ProgressionStatus::Start, "1",
-                                                                      "", -1}}));
+  EXPECT_EQ(Events(),
+            (std::vector<AnalyticsEvent>{ProgressionEvent{ProgressionStatus::Start, "1", "", -1}}));
   Analytics::Current().ClearEvents();
   Gm().GoNextLevel();
   Step(kFrame, 2);

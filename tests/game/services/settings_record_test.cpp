@@ -116,14 +116,15 @@ TEST_F(SettingsRecordTest, BrokenDeploymentValuesAreNamedAndLeaveTheRest) {
   SetEnv("DUCKRAIL_ORVANTA_USEADS", "maybe");
   std::vector<std::string> faults;
   OrvantaSettings::Load(contentDir, "", true, &faults);
-  EXPECT_EQ(faults, std::vector<std::string>{"DUCKRAIL_ORVANTA_USEADS: expected true or false (1 or 0)"});
+  EXPECT_EQ(faults,
+            std::vector<std::string>{"DUCKRAIL_ORVANTA_USEADS: expected true or false (1 or 0)"});
 }
 
 TEST_F(SettingsRecordTest, NoKeyOrIdentifierReachesTheLogOrTheScreen) {
   const std::vector<std::string> secrets = {
-      "SECRET-FB-ID-4242",      "SECRET-IOS-GAME-KEY", "SECRET-IOS-SECRET-KEY",
-      "SECRET-ANDROID-KEY",     "SECRET-ATTRIBUTION",  "SECRET-ADS-SDK-KEY",
-      "SECRET-AD-UNIT",         "secret_insta_name",   "777000777",
+      "SECRET-FB-ID-4242",  "SECRET-IOS-GAME-KEY", "SECRET-IOS-SECRET-KEY",
+      "SECRET-ANDROID-KEY", "SECRET-ATTRIBUTION",  "SECRET-ADS-SDK-KEY",
+      "SECRET-AD-UNIT",     "secret_insta_name",   "777000777",
   };
   SetEnv("DUCKRAIL_ORVANTA_FACEBOOKGAMEID", secrets[0].c_str());
   SetEnv("DUCKRAIL_ORVANTA_IOSGAMEKEY", secrets[1].c_str());

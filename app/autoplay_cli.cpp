@@ -1,7 +1,7 @@
 #include "app/autoplay_cli.h"
 
-#include <CLI/CLI.hpp>
 #include <SDL.h>
+#include <CLI/CLI.hpp>
 
 #include <chrono>
 #include <cstdio>
@@ -52,7 +52,8 @@ class SessionInput final : public InputSource {
       script_.Poll(events);
     }
     if (recording_) {
-      for (std::size_t i = first; i < events.size(); ++i) recording_->push_back({frame_, events[i]});
+      for (std::size_t i = first; i < events.size(); ++i)
+        recording_->push_back({frame_, events[i]});
     }
     ++frame_;
   }
@@ -149,18 +150,17 @@ int AutoplayCli::Autoplay(const PlaySettings& settings) const {
   } else {
     // The session starts from the player's save but never writes it: a bot's wins and losses
     // are not the player's progress.
-    std::unique_ptr<Prefs> stored =
-        Prefs::OpenInDataDir(ResolveDataDir(settings.runner.dataDir));
+    std::unique_ptr<Prefs> stored = Prefs::OpenInDataDir(ResolveDataDir(settings.runner.dataDir));
     for (const char* key : kSavedKeys) {
       if (stored->HasKey(key)) recording.save[key] = stored->GetInt(key, 0);
     }
   }
   const bool window = !settings.headless && settings.screenshot.empty();
-  const int runLimit = replaying  ? playback.runs
+  const int runLimit = replaying   ? playback.runs
                        : runs_ > 0 ? runs_
                        : window    ? std::numeric_limits<int>::max()
                                    : 1;
-  const std::int64_t frameLimit = replaying             ? playback.frames
+  const std::int64_t frameLimit = replaying              ? playback.frames
                                   : settings.frames >= 0 ? settings.frames
                                                          : std::numeric_limits<std::int64_t>::max();
 
@@ -233,8 +233,8 @@ int AutoplayCli::Autoplay(const PlaySettings& settings) const {
     if (restart.empty() || runsDone >= runLimit) continue;
     if (restart == "lost" || restart == "won") {
       // Through the panel's button, as a player would (a replay has these clicks recorded).
-      const char* button = restart == "lost" ? "UI/Lose Panel/Retry Button"
-                                             : "UI/Win Panel/Next Button";
+      const char* button =
+          restart == "lost" ? "UI/Lose Panel/Retry Button" : "UI/Win Panel/Next Button";
       if (auto where = HunterBot::WidgetCentre(button); where && !replaying) bot.Click(*where);
     } else {
       // The level stopped with no panel to go on from: play it again.

@@ -89,9 +89,9 @@ std::string LastLine(const std::string& output) {
 int AutoplayCli::Balance(const PlaySettings& settings) const {
   const int runs = runs_ > 0 ? runs_ : kDefaultRuns;
   const std::uint32_t firstSeed = settings.seed.value_or(1);
-  const int jobs = jobs_ > 0 ? jobs_
-                             : std::clamp(static_cast<int>(std::thread::hardware_concurrency()) / 2,
-                                          1, 8);
+  const int jobs =
+      jobs_ > 0 ? jobs_
+                : std::clamp(static_cast<int>(std::thread::hardware_concurrency()) / 2, 1, 8);
   std::error_code ec;
   std::string executable = std::filesystem::read_symlink("/proc/self/exe", ec).string();
   if (ec) executable = settings.executable;
@@ -110,7 +110,8 @@ int AutoplayCli::Balance(const PlaySettings& settings) const {
   };
   std::vector<Job> queue;
   for (int level = 1; level <= kLevels; ++level) {
-    for (int i = 0; i < runs; ++i) queue.push_back({level, firstSeed + static_cast<std::uint32_t>(i)});
+    for (int i = 0; i < runs; ++i)
+      queue.push_back({level, firstSeed + static_cast<std::uint32_t>(i)});
   }
   std::map<int, LevelRuns> levels;
   for (int level = 1; level <= kLevels; ++level) levels[level];
@@ -123,11 +124,11 @@ int AutoplayCli::Balance(const PlaySettings& settings) const {
         std::lock_guard lock(mutex);
         if (levels[job.level].empty) continue;  // no need to find that out again
       }
-      const ChildResult child = RunChild(
-          {executable, "--autoplay", "--bot", "human", "--headless", "--level",
-           std::to_string(job.level), "--seed", std::to_string(job.seed), "--runs", "1",
-           "--fps", fmt::format("{}", settings.fps), "--content",
-           settings.runner.contentDir.string(), "--data-dir", scratch});
+      const ChildResult child =
+          RunChild({executable, "--autoplay", "--bot", "human", "--headless", "--level",
+                    std::to_string(job.level), "--seed", std::to_string(job.seed), "--runs", "1",
+                    "--fps", fmt::format("{}", settings.fps), "--content",
+                    settings.runner.contentDir.string(), "--data-dir", scratch});
       const std::optional<RunSummary> summary = LastSummary(child.output);
       std::lock_guard lock(mutex);
       LevelRuns& level = levels[job.level];
@@ -137,8 +138,8 @@ int AutoplayCli::Balance(const PlaySettings& settings) const {
         level.runs.push_back(*summary);
       } else {
         ++level.failed;
-        Log::Warning("balance: level {} seed {}: the run failed (exit {}): {}", job.level,
-                     job.seed, child.exitCode, LastLine(child.output));
+        Log::Warning("balance: level {} seed {}: the run failed (exit {}): {}", job.level, job.seed,
+                     child.exitCode, LastLine(child.output));
       }
     }
   };

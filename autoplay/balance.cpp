@@ -47,9 +47,9 @@ std::vector<BalanceRow> SumUp(const std::map<int, LevelRuns>& levels) {
 }
 
 std::string FormatBalanceTable(const std::vector<BalanceRow>& rows) {
-  std::string out = fmt::format("{:>5} {:>5} {:>6} {:>6} {:>6} {:>7} {:>7} {:>7} {:>5} {:>8}\n",
-                                "level", "runs", "win%", "lost%", "ended%", "hearts-", "missed",
-                                "score", "post", "time(s)");
+  std::string out =
+      fmt::format("{:>5} {:>5} {:>6} {:>6} {:>6} {:>7} {:>7} {:>7} {:>5} {:>8}\n", "level", "runs",
+                  "win%", "lost%", "ended%", "hearts-", "missed", "score", "post", "time(s)");
   for (const BalanceRow& r : rows) {
     if (r.empty) {
       out += fmt::format("{:>5} {:>5} empty: the level's scene has nothing to play\n", r.level, 0);
@@ -60,10 +60,10 @@ std::string FormatBalanceTable(const std::vector<BalanceRow>& rows) {
       continue;
     }
     const double n = r.runs;
-    out += fmt::format("{:>5} {:>5} {:>6.1f} {:>6.1f} {:>6.1f} {:>7.2f} {:>7.2f} {:>7.1f} {:>5} {:>8.1f}",
-                       r.level, r.runs, 100.0 * r.won / n, 100.0 * r.lost / n, 100.0 * r.ended / n,
-                       r.heartsLost, r.missed, r.score,
-                       r.post ? fmt::format("{:.2f}", *r.post) : std::string("-"), r.time);
+    out += fmt::format(
+        "{:>5} {:>5} {:>6.1f} {:>6.1f} {:>6.1f} {:>7.2f} {:>7.2f} {:>7.1f} {:>5} {:>8.1f}", r.level,
+        r.runs, 100.0 * r.won / n, 100.0 * r.lost / n, 100.0 * r.ended / n, r.heartsLost, r.missed,
+        r.score, r.post ? fmt::format("{:.2f}", *r.post) : std::string("-"), r.time);
     if (r.failed > 0) out += fmt::format("  ({} failed)", r.failed);
     out += "\n";
   }
@@ -239,8 +239,7 @@ Picture DrawBalancePlot(const std::vector<BalanceRow>& rows) {
     const float centre = kLeft + slot * (i + 0.5f);
     const int half = static_cast<int>(slot * 0.3f);
     const std::string label = fmt::format("{}", r.level);
-    canvas.Text(static_cast<int>(centre) - Canvas::TextWidth(label) / 2, kBottom + 10, label,
-                kInk);
+    canvas.Text(static_cast<int>(centre) - Canvas::TextWidth(label) / 2, kBottom + 10, label, kInk);
     if (r.empty || r.runs == 0) {
       // An empty level: a pale column with its word.
       canvas.Fill(static_cast<int>(centre) - half, kTop, static_cast<int>(centre) + half, kBottom,
@@ -254,7 +253,8 @@ Picture DrawBalancePlot(const std::vector<BalanceRow>& rows) {
     const int barTop = kBottom - static_cast<int>(std::lround((kBottom - kTop) * r.WinRate()));
     canvas.Fill(static_cast<int>(centre) - half, barTop, static_cast<int>(centre) + half, kBottom,
                 kWinBar);
-    const glm::vec2 point(centre, kBottom - (kBottom - kTop) * std::clamp(r.heartsLost, 0.0, 3.0) / 3.0);
+    const glm::vec2 point(centre,
+                          kBottom - (kBottom - kTop) * std::clamp(r.heartsLost, 0.0, 3.0) / 3.0);
     if (lastPoint) canvas.Line(lastPoint->x, lastPoint->y, point.x, point.y, kHearts, 3);
     canvas.Fill(static_cast<int>(point.x) - 5, static_cast<int>(point.y) - 5,
                 static_cast<int>(point.x) + 5, static_cast<int>(point.y) + 5, kHearts);

@@ -75,12 +75,12 @@ std::optional<RunSummary> ParseSummary(std::string_view line) {
   auto integer = [&](std::string_view key, int& out) {
     auto it = fields.find(key);
     if (it == fields.end()) return false;
-    const auto [ptr, ec] = std::from_chars(it->second.data(), it->second.data() + it->second.size(), out);
+    const auto [ptr, ec] =
+        std::from_chars(it->second.data(), it->second.data() + it->second.size(), out);
     return ec == std::errc() && ptr == it->second.data() + it->second.size();
   };
   if (!integer("level", s.level) || !integer("hunted", s.hunted) || !integer("total", s.total) ||
-      !integer("missed", s.missed) || !integer("hearts", s.hearts) ||
-      !integer("score", s.score)) {
+      !integer("missed", s.missed) || !integer("hearts", s.hearts) || !integer("score", s.score)) {
     return std::nullopt;
   }
   auto result = fields.find("result");
@@ -142,9 +142,8 @@ RunSummary LevelRunWatcher::Summarise(const char* result) const {
 }
 
 LevelRunWatcher::Event LevelRunWatcher::AfterFrame() {
-  const bool endOfRail =
-      std::any_of(log_.Lines().begin(), log_.Lines().end(),
-                  [](const std::string& line) { return line == kEndOfRail; });
+  const bool endOfRail = std::any_of(log_.Lines().begin(), log_.Lines().end(),
+                                     [](const std::string& line) { return line == kEndOfRail; });
   log_.Clear();
 
   GameManager* gm = GameManager::instance.Get();

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
-#include <iterator>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 #include <fmt/format.h>
 
@@ -28,10 +28,14 @@ struct KindName {
   std::string_view name;
 };
 constexpr KindName kKinds[] = {
-    {InputEvent::Kind::MouseDown, "mouse-down"},   {InputEvent::Kind::MouseUp, "mouse-up"},
-    {InputEvent::Kind::MouseMove, "mouse-move"},   {InputEvent::Kind::TouchDown, "touch-down"},
-    {InputEvent::Kind::TouchMove, "touch-move"},   {InputEvent::Kind::TouchUp, "touch-up"},
-    {InputEvent::Kind::TouchCancel, "touch-cancel"}, {InputEvent::Kind::KeyDown, "key-down"},
+    {InputEvent::Kind::MouseDown, "mouse-down"},
+    {InputEvent::Kind::MouseUp, "mouse-up"},
+    {InputEvent::Kind::MouseMove, "mouse-move"},
+    {InputEvent::Kind::TouchDown, "touch-down"},
+    {InputEvent::Kind::TouchMove, "touch-move"},
+    {InputEvent::Kind::TouchUp, "touch-up"},
+    {InputEvent::Kind::TouchCancel, "touch-cancel"},
+    {InputEvent::Kind::KeyDown, "key-down"},
     {InputEvent::Kind::KeyUp, "key-up"},
 };
 
@@ -173,8 +177,8 @@ std::string ContentFingerprint(const std::filesystem::path& dir) {
 
 std::string FormatReplay(const Replay& r) {
   std::string out = fmt::format("{} {}\n", kMagic, Replay::kFormatVersion);
-  out += fmt::format("game {}\ncontent {}\nseed {}\nframe-time {:.9g}\nstart {}\n",
-                     r.gameVersion, r.content, r.seed, r.frameTime, r.startScene);
+  out += fmt::format("game {}\ncontent {}\nseed {}\nframe-time {:.9g}\nstart {}\n", r.gameVersion,
+                     r.content, r.seed, r.frameTime, r.startScene);
   for (const auto& [key, value] : r.save) out += fmt::format("save {} {}\n", key, value);
   out += fmt::format("runs {}\nframes {}\nevents {}\n", r.runs, r.frames, r.events.size());
   for (const ReplayEvent& e : r.events) {
@@ -216,8 +220,8 @@ bool ParseReplay(std::string_view text, Replay& replay, std::string& error) {
     f = in.Take();
     int value = 0;
     if (f.size() != 3 || !IsName(f[1]) || !ReadInt(f[2], value)) {
-      return Fail(error, fmt::format("line {}: a save line is \"save KEY NUMBER\"",
-                                     in.LineNumber()));
+      return Fail(error,
+                  fmt::format("line {}: a save line is \"save KEY NUMBER\"", in.LineNumber()));
     }
     r.save[std::string(f[1])] = value;
   }

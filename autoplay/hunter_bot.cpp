@@ -255,6 +255,12 @@ bool HunterBot::ThinkTapping() {
     tapping_ = true;
     taps_ = 0;
     nextTap_ = clock_;
+    if (stage_ != Stage::Idle) {
+      // A shot was under way: let go of the screen first.
+      script_.MouseUp(dragEnd_);
+      stage_ = Stage::Idle;
+      return true;
+    }
   }
   if (tapDown_) {
     script_.MouseUp(*area);

@@ -124,8 +124,8 @@ TEST_F(AutoplayCli, AReplayReproducesTheRecordedSessionLineForLineWithTheSameHas
 
 TEST_F(AutoplayCli, ADamagedReplayOrOneOfAnotherVersionIsRefusedWithOneLine) {
   const std::string replay = File("good.replay");
-  const Outcome recorded = RunGame({"--autoplay", "--headless", "--frames", "200", "--record",
-                                    replay, "--data-dir", Dir()});
+  const Outcome recorded = RunGame(
+      {"--autoplay", "--headless", "--frames", "200", "--record", replay, "--data-dir", Dir()});
   ASSERT_EQ(recorded.exitCode, 0) << recorded.output;
   std::ifstream in(replay);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -137,7 +137,9 @@ TEST_F(AutoplayCli, ADamagedReplayOrOneOfAnotherVersionIsRefusedWithOneLine) {
   } bad[] = {
       {"cut.replay", text.substr(0, text.size() - 10)},
       {"other-version.replay", std::string(text).replace(text.find("game "), 10, "game 0.0.0")},
-      {"binary.replay", std::string("\x7f" "ELF\x02\x01\x01\0\0\0", 10)},
+      {"binary.replay", std::string("\x7f"
+                                    "ELF\x02\x01\x01\0\0\0",
+                                    10)},
   };
   for (const auto& b : bad) {
     std::ofstream(File(b.name), std::ios::binary) << b.text;
@@ -169,8 +171,8 @@ TEST_F(AutoplayCli, TheBalanceReportPlaysLevelOneAndReportsTheEmptyLevels) {
 }
 
 TEST_F(AutoplayCli, AScreenshotShowsTheLevelBeingPlayed) {
-  const Outcome shot = RunGame({"--autoplay", "--screenshot", File("play.png"), "--frames", "300",
-                                "--data-dir", Dir()});
+  const Outcome shot = RunGame(
+      {"--autoplay", "--screenshot", File("play.png"), "--frames", "300", "--data-dir", Dir()});
   if (shot.output.find("cannot start") != std::string::npos) GTEST_SKIP() << "no GL here";
   EXPECT_EQ(shot.exitCode, 0) << shot.output;
   ASSERT_EQ(shot.summaries.size(), 1u) << shot.output;

@@ -9,7 +9,7 @@ namespace duckrail {
 namespace {
 
 RunSummary Summary(const char* result, int hearts, int missed, int score, double time,
-               std::optional<int> post = std::nullopt) {
+                   std::optional<int> post = std::nullopt) {
   RunSummary s;
   s.level = 1;
   s.result = result;

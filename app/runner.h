@@ -15,7 +15,9 @@
 
 namespace duckrail {
 
+class Analytics;
 class Prefs;
+class SocialClient;
 
 /// How to run the game.
 struct RunnerOptions {
@@ -67,6 +69,8 @@ class Runner {
  private:
   RunnerOptions options_;
   std::unique_ptr<Prefs> prefs_;
+  std::unique_ptr<Analytics> analytics_;
+  std::unique_ptr<SocialClient> social_;
   std::unique_ptr<Engine> engine_;
   InputModule* input_ = nullptr;
   bool windowed_ = false;

@@ -22,6 +22,7 @@
 #include "game/player/my_swipe_manager.h"
 #include "game/player/simple_gun.h"
 #include "game/player/vfx_manager.h"
+#include "game/services/register.h"
 #include "game/spawning/map_generator.h"
 #include "game/spawning/pattern_displayer.h"
 #include "game/spawning/platform.h"
@@ -63,6 +64,7 @@ void RegisterGameTypes() {
   AddPlatformCheck();
   AddHunterCheck();
   RegisterDuckTypes();
+  RegisterServiceTypes();
 
   ComponentType<GameManager>("GameManager")
       .Field("bossDuckHolder", &GameManager::bossDuckHolder)

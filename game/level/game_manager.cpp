@@ -15,6 +15,8 @@
 #include "game/player/first_person_controller.h"
 #include "game/player/my_swipe_manager.h"
 #include "game/player/simple_gun.h"
+#include "game/player/test_script.h"
+#include "game/services/orvanta_services.h"
 #include "game/spawning/platform.h"
 #include "game/spawning/platform_container.h"
 #include "game/ui/ui_manager.h"
@@ -29,10 +31,8 @@ void GameManager::OnCreate() {
     return;
   }
   instance = this;
-  // The level start goes to the analytics facade of the publisher services once that bridge
-  // exists; the level number it reports is read here.
   const int level = Prefs::Current().GetInt("LEVEL", 0);
-  (void)level;
+  if (OrvantaDataManagement::instance) OrvantaDataManagement::instance->StartLevel(level);
 }
 
 void GameManager::OnDestroy() {
@@ -51,9 +51,9 @@ void GameManager::OnStart() {
   }
   simpleGun = scene.FindFirst<SimpleGun>();
   distanceDuckGenerator = scene.FindFirst<DistanceDuckGenerator>();
-  // The test script, the boss camera and the post field join the wiring here when their
-  // behaviours exist.
+  // The boss camera and the post field join the wiring here when their behaviours exist.
   swipeManager = scene.FindFirst<MySwipeManager>();
+  testScript = scene.FindFirst<TestScript>();
   if (platformContainer) platforms = platformContainer->platforms;
   if (personController) {
     player = &personController->GetTransform();
@@ -178,7 +178,8 @@ void GameManager::StopDistanceBar() {
 void GameManager::GoNextLevel() {
   Prefs& prefs = Prefs::Current();
   const int level = prefs.GetInt("LEVEL", 0);
-  // The "Next" click goes to the analytics facade once the publisher services exist.
+  if (OrvantaDataManagement::instance)
+    OrvantaDataManagement::instance->ClickEvent("Button", "Next");
   const int next = level >= 8 ? 1 : level + 1;
   prefs.SetInt("LEVEL", next);
   Log::Info(std::to_string(next));

@@ -20,6 +20,7 @@ class MySwipeManager;
 class Platform;
 class PlatformContainer;
 class SimpleGun;
+class TestScript;
 class Transform;
 class UiImage;
 
@@ -41,6 +42,9 @@ class GameManager : public Behaviour {
   Ref<DistanceDuckGenerator> distanceDuckGenerator;
   /// The gesture detector; found at the first frame.
   Ref<MySwipeManager> swipeManager;
+  /// The aim-point marker, if the scene has one; found at the first frame, its object removed
+  /// when the post-level starts.
+  Ref<TestScript> testScript;
   /// The body of the boss that the post-level throws (set by the boss when it spawns).
   Ref<Transform> bossDuck;
   /// The carrier the hunter holds the boss by.

@@ -42,7 +42,7 @@ TEST_F(PlatformCheckTest, LevelOneIsSoundAndBrokenDuckPlansAreNamed) {
   Game();
   EXPECT_TRUE(ValidateContent("content").empty());
   const std::string at =
-      "Level 1.json: /objects/5/overrides/Platforms/children/1/components/Platform";
+      "Level 1.json: /objects/6/overrides/Platforms/children/1/components/Platform";
   struct Case {
     nlohmann::ordered_json fields;
     std::string fault;

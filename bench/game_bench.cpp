@@ -1,12 +1,14 @@
-// Level 1, headless, played by the hunting bot through scripted mouse input:
+// Level 1 played by the hunting bot through scripted mouse input, headless unless noted:
 //   Level1WorstFrames/N  the whole level with N times its ducks, every frame timed: the mean of
 //                        the 30 costliest frames (the worst moment, right after the last shots
 //                        while the dead ducks still tumble) and the median frame.
+//   Level1RenderedWithBot  drawn offscreen at 540×960: the first 10 seconds (frames per second).
 //   Level1WholeRun       the whole level from its load to the end of the last platform; the
 //                        counter x_real_time is game seconds per wall-clock second.
 // Run from the repository top (the content folder is read from ./content).
 #include <benchmark/benchmark.h>
 
+#include <stdlib.h>
 #include <time.h>
 
 #include <algorithm>
@@ -24,6 +26,7 @@
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
 #include "engine/physics/physics_world.h"
+#include "engine/render/render_module.h"
 #include "game/ducks/duck_controller.h"
 #include "game/level/game_manager.h"
 
@@ -34,10 +37,14 @@ constexpr float kFrame = 1.0f / 60.0f;
 
 /// A started runner on level 1, past the shoot tutorial, with its bot.
 struct Session {
-  explicit Session(const std::filesystem::path& content = "content") {
+  explicit Session(const std::filesystem::path& content = "content", bool rendered = false) {
     Log::SetEcho(false);
     RunnerOptions options;
     options.contentDir = content;
+    if (rendered) {
+      setenv("SDL_VIDEODRIVER", "offscreen", 1);
+      options.offscreen = true;
+    }
     options.inMemoryPrefs = true;
     options.seed = 1234;
     runner = std::make_unique<Runner>(options);
@@ -168,6 +175,45 @@ BENCHMARK(Level1WorstFrames)
     ->Iterations(1)
     ->Repetitions(3)
     ->Unit(benchmark::kMillisecond);
+
+// CPU time of the whole process (every thread: the rasteriser's too) in milliseconds.
+double ProcessMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
+// Level 1 drawn offscreen at 540×960 while the bot plays its first 10 seconds; each frame waits
+// for the GL to finish. Counters: frames per second and CPU milliseconds per frame across
+// every thread.
+void Level1RenderedWithBot(benchmark::State& state) {
+  for (auto _ : state) {
+    Session session("content", true);
+    if (!session.ok) {
+      state.SkipWithError("level 1 did not load offscreen");
+      return;
+    }
+    RenderModule* renderer = session.runner->GetEngine().GetModule<RenderModule>();
+    if (!renderer) {
+      state.SkipWithError("no renderer");
+      return;
+    }
+    constexpr int kFrames = 60 * 10;
+    const double cpu0 = ProcessMs();
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int frame = 0; frame < kFrames; ++frame) {
+      session.Frame();
+      renderer->WaitForGpu();
+    }
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    state.counters["fps"] = kFrames / wall;
+    state.counters["frame_ms"] = wall * 1e3 / kFrames;
+    state.counters["cpu_ms_per_frame"] = (ProcessMs() - cpu0) / kFrames;
+    state.counters["draw_calls"] = renderer->LastFrameStats().drawCalls;
+  }
+}
+BENCHMARK(Level1RenderedWithBot)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
 void Level1WholeRun(benchmark::State& state) {
   double game = 0.0;

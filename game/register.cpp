@@ -15,6 +15,7 @@
 #include "game/boss/register.h"
 #include "game/ducks/duck_controller.h"
 #include "game/ducks/duck_ragdoll_controller.h"
+#include "game/ducks/register.h"
 #include "game/level/game_manager.h"
 #include "game/player/camera_shake.h"
 #include "game/player/first_person_controller.h"
@@ -23,6 +24,7 @@
 #include "game/player/simple_gun.h"
 #include "game/player/vfx_manager.h"
 #include "game/postlevel/register.h"
+#include "game/services/register.h"
 #include "game/spawning/map_generator.h"
 #include "game/spawning/pattern_displayer.h"
 #include "game/spawning/platform.h"
@@ -63,6 +65,8 @@ void RegisterGameTypes() {
   RegisterPathTypes();
   AddPlatformCheck();
   AddHunterCheck();
+  RegisterDuckTypes();
+  RegisterServiceTypes();
 
   ComponentType<GameManager>("GameManager")
       .Field("bossDuckHolder", &GameManager::bossDuckHolder)
@@ -165,6 +169,7 @@ void RegisterGameTypes() {
       .Field("pattern", &Platform::pattern)
       .Field("duckType", &Platform::duckType)
       .Field("distanceDuckIntervals", &Platform::distanceDuckIntervals)
+      .Field("waterDuckPointsHolders", &Platform::waterDuckPointsHolders)
       .Method("SpawnPath", &Platform::SpawnPath)
       .Method("SpawnDuck", &Platform::SpawnDuck)
       .Method("StartSpawningDistanceDucks", &Platform::StartSpawningDistanceDucks);

@@ -39,6 +39,12 @@ inline btTransform ToBt(const glm::vec3& position, const glm::quat& rotation) {
   return btTransform(ToBt(rotation), ToBt(position));
 }
 
+/// Slows `body`'s spin to at most `maxSpin` radians per second, keeping its axis.
+inline void LimitSpin(btRigidBody& body, float maxSpin) {
+  const btVector3 spin = body.getAngularVelocity();
+  if (spin.length2() > maxSpin * maxSpin) body.setAngularVelocity(spin * (maxSpin / spin.length()));
+}
+
 /// A transform's world placement, computed the way the core composes transforms.
 struct Frame {
   glm::vec3 position{0.0f};
@@ -168,6 +174,8 @@ struct PhysicsWorldImpl {
   void RefilterPairs();
   /// Registers physics components of objects that came from another scene.
   void AdoptStrays();
+  /// Makes Bullet's world (at the first flush with something in it).
+  void BuildWorld();
 
   PhysicsWorld* owner;
   Scene* scene;
@@ -179,6 +187,7 @@ struct PhysicsWorldImpl {
   std::unique_ptr<btDiscreteDynamicsWorld> world;
   std::unique_ptr<btOverlapFilterCallback> filter;
   std::unique_ptr<btEmptyShape> emptyShape;
+  glm::vec3 gravity;
 
   std::vector<ColliderRec> colliders;
   std::vector<BodyRec> bodies;

@@ -13,6 +13,7 @@
 #include "engine/physics/rigid_body.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/image.h"
+#include "game/ducks/death_manager.h"
 #include "game/ducks/duck_ragdoll_controller.h"
 #include "game/level/game_manager.h"
 #include "game/player/first_person_controller.h"
@@ -243,8 +244,7 @@ void BossController::MoveTowardPlayer() {
 
 void BossController::Die() {
   if (isDead) return;
-  // The shared death look of the fighting ducks (dead eyes; a boss keeps its helmet) joins
-  // here with DeathManager.
+  if (auto* death = Owner().GetComponent<DeathManager>()) death->Die();
   if (VfxManager::instance) {
     VfxManager::instance->PlayDuckExplosion(GetTransform().Position() + glm::vec3(0, 1.4f, 0) -
                                             glm::vec3(0, 0, 0.7f));

@@ -16,6 +16,7 @@ class Animator;
 class BossController;
 class BossDuckCamera;
 class CameraShake;
+class DistanceDuckGenerator;
 class FirstPersonController;
 class MySwipeManager;
 class Platform;
@@ -25,6 +26,7 @@ class PostLevelGenerator;
 class RigidBody;
 class SimpleGun;
 class VirtualCamera;
+class TestScript;
 class Transform;
 class UiImage;
 
@@ -42,6 +44,8 @@ class GameManager : public Behaviour {
   Ref<SimpleGun> simpleGun;
   /// The camera shake on the hunter's child 2; found at the first frame.
   Ref<CameraShake> cameraShake;
+  /// The creator of the distance ducks; found at the first frame, read by the platforms.
+  Ref<DistanceDuckGenerator> distanceDuckGenerator;
   /// The gesture detector; found at the first frame.
   Ref<MySwipeManager> swipeManager;
   /// The camera that follows the thrown boss; found at the first frame.
@@ -50,6 +54,9 @@ class GameManager : public Behaviour {
   Ref<PostLevelCharacterController> postLevelCharacterController;
   /// The field of numbered posts; found at the first frame.
   Ref<PostLevelGenerator> postLevelGenerator;
+  /// The aim-point marker, if the scene has one; found at the first frame, its object removed
+  /// when the post-level starts.
+  Ref<TestScript> testScript;
   /// The body of the boss that the post-level throws (set by the boss when it spawns).
   Ref<Transform> bossDuck;
   /// The carrier the hunter holds the boss by.
@@ -92,6 +99,9 @@ class GameManager : public Behaviour {
   int PlayerHealth = 0;
   /// Ducks that escaped on the current platform.
   int MissedDucks = 0;
+  /// Ducks that escaped in the whole level (counted by the platform check, which every escape
+  /// runs right after adding to `MissedDucks`).
+  int EscapedDucks = 0;
   /// The level score.
   int Score = 0;
   /// Shots fired in the level.
@@ -192,6 +202,8 @@ class GameManager : public Behaviour {
   bool dead_ = false;
   // Game time at which the end check was armed (0.5 s after the release).
   double armedTime_ = 0.0;
+  /// The part of `MissedDucks` already counted in `EscapedDucks`.
+  int missedCounted_ = 0;
 };
 
 }  // namespace duckrail

@@ -96,8 +96,8 @@ class PostLevelCheck {
       Fault("/components/Animator", "the boss needs a \"Death\" state");
     if (!HasCollider(root)) Fault("/components", "the boss's root needs the collider the gun hits");
     if (!Component(root, "RigidBody")) Fault("/components", "the boss's root needs a rigid body");
-    if (!Component(root, "DuckRagdollController")) {
-      Fault("/components", "the boss needs a DuckRagdollController");
+    for (const char* type : {"DuckRagdollController", "DeathManager"}) {
+      if (!Component(root, type)) Fault("/components", std::string("the boss needs a ") + type);
     }
     const Json* detection = Component(root, "BossDuckCollisionDetection");
     for (const char* field : {"beak", "head", "pelvis"}) {

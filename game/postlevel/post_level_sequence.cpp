@@ -23,6 +23,7 @@
 #include "game/player/first_person_controller.h"
 #include "game/player/my_swipe_manager.h"
 #include "game/player/simple_gun.h"
+#include "game/player/test_script.h"
 #include "game/postlevel/post_level_character_controller.h"
 #include "game/postlevel/post_level_field.h"
 #include "game/spawning/platform.h"
@@ -76,7 +77,7 @@ void GameManager::PostLevelPreparation() {
 void GameManager::StartPostLevel() {
   if (IsPostLevelStarted) return;
   IsPostLevelStarted = true;
-  // The scene's test script leaves with the rail controls once the authoring tools exist.
+  if (testScript) Destroy(testScript->Owner());
   if (personController) personController->SetEnabled(false);
   if (!bossDuck || !personController) {
     Log::Warning("the post-level needs the hunter and the boss's body");

@@ -25,11 +25,11 @@ constexpr float kFrame = BossRun::kFrame;
 class BossLevelTest : public SceneFixture {
  protected:
   /// Plays level 1 with `taps` taps in the tapping step; true when the win panel shows.
-  bool PlayToTheWinPanel(int taps, float seconds = 150.0f) {
+  bool PlayToTheWinPanel(std::optional<int> taps, float seconds = 150.0f) {
     EXPECT_TRUE(LoadScene(1));
     Step(kFrame);
-    BossRun run(Script(), [this](float dt) { Step(dt); });
-    run.taps = taps;
+    BossRun run(
+        Script(), [this](float dt) { Step(dt); }, taps);
     if (std::getenv("BOSS_TRACE")) {
       run.afterFrame = [this](int frame) {
         GameManager* gm = GameManager::instance.Get();

@@ -48,8 +48,8 @@ class BossScreenshots : public SceneFixture {
 TEST_F(BossScreenshots, BossThrowPostAndWinPanel) {
   ASSERT_TRUE(LoadScene(1));
   Step(BossRun::kFrame);
-  BossRun run(Script(), [this](float dt) { Step(dt); });
-  run.taps = 30;
+  BossRun run(
+      Script(), [this](float dt) { Step(dt); }, 30);
   double thrownAt = -1.0;
   double wonAt = -1.0;
   run.afterFrame = [&](int) {
@@ -59,7 +59,7 @@ TEST_F(BossScreenshots, BossThrowPostAndWinPanel) {
         bosses[2]->Health < 3.0f && bosses[2]->Health > 0.0f) {
       Shot("1-main-boss.png");
     }
-    if (!Taken("2-spinning-hunter.png") && gm.tapPermission && run.tapped >= 12) {
+    if (!Taken("2-spinning-hunter.png") && gm.tapPermission && run.Tapped() >= 12) {
       Shot("2-spinning-hunter.png");
     }
     if (thrownAt < 0.0 && log.Contains("Throw")) thrownAt = Time::Now();

@@ -42,7 +42,8 @@ TEST_F(BossTest, TheBossEntrySpawnsTwoMiniBossesAndTheMainBossOnlyTheFirstStarte
     EXPECT_EQ(boss.Owner().Name(), "Boss Duck");
     EXPECT_EQ(boss.ID, id);
     EXPECT_EQ(boss.Health, id == 2 ? 3.0f : 1.0f);
-    EXPECT_EQ(boss.bossType, id == 2 ? BossController::BossType::Main : BossController::BossType::Mini);
+    EXPECT_EQ(boss.bossType,
+              id == 2 ? BossController::BossType::Main : BossController::BossType::Mini);
     EXPECT_EQ(boss.Enabled(), id == 0);
     EXPECT_FLOAT_EQ(boss.GetTransform().LocalScale().x, id == 2 ? 2.0f : 1.0f);
   }
@@ -82,7 +83,8 @@ TEST_F(BossTest, AMiniBossDiesAtOneHitAndStartsTheNextBoss) {
   EXPECT_FALSE(body.GetComponent<Collider>()->Enabled());
   BossController& second = Boss(1);
   EXPECT_TRUE(second.Enabled());
-  EXPECT_NEAR(second.GetTransform().Position().y, -6.0f, 0.5f);  // placed at -6, one frame of its rise
+  EXPECT_NEAR(second.GetTransform().Position().y, -6.0f,
+              0.5f);  // placed at -6, one frame of its rise
   EXPECT_FLOAT_EQ(second.Distance, LastPlatform().GetTransform().Position().z + 30.0f);
   EXPECT_FALSE(Gm().IsGameFinished);
   EXPECT_EQ(Gm().Score, 0);

@@ -105,8 +105,8 @@ TEST_F(FirstPersonControllerTest, TheLastLegEndsShortOnTheBarAndWithoutABossAtTh
   EXPECT_EQ(hunter.platformIndex, 5);
   EXPECT_EQ(hunter.StartPoint, hunter.EndPoint);
   EXPECT_EQ(hunter.EndPoint, PlatformAt(4).endPoint->Position());
-  EXPECT_TRUE(log.Contains("End of the last platform"));
-  hunter.SetMovementParams();  // beyond the list: nothing
+  EXPECT_FALSE(Gm().IsPostLevelStarted);  // no boss beaten: no post-level
+  hunter.SetMovementParams();             // beyond the list: nothing
   EXPECT_EQ(hunter.platformIndex, 5);
 }
 

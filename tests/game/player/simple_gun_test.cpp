@@ -24,7 +24,7 @@ class SimpleGunTest : public LevelFixture {
   void Shoot() { Tap(Button()); }
   /// A duck that stays where it is put, straight ahead of the hunter's eye.
   DuckController& DuckAhead(float distance = 14.0f) {
-    const glm::vec3 eye = Hunter().GetTransform().GetChild(2)->Position();
+    const glm::vec3 eye = Gun().viewPoint->Position();
     SceneObject* duck = duckrail::Spawn(*Templates::Load("Duck"), eye + glm::vec3(0, 0, distance),
                                         glm::quat(1, 0, 0, 0));
     Step(kFrame);
@@ -80,7 +80,7 @@ TEST_F(SimpleGunTest, KillingAPathDuckCountsScoresAndAsksForThePlatformCheck) {
   EXPECT_EQ(Gun().huntCounter, 1);
   EXPECT_EQ(body.Layer(), 0);
   EXPECT_TRUE(log.Contains("1 | 3"));
-  EXPECT_EQ(Ui().duckCountsText->text, "1 / 16");
+  EXPECT_EQ(Ui().duckCountsText->text, "1 / 14");
   EXPECT_TRUE(VfxManager::instance->duckExplosion->IsPlaying());
 }
 

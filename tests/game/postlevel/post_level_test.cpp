@@ -28,7 +28,8 @@ class PostLevelTest : public LevelFixture {
   }
   /// A "Boss Duck" body at rest above `where`, made the boss the throw watches.
   SceneObject& RestingBoss(glm::vec3 where) {
-    SceneObject& boss = *duckrail::Spawn(*Templates::Load("Boss Duck"), where, glm::quat(1, 0, 0, 0));
+    SceneObject& boss =
+        *duckrail::Spawn(*Templates::Load("Boss Duck"), where, glm::quat(1, 0, 0, 0));
     boss.GetTransform().SetLocalScale(glm::vec3(2.0f));
     Gm().bossDuck = &boss.GetTransform();
     Gm().bossPelvis = boss.GetTransform().GetChild(1)->Owner().GetComponent<RigidBody>();
@@ -48,8 +49,10 @@ TEST_F(PostLevelTest, TheRowIsBuiltLabelledColouredAndPlacedBehindTheLastPlatfor
   const int n = field.postPartNumber;
   ASSERT_EQ(field.PostCount(), n);  // the three fixed pieces have left the field
   EXPECT_NE(FindByName("Back Net"), nullptr);
-  const glm::vec3 last = PlatformAt(static_cast<int>(Gm().platforms->size()) - 1).GetTransform().Position();
-  testing::ExpectNear(field.GetTransform().Position(), glm::vec3(0.0f, last.y - 2.0f, last.z + 22.0f));
+  const glm::vec3 last =
+      PlatformAt(static_cast<int>(Gm().platforms->size()) - 1).GetTransform().Position();
+  testing::ExpectNear(field.GetTransform().Position(),
+                      glm::vec3(0.0f, last.y - 2.0f, last.z + 22.0f));
   for (int k = 1; k <= n; ++k) {
     Transform& post = PostAt(k);
     EXPECT_EQ(post.GetSiblingIndex(), k - 1);
@@ -69,7 +72,8 @@ TEST_F(PostLevelTest, PostsAppearOnePerFrameAndBecomeSolidOnRequest) {
     int count = 0;
     for (int k = 1; k <= Field().PostCount(); ++k) {
       const bool on = PostAt(k).Owner().GetComponent<MeshRenderer>()->Enabled();
-      const bool label = PostAt(k).Owner().GetComponent<PostRectangle>()->indexText->Owner().ActiveSelf();
+      const bool label =
+          PostAt(k).Owner().GetComponent<PostRectangle>()->indexText->Owner().ActiveSelf();
       EXPECT_EQ(on, label) << k;
       count += on;
     }
@@ -105,7 +109,8 @@ TEST_F(PostLevelTest, TheHighestPostUnderTheRaysWinsAndOtherLayersDoNotStopThem)
     raycaster.layerMask = Layers::GetMask("Post");
     for (int post : c.over) {
       SceneObject& point = CreateObject("Point", &probe.GetTransform());
-      const glm::vec3 above = post > 0 ? PostAt(post).Position() : PostAt(1).Position() + glm::vec3(30, 0, 0);
+      const glm::vec3 above =
+          post > 0 ? PostAt(post).Position() : PostAt(1).Position() + glm::vec3(30, 0, 0);
       point.GetTransform().SetPosition(above + glm::vec3(0, 10, 0));
       raycaster.raycastPoints.push_back(&point.GetTransform());
     }

@@ -17,6 +17,10 @@ class PlatformCheckTest : public SceneFixture {
  protected:
   /// A copy of the content folder whose level 1 has platform 1's fields replaced.
   std::vector<std::string> ValidateWithPlatformOne(const nlohmann::ordered_json& fields) {
+    return ValidateWithPlatform(1, fields);
+  }
+  /// A copy of the content folder whose level 1 has platform `index`'s fields replaced.
+  std::vector<std::string> ValidateWithPlatform(int index, const nlohmann::ordered_json& fields) {
     Game();  // registers every type and the checks
     const fs::path content = dataDir.Path() / "content";
     fs::copy("content", content, fs::copy_options::recursive);
@@ -24,7 +28,8 @@ class PlatformCheckTest : public SceneFixture {
     nlohmann::ordered_json doc = nlohmann::ordered_json::parse(std::ifstream(level));
     for (auto& object : doc["objects"]) {
       if (object.value("name", "") != "Rail") continue;
-      auto& platform = object["overrides"]["Platforms"]["children"][1]["components"]["Platform"];
+      auto& platform =
+          object["overrides"]["Platforms"]["children"][index]["components"]["Platform"];
       for (const auto& [key, value] : fields.items()) platform[key] = value;
     }
     std::ofstream(level) << doc.dump(1);
@@ -42,7 +47,7 @@ TEST_F(PlatformCheckTest, LevelOneIsSoundAndBrokenDuckPlansAreNamed) {
   Game();
   EXPECT_TRUE(ValidateContent("content").empty());
   const std::string at =
-      "Level 1.json: /objects/5/overrides/Platforms/children/1/components/Platform";
+      "Level 1.json: /objects/6/overrides/Platforms/children/1/components/Platform";
   struct Case {
     nlohmann::ordered_json fields;
     std::string fault;
@@ -52,9 +57,11 @@ TEST_F(PlatformCheckTest, LevelOneIsSoundAndBrokenDuckPlansAreNamed) {
       {{{"duckType", {"Normal", "Normal"}}}, at + "/duckType: needs a kind for each of the 3"},
       {{{"pattern", {"Pattern1", "Pattern2"}}},
        at + "/duckType/2: a flying duck needs its flight pattern"},
-      {{{"duckType", {"Normal", "Water", "Normal"}}}, "swimming ducks are not part of this build"},
-      {{{"duckType", {"Normal", "Normal", "Boss"}}}, "needs an object named \"Boss Path\""},
-      {{{"distanceDuckIntervals", {1.0}}}, "distance ducks are not part of this build"},
+      {{{"duckType", {"Normal", "Water", "Normal"}}},
+       at + "/duckType/1: a swimming duck needs its water points: record 0"},
+      {{{"duckType", {"Normal", "Water", "Normal"}},
+        {"waterDuckPointsHolders", {{{"startPoint", "Rail"}, {"endPoint", "Rail"}}}}},
+       at + "/duckType/1: water points record 0 needs its highPoint"},
   };
   for (const Case& c : cases) {
     fs::remove_all(dataDir.Path() / "content");
@@ -62,6 +69,17 @@ TEST_F(PlatformCheckTest, LevelOneIsSoundAndBrokenDuckPlansAreNamed) {
     EXPECT_TRUE(Has(faults, c.fault)) << c.fields.dump() << "\n"
                                       << (faults.empty() ? "(no fault)" : faults.front());
   }
+}
+
+TEST_F(PlatformCheckTest, ALevelWhoseLastPlatformHoldsNoBossIsNamed) {
+  const auto faults = ValidateWithPlatform(4, {{"duckNumbers", 1},
+                                               {"duckIntervals", {1.0}},
+                                               {"pattern", {"Pattern1"}},
+                                               {"duckType", {"Normal"}}});
+  EXPECT_TRUE(Has(faults,
+                  "children/4/components/Platform: the last platform of a level holds the "
+                  "boss entry"))
+      << (faults.empty() ? "(no fault)" : faults.front());
 }
 
 }  // namespace

@@ -42,11 +42,11 @@ TEST_F(UIManagerTest, LevelStartsFrozenBehindTheShootTutorialUntilAPressAnywhere
 TEST_F(UIManagerTest, TextsShowTheTotalTheLevelAndTheGems) {
   Game().GetPrefs().SetInt("GEM", 250);
   LoadLevel();
-  EXPECT_EQ(Ui().duckCountsText->text, "0 / 16");
+  EXPECT_EQ(Ui().duckCountsText->text, "0 / 14");
   EXPECT_EQ(Ui().levelText->text, "1");  // "LEVEL" absent reads as 1 here
   EXPECT_EQ(Ui().previousGemText->text, "250");
   Ui().UpdateHuntedDucksText(3);
-  EXPECT_EQ(Ui().duckCountsText->text, "3 / 16");
+  EXPECT_EQ(Ui().duckCountsText->text, "3 / 14");
   Game().GetPrefs().SetInt("LEVEL", 3);
   LoadLevel();
   EXPECT_EQ(Ui().levelText->text, "3");

@@ -98,7 +98,11 @@ std::filesystem::path ContentWithMoreDucks(int times) {
       for (auto& platform : override["children"]) {
         auto& fields = platform["components"]["Platform"];
         const int ducks = fields.value("duckNumbers", 0);
-        if (ducks <= 0) continue;
+        // The boss platform keeps its one boss entry.
+        const bool boss = fields.contains("duckType") &&
+                          std::find(fields["duckType"].begin(), fields["duckType"].end(), "Boss") !=
+                              fields["duckType"].end();
+        if (ducks <= 0 || boss) continue;
         nlohmann::ordered_json intervals = nlohmann::ordered_json::array();
         nlohmann::ordered_json patterns = nlohmann::ordered_json::array();
         nlohmann::ordered_json types = nlohmann::ordered_json::array();

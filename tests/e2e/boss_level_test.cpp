@@ -48,23 +48,59 @@ class BossLevelTest : public SceneFixture {
 TEST_F(BossLevelTest, PlaysThroughTheBossesAndTheThrowToTheNextLevel) {
   Game().GetPrefs().SetInt("LEVEL", 1);
   Game().GetPrefs().SetInt("GEM", 40);
-  PlayToTheWinPanel(30);
+  double wonAt = -1.0;
+  double panelAt = -1.0;
+  ASSERT_TRUE(LoadScene(1));
+  Step(kFrame);
+  BossRun run(Script(), [this](float dt) { Step(dt); });
+  run.afterFrame = [&](int) {
+    if (wonAt < 0.0 && log.Contains("Win")) wonAt = Time::Now();
+    if (panelAt < 0.0 && UIManager::instance->winPanel->ActiveSelf()) panelAt = Time::Now();
+  };
+  ASSERT_TRUE(run.PlayToTheWinPanel());
+
   GameManager& gm = *GameManager::instance;
-  EXPECT_EQ(gm.HuntedDuckAmount, UIManager::instance->ducksCount);
+  EXPECT_EQ(gm.HuntedDuckAmount, UIManager::instance->ducksCount);  // two mini bosses and the main
   EXPECT_EQ(gm.DucksNumber, 12);  // eleven ducks and the boss entry, counted once
-  EXPECT_TRUE(log.Contains("HotShot"));
-  EXPECT_TRUE(log.Contains("Fall"));
-  EXPECT_TRUE(log.Contains("Timer is started"));
-  EXPECT_TRUE(log.Contains("Throw"));
-  ASSERT_TRUE(UIManager::instance->winPanel->ActiveSelf());
-  EXPECT_GE(gm.postReached, 1);
+  EXPECT_EQ(gm.Score, 11 * 10 + 100);
+  EXPECT_EQ(log.Count("HotShot"), 3);
+  EXPECT_EQ(log.Count("Fall"), 1);
+  EXPECT_EQ(log.Count("Timer is started"), 1);
+  EXPECT_GE(run.Tapped(), 27);  // a quick player fills the bar
+  EXPECT_EQ(log.Count("Throw"), 1);
+  // The post under the body multiplied the score into the gems once, the post blinks, and the
+  // win panel came 2 s after the body came to rest.
+  ASSERT_GE(gm.postReached, 1);
   const int finalScore = gm.postReached * gm.Score;
-  EXPECT_TRUE(log.Contains("Final Score: " + std::to_string(finalScore)));
+  EXPECT_EQ(log.Count("Final Score: " + std::to_string(finalScore)), 1);
   EXPECT_EQ(Game().GetPrefs().GetInt("GEM", 0), 40 + finalScore);
   EXPECT_EQ(UIManager::instance->gemText->text, std::to_string(finalScore));
-  std::printf("post %d score %d\n", gm.postReached, gm.Score);
-  if (std::getenv("BOSS_LOG"))
-    for (const auto& l : log.Lines()) std::printf("%s\n", l.c_str());
+  EXPECT_NE(gm.postLevelGenerator->Post(gm.postReached)->Owner().GetComponent<PostLevelBlink>(),
+            nullptr);
+  EXPECT_NEAR(panelAt - wonAt, 2.0, 0.05);
+  EXPECT_GE(gm.postReached, 8);  // a full bar reaches the last third of the row
+
+  // Next: "LEVEL" 2, and scene 2 runs.
+  const std::optional<glm::vec2> next = HunterBot::WidgetCentre("UI/Win Panel/Next Button");
+  ASSERT_TRUE(next);
+  Script().MouseMove(*next);
+  Script().MouseDown(*next);
+  Step(kFrame);
+  Script().MouseUp(*next);
+  Step(kFrame, 2);
+  EXPECT_EQ(Game().GetPrefs().GetInt("LEVEL", 0), 2);
+  EXPECT_EQ(ActiveScene().BuildIndex(), 2);
+  EXPECT_EQ(Game().GetPrefs().GetInt("GEM", 0), 40 + finalScore);
+}
+
+TEST_F(BossLevelTest, WithoutATapTheWeakestThrowStillEndsTheLevel) {
+  ASSERT_TRUE(PlayToTheWinPanel(0));
+  GameManager& gm = *GameManager::instance;
+  EXPECT_EQ(gm.barAmount, 0.0f);
+  EXPECT_EQ(log.Count("Timer is started"), 1);  // it started by itself
+  EXPECT_GE(gm.postReached, 1);
+  EXPECT_LE(gm.postReached, 3);  // the 0.35 floor lands on the first third of the row
+  EXPECT_EQ(Game().GetPrefs().GetInt("GEM", 0), gm.postReached * gm.Score);
 }
 
 // One throw's flight, printed (run by hand when tuning the throw).

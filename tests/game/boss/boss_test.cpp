@@ -3,6 +3,7 @@
 #include "engine/content/templates.h"
 #include "engine/core/scene.h"
 #include "engine/physics/colliders.h"
+#include "engine/physics/physics.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/image.h"
 #include "game/boss/boss_controller.h"
@@ -140,6 +141,50 @@ TEST_F(BossTest, ADiveInProgressAtTheMainBossDeathStillEndsOnTheHolder) {
   EXPECT_EQ(body.GetTransform().Parent(), &holder->GetTransform());
   EXPECT_LT(glm::distance(body.GetTransform().Position(), holder->GetTransform().Position()), 5.0f);
   EXPECT_EQ(Tween::IsTweening(body), false);
+}
+
+TEST_F(BossTest, OneBulletPerSwoopCostsAHeartAndADyingMiniBossBulletStopsHarmless) {
+  SpawnBosses();
+  BossController& boss = Boss(0);
+  Step(kFrame);  // its first frame loads the bullet
+  ASSERT_NE(boss.bulletTemplate, nullptr);
+  const int hearts = Gm().PlayerHealth;
+  // Within 20 units of its target the boss throws once; the bullet lands a second later.
+  boss.isFired = false;
+  boss.GetTransform().SetPosition(boss.destination + glm::vec3(0, 5, 15));
+  Step(kFrame);
+  Step(kFrame);
+  EXPECT_EQ(log.Count("Fire"), 1);
+  StepSeconds(1.1f, kFrame);
+  EXPECT_EQ(Gm().PlayerHealth, hearts - 1);
+  // The next one is thrown, and the boss dies while it flies: it stops and does no harm.
+  boss.isFired = false;
+  boss.GetTransform().SetPosition(boss.destination + glm::vec3(0, 5, 15));
+  Step(kFrame);
+  EXPECT_EQ(log.Count("Fire"), 2);
+  StepSeconds(0.3f, kFrame);
+  boss.GotHit();
+  StepSeconds(1.5f, kFrame);
+  EXPECT_EQ(Gm().PlayerHealth, hearts - 1);
+}
+
+TEST_F(BossTest, AShotAtAKnockedBackMainBossMeetsNothing) {
+  SpawnBosses();
+  BossController& boss = MainBoss();
+  Step(kFrame);
+  boss.GetTransform().SetPosition(glm::vec3(0, 0, 130));
+  const LayerMask weapon = Gun().weaponLayer;
+  auto hitsBoss = [&] {
+    RaycastHit hit;
+    return Physics::SphereCast(glm::vec3(0, 0, 115), 0.5f, glm::vec3(0, 0, 1), hit, 100.0f,
+                               weapon) &&
+           hit.object && hit.object->GetComponent<BossController>();
+  };
+  EXPECT_TRUE(hitsBoss());
+  boss.GotHit();
+  Step(kFrame);
+  boss.GetTransform().SetPosition(glm::vec3(0, 0, 130));
+  EXPECT_FALSE(hitsBoss());  // knocked back: its root collider is off, its limbs out of reach
 }
 
 }  // namespace

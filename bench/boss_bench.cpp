@@ -85,7 +85,8 @@ void ThrowFlight(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     Session session;
-    const bool thrown = session.ok && session.PlayUntil([&] { return session.capture.Contains("Throw"); });
+    const bool thrown =
+        session.ok && session.PlayUntil([&] { return session.capture.Contains("Throw"); });
     state.ResumeTiming();
     if (!thrown) {
       state.SkipWithError("no throw");

@@ -62,10 +62,7 @@ void BossController::OnStart() {
   }
   if (Transform* display = GetTransform().GetChild(2)) {
     healthCanvas = &display->Owner();
-    Transform* bar = display->GetChild(0);
-    bar = bar ? bar->GetChild(0) : nullptr;
-    bar = bar ? bar->GetChild(0) : nullptr;
-    if (bar) healthBar = bar->Owner().GetComponent<UiImage>();
+    if (Transform* bar = ChildPath000(*display)) healthBar = bar->Owner().GetComponent<UiImage>();
     healthCanvas->SetActive(true);
   }
 }

@@ -14,34 +14,29 @@ void Platform::SpawnBossGroup() {
                  Owner().Name());
     return;
   }
-  const glm::quat none(1.0f, 0.0f, 0.0f, 0.0f);
-  for (int id = 0; id < 2; ++id) {
-    SceneObject* boss =
-        Spawn(*bossDuckTemplate, bossPoint->Position() + glm::vec3(0.0f, -150.0f, 0.0f), none);
-    if (!boss) continue;
+  // One boss below the boss point, set up as the spawner promises before its first frame.
+  auto spawn = [&](int id, float below, float scale, float health, BossController::BossType type,
+                   bool enabled) -> BossController* {
+    SceneObject* boss = Spawn(*bossDuckTemplate, bossPoint->Position() + glm::vec3(0, -below, 0),
+                              glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+    if (!boss) return nullptr;
     boss->SetName("Boss Duck");
-    boss->GetTransform().SetLocalScale(glm::vec3(1.0f));
+    boss->GetTransform().SetLocalScale(glm::vec3(scale));
     auto& controller = boss->AddComponent<BossController>();
-    controller.SetHealth(1.0f);
+    controller.SetHealth(health);
     controller.playerPath = bossPath;
-    controller.bossType = BossController::BossType::Mini;
+    controller.bossType = type;
+    if (!enabled) controller.SetEnabled(false);
     controller.SetID(id);
     gm->bosses.push_back(&controller);
-    if (id == 1) controller.SetEnabled(false);
-    if (id == 0) controller.StartProcess(GetTransform().Position().z + 30.0f);
+    return &controller;
+  };
+  using Type = BossController::BossType;
+  if (BossController* first = spawn(0, 150.0f, 1.0f, 1.0f, Type::Mini, true)) {
+    first->StartProcess(GetTransform().Position().z + 30.0f);
   }
-  SceneObject* main =
-      Spawn(*bossDuckTemplate, bossPoint->Position() + glm::vec3(0.0f, -100.0f, 0.0f), none);
-  if (!main) return;
-  main->SetName("Boss Duck");
-  main->GetTransform().SetLocalScale(glm::vec3(2.0f));
-  auto& controller = main->AddComponent<BossController>();
-  controller.SetHealth(3.0f);
-  controller.playerPath = bossPath;
-  controller.bossType = BossController::BossType::Main;
-  controller.SetEnabled(false);
-  controller.SetID(2);
-  gm->bosses.push_back(&controller);
+  spawn(1, 150.0f, 1.0f, 1.0f, Type::Mini, false);
+  spawn(2, 100.0f, 2.0f, 3.0f, Type::Main, false);
 }
 
 }  // namespace duckrail

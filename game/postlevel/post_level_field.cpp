@@ -20,16 +20,11 @@
 
 namespace duckrail {
 
-namespace {
-
-// The first child of the first child of the first child.
 Transform* ChildPath000(Transform& t) {
   Transform* c = t.GetChild(0);
   c = c ? c->GetChild(0) : nullptr;
   return c ? c->GetChild(0) : nullptr;
 }
-
-}  // namespace
 
 void PostLevelGenerator::OnStart() {
   GeneratePostLevel();

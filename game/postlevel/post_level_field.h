@@ -25,6 +25,10 @@ class RigidBody;
 class Text;
 class Transform;
 
+/// The first child of the first child of the first child of `t`, or null (where a post keeps
+/// its label and the boss its health bar).
+Transform* ChildPath000(Transform& t);
+
 /// Builds, shows and arms the row of posts; on the field's root object.
 class PostLevelGenerator : public Behaviour {
  public:

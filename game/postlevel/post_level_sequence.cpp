@@ -33,12 +33,6 @@ namespace duckrail {
 
 namespace {
 
-Transform* ChildPath000(Transform& t) {
-  Transform* c = t.GetChild(0);
-  c = c ? c->GetChild(0) : nullptr;
-  return c ? c->GetChild(0) : nullptr;
-}
-
 // Adds without wrapping: the gem total stops at the largest 32-bit value.
 int SaturatingAdd(int a, std::int64_t b) {
   const std::int64_t sum = static_cast<std::int64_t>(a) + b;

@@ -3,6 +3,9 @@
 //                          every kind alive with eggs in the air — with a player who pressed
 //                          once to start and never shoots. A probe run finds the moment; a
 //                          second, seeded run steps to it and times the frames from there.
+//   Level2LastPlatformAfterAHunt
+//                          one frame of the last platform with all its ducks out, after the
+//                          perfect bot has hunted every platform before it.
 //   DistanceDucksInFlight  one frame with ten distance ducks and their ten eggs in flight
 //                          (arg 10), and the same scene without them (arg 0), side by side;
 //                          the ratio of the two is the cost of the ducks and their eggs.
@@ -11,8 +14,7 @@
 
 #include <memory>
 
-#include "app/runner.h"
-#include "autoplay/hunter_bot.h"
+#include "bench/level_session.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/core/transform.h"
@@ -29,38 +31,9 @@ namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 
-/// A started runner on a level, past the shoot tutorial; its bot never shoots.
-struct Session {
-  explicit Session(int level) {
-    Log::SetEcho(false);
-    RunnerOptions options;
-    options.inMemoryPrefs = true;
-    options.seed = 1234;
-    runner = std::make_unique<Runner>(options);
-    std::string error;
-    if (!runner->Start(error) || !runner->GetEngine().LoadSceneNow(level)) {
-      ok = false;
-      return;
-    }
-    runner->Step(kFrame);
-    bot = std::make_unique<HunterBot>(*runner->Script(), BotKind::Idle, kFrame);
-    // The press that starts the level.
-    const glm::vec2 button = *HunterBot::ShootButton();
-    runner->Script()->MouseMove(button);
-    runner->Step(kFrame);
-    runner->Script()->MouseDown(button);
-    runner->Step(kFrame);
-    runner->Script()->MouseUp(button);
-  }
-  void Frame() {
-    bot->Think();
-    runner->Step(kFrame);
-  }
-
-  LogCapture capture;
-  std::unique_ptr<Runner> runner;
-  std::unique_ptr<HunterBot> bot;
-  bool ok = true;
+/// A level whose player pressed once to start and never shoots.
+struct Session : LevelSession {
+  explicit Session(int level) : LevelSession(level, BotKind::Idle) {}
 };
 
 int Bullets() {
@@ -105,6 +78,37 @@ void Level2BusiestFrame(benchmark::State& state) {
 }
 BENCHMARK(Level2BusiestFrame)->Iterations(60)->Unit(benchmark::kMicrosecond);
 
+void Level2LastPlatformAfterAHunt(benchmark::State& state) {
+  LevelSession session(2, BotKind::Perfect);
+  if (!session.ok) {
+    state.SkipWithError("level 2 did not load");
+    return;
+  }
+  // The perfect bot hunts every platform before the last, then holds fire until the last
+  // platform's ducks of every kind are all out: the bodies shot before lie on decks and water.
+  GameManager& gm = *GameManager::instance;
+  const auto& platforms = *gm.platforms;
+  Platform& last = *platforms.back();
+  FirstPersonController& hunter = *ActiveScene().FindFirst<FirstPersonController>();
+  for (int frame = 0; frame < kLevelFrames && hunter.currentPlatform.Get() != &last; ++frame) {
+    session.Frame();
+  }
+  int entries = 0;
+  for (const Ref<Platform>& p : platforms) entries += p->duckNumbers;
+  for (int frame = 0; frame < 60 * 10; ++frame) {
+    if (gm.DucksNumber == entries &&
+        static_cast<int>(ActiveScene().FindAll<DistanceDuckController>().size()) ==
+            static_cast<int>(last.distanceDuckIntervals.size())) {
+      break;
+    }
+    session.runner->Step(kFrame);
+  }
+  state.counters["hunted"] = gm.HuntedDuckAmount;
+  state.counters["busy"] = Busy();
+  for (auto _ : state) session.runner->Step(kFrame);
+}
+BENCHMARK(Level2LastPlatformAfterAHunt)->Iterations(60)->Unit(benchmark::kMicrosecond);
+
 void DistanceDucksInFlight(benchmark::State& state) {
   Session session(2);
   if (!session.ok) {
@@ -127,7 +131,8 @@ void DistanceDucksInFlight(benchmark::State& state) {
   session.runner->StepFrames(66, kFrame);  // the descent, and the throws
   state.counters["eggs_in_flight"] = Bullets();
   for (auto _ : state) session.runner->Step(kFrame);
-  state.counters["ducks"] = static_cast<double>(ActiveScene().FindAll<DistanceDuckController>().size());
+  state.counters["ducks"] =
+      static_cast<double>(ActiveScene().FindAll<DistanceDuckController>().size());
 }
 BENCHMARK(DistanceDucksInFlight)->Arg(0)->Arg(10)->Iterations(50)->Unit(benchmark::kMicrosecond);
 

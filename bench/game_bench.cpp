@@ -10,8 +10,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/runner.h"
-#include "autoplay/hunter_bot.h"
+#include "bench/level_session.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
@@ -23,38 +22,9 @@ namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 
-/// A started runner on level 1, past the shoot tutorial, with its bot.
-struct Session {
-  Session() {
-    Log::SetEcho(false);
-    RunnerOptions options;
-    options.inMemoryPrefs = true;
-    options.seed = 1234;
-    runner = std::make_unique<Runner>(options);
-    std::string error;
-    if (!runner->Start(error) || !runner->GetEngine().LoadSceneNow(1)) {
-      ok = false;
-      return;
-    }
-    runner->Step(kFrame);
-    bot = std::make_unique<HunterBot>(*runner->Script(), BotKind::Perfect, kFrame);
-    const glm::vec2 button = *HunterBot::ShootButton();
-    runner->Script()->MouseMove(button);
-    runner->Step(kFrame);
-    runner->Script()->MouseDown(button);
-    runner->Step(kFrame);
-    runner->Script()->MouseUp(button);
-  }
-  void Frame() {
-    bot->Think();
-    runner->Step(kFrame);
-  }
-  bool AtTheEnd() const { return capture.Contains("End of the last platform"); }
-
-  LogCapture capture;
-  std::unique_ptr<Runner> runner;
-  std::unique_ptr<HunterBot> bot;
-  bool ok = true;
+/// Level 1 with the perfect bot.
+struct Session : LevelSession {
+  Session() : LevelSession(1, BotKind::Perfect) {}
 };
 
 void Level1BusiestFrame(benchmark::State& state) {

@@ -18,39 +18,15 @@
 #include "game/player/first_person_controller.h"
 #include "game/player/simple_gun.h"
 #include "game/ui/ui_manager.h"
-#include "tests/support/scene_fixture.h"
+#include "tests/e2e/e2e_fixture.h"
 
 namespace duckrail {
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
 constexpr float kWaitFrame = 0.25f;
 
-class LevelTwoScreenshots : public SceneFixture {
+class LevelTwoScreenshots : public ScreenshotFixture {
  protected:
-  void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    Options().offscreen = true;
-    if (!Game().GetEngine().GetModule<RenderModule>()) GTEST_SKIP() << "no GL context here";
-    const char* dir = std::getenv("DUCKRAIL_SHOT_DIR");
-    shots_ = dir ? std::filesystem::path(dir) : dataDir.Path();
-    std::filesystem::create_directories(shots_);
-  }
-  void Shot(const std::string& name) {
-    std::string error;
-    const auto file = shots_ / name;
-    ASSERT_TRUE(Game().Screenshot(file, error)) << error;
-    EXPECT_GT(std::filesystem::file_size(file), 10000u) << name;
-  }
-  void Press(glm::vec2 where) {
-    Script().MouseMove(where);
-    Step(kFrame);
-    Script().MouseDown(where);
-    Step(kFrame);
-    Script().MouseUp(where);
-    Step(kFrame);
-  }
   /// Turns the hunter's view onto `target`, as a drag would.
   void LookAt(const glm::vec3& target) {
     FirstPersonController& hunter = *ActiveScene().FindFirst<FirstPersonController>();
@@ -71,7 +47,6 @@ class LevelTwoScreenshots : public SceneFixture {
     }
     return done();
   }
-  std::filesystem::path shots_;
 };
 
 TEST_F(LevelTwoScreenshots, SwimmerEggInFlightBarricadeShotAndLosePanel) {
@@ -80,11 +55,11 @@ TEST_F(LevelTwoScreenshots, SwimmerEggInFlightBarricadeShotAndLosePanel) {
   Step(kFrame, 3);
   const glm::vec2 button =
       FindByName("Hunter/Controls/Shoot Button")->GetComponent<UiRect>()->ScreenPivot();
-  Press(button);  // starts the level (the first press never fires)
+  Click(button);  // starts the level (the first press never fires)
 
   // A water duck halfway across its pond.
-  ASSERT_TRUE(StepUntil([] { return ActiveScene().FindFirst<WaterDuckController>() != nullptr; },
-                        10.0f));
+  ASSERT_TRUE(
+      StepUntil([] { return ActiveScene().FindFirst<WaterDuckController>() != nullptr; }, 10.0f));
   Ref<WaterDuckController> swimmer = ActiveScene().FindFirst<WaterDuckController>();
   StepSeconds(1.6f, kWaitFrame);
   ASSERT_TRUE(swimmer);

@@ -13,24 +13,15 @@
 #include "game/ducks/water_duck_controller.h"
 #include "game/level/game_manager.h"
 #include "game/ui/ui_manager.h"
-#include "tests/support/scene_fixture.h"
+#include "tests/e2e/e2e_fixture.h"
 
 namespace duckrail {
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
 constexpr glm::vec2 kEmptyPoint{270.0f, 700.0f};  // over no widget
 
-class LevelTwoTest : public SceneFixture {
+class LevelTwoTest : public E2eFixture {
  protected:
-  void Click(glm::vec2 where) {
-    Script().MouseMove(where);
-    Step(kFrame);
-    Script().MouseDown(where);
-    Step(kFrame);
-    Script().MouseUp(where);
-    Step(kFrame);
-  }
   int Bullets() {
     int n = 0;
     ActiveScene().ForEachObject([&](SceneObject& o) { n += o.Name() == "Bullet" ? 1 : 0; });

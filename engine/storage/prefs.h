@@ -74,10 +74,11 @@ class Prefs {
 
   std::unique_ptr<Database> db_;
   mutable std::mutex mutex_;
-  mutable Statement get_;
-  Statement set_;
-  Statement delete_;
-  Statement deleteAll_;
+  // The database's prepared statements.
+  Statement& get_;
+  Statement& set_;
+  Statement& delete_;
+  Statement& deleteAll_;
 };
 
 }  // namespace duckrail

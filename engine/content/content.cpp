@@ -49,7 +49,7 @@ std::vector<std::string> ReadLayers(const std::string& contentDir,
   std::error_code error;
   if (!fs::exists(file, error)) return faults;
   const std::string shown = content::ShownPath(file);
-  std::shared_ptr<const Json> doc = content::ReadJsonFile(file, shown, faults);
+  std::shared_ptr<const Json> doc = ReadContentJson(file, shown, faults);
   if (docOut) *docOut = doc;
   if (!doc) return faults;
   if (!doc->is_object()) {
@@ -77,7 +77,7 @@ std::vector<std::string> ReadLayers(const std::string& contentDir,
     }
     const std::string& name = it.value().get_ref<const std::string&>();
     if (auto [prior, added] = seen.emplace(name, layer); !added) {
-      faults.push_back(at + ": the name \"" + name + "\" is taken by layer " +
+      faults.push_back(at + ": the name \"" + Shorten(name) + "\" is taken by layer " +
                        std::to_string(prior->second));
       continue;
     }
@@ -119,7 +119,7 @@ std::vector<std::string> ReadBuildList(const std::string& contentDir,
   std::vector<std::string> names;
   const fs::path file = fs::path(contentDir) / "scenes" / "build.json";
   const std::string shown = content::ShownPath(file);
-  std::shared_ptr<const Json> doc = content::ReadJsonFile(file, shown, faults);
+  std::shared_ptr<const Json> doc = ReadContentJson(file, shown, faults);
   if (!doc) return names;
   if (!doc->is_object()) {
     faults.push_back(shown + ": /: expected {\"scenes\": [scene names]}");

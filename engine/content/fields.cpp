@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "engine/content/component_types.h"
+#include "engine/core/log.h"
 #include "engine/core/math.h"
 
 namespace duckrail {
@@ -13,12 +14,46 @@ bool FieldContext::Fail(std::string_view message) {
   return false;
 }
 
-std::string FieldContext::Path() const {
-  std::string path = basePath_;
-  for (const std::string& s : segments_) {
-    path += '/';
-    path += s;
+namespace {
+
+// Fault lines show at most this much of one path segment (a key can be a whole file long).
+constexpr std::size_t kMaxShownSegment = 80;
+
+void AppendSegment(std::string& path, std::string_view segment) {
+  path += '/';
+  if (segment.size() <= kMaxShownSegment) {
+    path += segment;
+  } else {
+    path += segment.substr(0, kMaxShownSegment);
+    path += "...";
   }
+}
+
+}  // namespace
+
+JsonPath JsonPath::Key(std::string_view key) const {
+  return JsonPath(std::make_shared<const Step>(Step{step_, FieldContext::EscapeKey(key)}));
+}
+
+JsonPath JsonPath::Index(std::size_t index) const {
+  return JsonPath(std::make_shared<const Step>(Step{step_, std::to_string(index)}));
+}
+
+std::string JsonPath::String() const {
+  std::vector<const std::string*> segments;
+  for (const Step* s = step_.get(); s != nullptr; s = s->parent.get()) {
+    segments.push_back(&s->segment);
+  }
+  if (segments.empty()) return "/";
+  std::string path;
+  for (auto it = segments.rbegin(); it != segments.rend(); ++it) AppendSegment(path, **it);
+  return path;
+}
+
+std::string FieldContext::Path() const {
+  std::string path = basePath_.String();
+  if (path == "/") path.clear();
+  for (const std::string& s : segments_) AppendSegment(path, s);
   return path.empty() ? "/" : path;
 }
 
@@ -218,7 +253,8 @@ bool FieldCodec<glm::quat>::Read(const Json& json, glm::quat& out, FieldContext&
 bool ReadLayer(const Json& json, int& out, FieldContext& ctx) {
   if (json.is_string()) {
     const int layer = Layers::NameToLayer(json.get_ref<const std::string&>());
-    if (layer < 0) return ctx.Fail("unknown layer name \"" + json.get<std::string>() + "\"");
+    if (layer < 0)
+      return ctx.Fail("unknown layer name \"" + Shorten(json.get_ref<const std::string&>()) + "\"");
     out = layer;
     return true;
   }

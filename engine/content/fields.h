@@ -57,6 +57,28 @@ bool IsComponentOf(const Component& c) {
   return dynamic_cast<const C*>(&c) != nullptr;
 }
 
+/// A JSON path ("/children/2/components/BoxCollider/size") as a chain of shared steps: a path
+/// below another keeps a pointer to it, so a deep tree never copies its paths. Cheap to copy.
+class JsonPath {
+ public:
+  /// The path of the document root.
+  JsonPath() = default;
+  /// The path of member `key` below this one.
+  JsonPath Key(std::string_view key) const;
+  /// The path of element `index` below this one.
+  JsonPath Index(std::size_t index) const;
+  /// The path as fault lines show it ("/" for the root); a very long segment is cut short.
+  std::string String() const;
+
+ private:
+  struct Step {
+    std::shared_ptr<const Step> parent;
+    std::string segment;
+  };
+  explicit JsonPath(std::shared_ptr<const Step> step) : step_(std::move(step)) {}
+  std::shared_ptr<const Step> step_;
+};
+
 /// Where a value is being read: the file, the JSON path, the pass, and reference lookup.
 class FieldContext {
  public:
@@ -108,7 +130,7 @@ class FieldContext {
 
  protected:
   /// Sets where faults go and the path the current value sits at.
-  void Reset(std::string file, std::string basePath, std::vector<std::string>* faults) {
+  void Reset(std::string file, JsonPath basePath, std::vector<std::string>* faults) {
     file_ = std::move(file);
     basePath_ = std::move(basePath);
     segments_.clear();
@@ -117,7 +139,7 @@ class FieldContext {
 
  private:
   std::string file_;
-  std::string basePath_;
+  JsonPath basePath_;
   std::vector<std::string> segments_;
   std::vector<std::string>* faults_ = nullptr;
 };

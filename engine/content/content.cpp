@@ -192,6 +192,25 @@ std::vector<std::string> ValidateContent(const std::string& contentDir) {
   return faults;
 }
 
+std::vector<std::string> CheckScene(const ContentFile& scene) {
+  std::vector<std::string> faults;
+  if (Checks().empty() || !scene.doc) return faults;
+  content::Library& library = content::GlobalLibrary();
+  ContentTree tree;
+  tree.contentDir = library.Dir().string();
+  for (const auto& [name, file] : library.TemplateIndex()) {
+    content::Library::Status status = content::Library::Status::Ok;
+    std::string cycle;
+    if (Template* tpl = library.LoadTemplate(name, status, cycle)) {
+      tree.files.push_back(ContentFile{ContentFile::Kind::Template, tpl->File(), name, -1,
+                                       content::Library::DocOf(*tpl)});
+    }
+  }
+  tree.files.push_back(scene);
+  for (const ContentCheck& check : Checks()) check(tree, faults);
+  return faults;
+}
+
 namespace {
 
 bool Install(Engine& engine, const std::string& contentDir, std::vector<std::string>& faults) {
@@ -203,9 +222,17 @@ bool Install(Engine& engine, const std::string& contentDir, std::vector<std::str
                                int buildIndex, std::string& error) -> std::unique_ptr<SceneSource> {
     std::vector<std::string> sceneFaults;
     const std::string& name = scenes.at(static_cast<std::size_t>(buildIndex));
+    const fs::path file = ScenePath(contentDir, name);
+    std::shared_ptr<const Json> doc;
     std::unique_ptr<content::ExpandedTree> tree =
-        content::GlobalLibrary().LoadScene(ScenePath(contentDir, name), sceneFaults);
-    if (!tree) {
+        content::GlobalLibrary().LoadScene(file, sceneFaults, &doc);
+    if (tree) {
+      // The level-data checks of --validate: a scene that breaks them is never built.
+      sceneFaults = CheckScene(
+          ContentFile{ContentFile::Kind::Scene, content::ShownPath(file), name, buildIndex, doc});
+      for (const std::string& fault : sceneFaults) Log::Error(fault);
+    }
+    if (!tree || !sceneFaults.empty()) {
       error = OneLine(sceneFaults);
       return nullptr;
     }

@@ -84,6 +84,11 @@ void ClearContentChecks();
 /// returns one line per fault (empty when all is well).
 std::vector<std::string> ValidateContent(const std::string& contentDir);
 
+/// Runs the added checks on one scene with every template of the installed content, as
+/// ValidateContent does for each scene of the build list; the scene loader runs them too and
+/// refuses a scene with faults. Returns the fault lines.
+std::vector<std::string> CheckScene(const ContentFile& scene);
+
 /// Reads settings/layers.json (if present) into the layer names; returns its fault lines.
 std::vector<std::string> LoadLayerNames(const std::string& contentDir);
 

@@ -90,6 +90,10 @@ class Library {
   std::unique_ptr<ExpandedTree> LoadScene(const std::filesystem::path& file,
                                           std::vector<std::string>& faults,
                                           std::shared_ptr<const Json>* docOut = nullptr);
+  /// Expands and checks a parsed scene document shown as `shown` in fault lines.
+  std::unique_ptr<ExpandedTree> ExpandScene(const std::shared_ptr<const Json>& doc,
+                                            const std::string& shown,
+                                            std::vector<std::string>& faults);
 
   /// The expanded tree of a template that loaded.
   static const ExpandedTree& TreeOf(const Template& tpl) { return *tpl.tree_; }

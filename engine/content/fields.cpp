@@ -72,6 +72,11 @@ std::string FieldContext::EscapeKey(std::string_view key) {
   return out;
 }
 
+bool detail::CheckNumber(double value, const FieldLimits& limits, FieldContext& ctx) {
+  if (value >= limits.min && value <= limits.max) return true;
+  return ctx.Fail(fmt::format("expected a number from {:g} to {:g}", limits.min, limits.max));
+}
+
 const ContentField* RecordInfo::FindField(std::string_view field) const {
   for (const auto& f : fields) {
     if (f->name == field) return f.get();
@@ -158,12 +163,19 @@ bool ReadInteger(const Json& json, std::int64_t& out, std::int64_t lo, std::int6
   return true;
 }
 
+// Whether a number from a file is a float the game can compute with (not infinite, not beyond
+// the float range).
+bool FitsFloat(double value) {
+  return std::isfinite(value) && std::abs(value) <= std::numeric_limits<float>::max();
+}
+
 template <int N, typename V>
 bool ReadNumbers(const Json& json, V& out, FieldContext& ctx) {
   static const std::string kExpected = "expected an array of " + std::to_string(N) + " numbers";
   if (!json.is_array() || json.size() != N) return ctx.Fail(kExpected);
   for (int i = 0; i < N; ++i) {
     if (!json[i].is_number()) return ctx.Fail(kExpected);
+    if (!FitsFloat(json[i].get<double>())) return ctx.Fail("expected finite numbers");
   }
   for (int i = 0; i < N; ++i) out[i] = json[i].get<float>();
   return true;
@@ -193,12 +205,14 @@ bool FieldCodec<std::int64_t>::Read(const Json& json, std::int64_t& out, FieldCo
 
 bool FieldCodec<float>::Read(const Json& json, float& out, FieldContext& ctx) {
   if (!json.is_number()) return ctx.Fail("expected a number");
+  if (!FitsFloat(json.get<double>())) return ctx.Fail("expected a finite number");
   out = json.get<float>();
   return true;
 }
 
 bool FieldCodec<double>::Read(const Json& json, double& out, FieldContext& ctx) {
   if (!json.is_number()) return ctx.Fail("expected a number");
+  if (!std::isfinite(json.get<double>())) return ctx.Fail("expected a finite number");
   out = json.get<double>();
   return true;
 }

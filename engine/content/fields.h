@@ -22,7 +22,9 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -184,18 +186,89 @@ class RecordRegistry {
   std::vector<std::unique_ptr<RecordInfo>> records_;
 };
 
+/// Limits of a field's value that the game can live with, checked wherever the field is read
+/// (so `--validate` and the loader refuse the same files): every number it holds (a number, each
+/// component of a vector, each element of an array) lies within [min, max], and an array holds
+/// at most maxCount elements.
+struct FieldLimits {
+  double min = -std::numeric_limits<double>::max();
+  double max = std::numeric_limits<double>::max();
+  std::size_t maxCount = std::numeric_limits<std::size_t>::max();
+};
+
+/// Numbers within [min, max] (and arrays of at most maxCount of them).
+inline FieldLimits Range(double min, double max,
+                         std::size_t maxCount = std::numeric_limits<std::size_t>::max()) {
+  return FieldLimits{min, max, maxCount};
+}
+/// Arrays of at most maxCount elements.
+inline FieldLimits MaxCount(std::size_t maxCount) {
+  FieldLimits limits;
+  limits.maxCount = maxCount;
+  return limits;
+}
+
 namespace detail {
+
+/// Reports a number outside `limits`; false then.
+bool CheckNumber(double value, const FieldLimits& limits, FieldContext& ctx);
+
+/// glm's float vectors.
+template <typename M>
+concept FloatVector = requires(const M& v) {
+  typename M::value_type;
+  v.length();
+} && std::is_floating_point_v<typename M::value_type>;
+
+template <typename M>
+bool CheckLimits(const M& value, const FieldLimits& limits, FieldContext& ctx) {
+  if constexpr (std::is_arithmetic_v<M> && !std::is_same_v<M, bool>) {
+    return CheckNumber(static_cast<double>(value), limits, ctx);
+  } else if constexpr (FloatVector<M>) {
+    bool ok = true;
+    for (int i = 0; i < value.length(); ++i) {
+      FieldContext::Segment segment(ctx, static_cast<std::size_t>(i));
+      ok = CheckNumber(value[i], limits, ctx) && ok;
+    }
+    return ok;
+  } else {
+    (void)value;
+    (void)limits;
+    (void)ctx;
+    return true;
+  }
+}
+
+template <typename X>
+bool CheckLimits(const std::vector<X>& values, const FieldLimits& limits, FieldContext& ctx) {
+  if (values.size() > limits.maxCount) {
+    return ctx.Fail("holds more than " + std::to_string(limits.maxCount) + " values");
+  }
+  bool ok = true;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    FieldContext::Segment segment(ctx, i);
+    ok = CheckLimits(values[i], limits, ctx) && ok;
+  }
+  return ok;
+}
 
 /// A data member field of an owner type O (a component or record).
 template <typename O, typename M, typename Cast>
 struct MemberField final : ContentField {
   M O::*member;
   Cast cast;
-  MemberField(std::string n, M O::*m, Cast c) : member(m), cast(c) { name = std::move(n); }
+  std::optional<FieldLimits> limits;
+  MemberField(std::string n, M O::*m, Cast c, std::optional<FieldLimits> l = std::nullopt)
+      : member(m), cast(c), limits(l) {
+    name = std::move(n);
+  }
   bool Read(void* owner, const Json& json, FieldContext& ctx) const override {
-    if (!owner) {
+    if (!owner || limits) {
       M scratch{};
-      return FieldCodec<M>::Read(json, scratch, ctx);
+      if (!FieldCodec<M>::Read(json, scratch, ctx)) return false;
+      if (limits && !CheckLimits(scratch, *limits, ctx)) return false;
+      if (owner) cast(owner)->*member = std::move(scratch);
+      return true;
     }
     return FieldCodec<M>::Read(json, cast(owner)->*member, ctx);
   }

@@ -722,11 +722,17 @@ Template* Library::LoadTemplate(std::string_view name, Status& status, std::stri
 std::unique_ptr<ExpandedTree> Library::LoadScene(const fs::path& file,
                                                  std::vector<std::string>& faults,
                                                  std::shared_ptr<const Json>* docOut) {
-  const std::size_t before = faults.size();
   const std::string shown = ShownPath(file);
   std::shared_ptr<const Json> doc = ReadContentJson(file, shown, faults);
   if (docOut) *docOut = doc;
   if (!doc) return nullptr;
+  return ExpandScene(doc, shown, faults);
+}
+
+std::unique_ptr<ExpandedTree> Library::ExpandScene(const std::shared_ptr<const Json>& doc,
+                                                   const std::string& shown,
+                                                   std::vector<std::string>& faults) {
+  const std::size_t before = faults.size();
   auto tree = std::make_unique<ExpandedTree>();
   tree->docs.push_back(doc);
   tree->root = std::make_unique<NodeSpec>();

@@ -92,7 +92,7 @@ void RegisterRenderTypes() {
   ComponentType<MeshRenderer>("MeshRenderer")
       .Field("mesh", &MeshRenderer::mesh)
       .Field("flatShading", &MeshRenderer::flatShading)
-      .Field("segments", &MeshRenderer::segments)
+      .Field("segments", &MeshRenderer::segments, Range(0, 256))
       .Field("castShadows", &MeshRenderer::castShadows)
       .Field("material", &MeshRenderer::sharedMaterial);
 
@@ -134,8 +134,8 @@ void RegisterRenderTypes() {
 
   ComponentType<ParticleSystem>("ParticleSystem")
       .Field("playOnAwake", &ParticleSystem::playOnAwake)
-      .Field("burstCount", &ParticleSystem::burstCount)
-      .Field("emissionRate", &ParticleSystem::emissionRate)
+      .Field("burstCount", &ParticleSystem::burstCount, Range(0, 10000))
+      .Field("emissionRate", &ParticleSystem::emissionRate, Range(0, 10000))
       .Field("duration", &ParticleSystem::duration)
       .Field("looping", &ParticleSystem::looping)
       .Field("lifetime", &ParticleSystem::lifetime)
@@ -153,7 +153,7 @@ void RegisterRenderTypes() {
       .Field("angle", &ParticleSystem::angle)
       .Field("look", &ParticleSystem::look)
       .Field("simulationSpace", &ParticleSystem::simulationSpace)
-      .Field("maxParticles", &ParticleSystem::maxParticles)
+      .Field("maxParticles", &ParticleSystem::maxParticles, Range(0, 10000))
       .Field("seed", &ParticleSystem::seed)
       .Method("Play", &ParticleSystem::Play)
       .Method("Stop", &ParticleSystem::Stop)

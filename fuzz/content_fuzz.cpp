@@ -45,8 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!doc) return 0;
   std::unique_ptr<content::ExpandedTree> tree =
       content::GlobalLibrary().ExpandScene(doc, shown, faults);
-  const std::vector<std::string> checkFaults = CheckScene(shown, doc, tree.get());
-  if (!tree || !checkFaults.empty()) return 0;
+  if (!tree) return 0;
+  if (!CheckScene(ContentFile{ContentFile::Kind::Scene, shown, "Fuzz", 1, doc}).empty()) return 0;
 
   Engine& engine = setup.runner->GetEngine();
   engine.LoadSceneNow(0);

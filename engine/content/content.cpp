@@ -137,12 +137,25 @@ std::vector<std::string> ReadBuildList(const std::string& contentDir,
   }
   for (std::size_t i = 0; i < scenes->size(); ++i) {
     const Json& name = (*scenes)[i];
+    const std::string at = shown + ": /scenes/" + std::to_string(i);
     if (!name.is_string() || name.get_ref<const std::string&>().empty()) {
-      faults.push_back(shown + ": /scenes/" + std::to_string(i) + ": expected a scene name");
+      faults.push_back(at + ": expected a scene name");
       names.emplace_back();
-    } else {
-      names.push_back(name.get<std::string>());
+      continue;
     }
+    // A name is a file of scenes/ and never a path out of it.
+    const std::string& text = name.get_ref<const std::string&>();
+    if (text.find_first_of("/\\") != std::string::npos || text.find('\0') != std::string::npos ||
+        text.front() == '.') {
+      faults.push_back(at + ": \"" + Shorten(text) +
+                       "\" is not a scene name (no folders, no leading dot)");
+      names.emplace_back();
+      continue;
+    }
+    names.push_back(text);
+  }
+  if (scenes->size() < 2) {
+    faults.push_back(shown + ": /scenes: the game needs the start-up scene and at least one level");
   }
   return names;
 }

@@ -24,8 +24,8 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
-#include <optional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -218,7 +218,8 @@ template <typename M>
 concept FloatVector = requires(const M& v) {
   typename M::value_type;
   v.length();
-} && std::is_floating_point_v<typename M::value_type>;
+}
+&&std::is_floating_point_v<typename M::value_type>;
 
 template <typename M>
 bool CheckLimits(const M& value, const FieldLimits& limits, FieldContext& ctx) {

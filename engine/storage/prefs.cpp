@@ -114,15 +114,33 @@ bool Prefs::HasKey(std::string_view key) const {
 }
 
 int Prefs::GetInt(std::string_view key, int defaultValue) const {
+  return FindInt(key).value_or(defaultValue);
+}
+
+std::optional<int> Prefs::FindInt(std::string_view key) const {
   std::lock_guard lock(mutex_);
   ResetOnExit reset{get_};
-  if (!Find(key) || get_.ColumnType(0) != ValueType::Integer) return defaultValue;
+  if (!Find(key) || get_.ColumnType(0) != ValueType::Integer) return std::nullopt;
   std::int64_t value = get_.ColumnInt(0);
   // Only SetInt writes integers, so a wider value means the file was edited by hand.
   if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) {
-    return defaultValue;
+    return std::nullopt;
   }
   return static_cast<int>(value);
+}
+
+std::string Prefs::Describe(std::string_view key) const {
+  std::lock_guard lock(mutex_);
+  ResetOnExit reset{get_};
+  if (!Find(key)) return {};
+  switch (get_.ColumnType(0)) {
+    case ValueType::Text:
+      return fmt::format("{:?}", Shorten(get_.ColumnText(0), 40));
+    case ValueType::Blob:
+      return "(bytes)";
+    default:
+      return Shorten(get_.ColumnText(0), 40);
+  }
 }
 
 float Prefs::GetFloat(std::string_view key, float defaultValue) const {

@@ -12,6 +12,8 @@
 #include "engine/path/register.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/register.h"
+#include "engine/platform/analytics.h"
+#include "engine/platform/social_client.h"
 #include "engine/render/camera.h"
 #include "engine/render/register.h"
 #include "engine/render/render_module.h"
@@ -45,15 +47,25 @@ Runner::Runner(RunnerOptions options) : options_(std::move(options)) {}
 Runner::~Runner() {
   engine_.reset();
   if (prefs_) Prefs::SetCurrent(nullptr);
+  if (analytics_) Analytics::SetCurrent(nullptr);
+  if (social_) SocialClient::SetCurrent(nullptr);
 }
 
 bool Runner::Start(std::string& error) {
   RegisterAllTypes();
   if (options_.seed) Random::Seed(*options_.seed);
 
-  prefs_ = options_.inMemoryPrefs ? Prefs::OpenInMemory()
-                                  : Prefs::OpenInDataDir(ResolveDataDir(options_.dataDir));
+  const std::filesystem::path dataDir =
+      options_.inMemoryPrefs ? std::filesystem::path() : ResolveDataDir(options_.dataDir);
+  prefs_ = options_.inMemoryPrefs ? Prefs::OpenInMemory() : Prefs::OpenInDataDir(dataDir);
   Prefs::SetCurrent(prefs_.get());
+  // The publisher services' stand-ins: events in analytics.sqlite beside the saves, and a
+  // fresh social client for this run.
+  analytics_ =
+      options_.inMemoryPrefs ? Analytics::OpenInMemory() : Analytics::OpenInDataDir(dataDir);
+  Analytics::SetCurrent(analytics_.get());
+  social_ = std::make_unique<SocialClient>();
+  SocialClient::SetCurrent(social_.get());
 
   engine_ = std::make_unique<Engine>();
   Screen::SetSize(options_.width, options_.height);

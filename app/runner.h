@@ -14,7 +14,9 @@
 
 namespace duckrail {
 
+class Analytics;
 class Prefs;
+class SocialClient;
 
 /// How to run the game.
 struct RunnerOptions {
@@ -65,6 +67,8 @@ class Runner {
  private:
   RunnerOptions options_;
   std::unique_ptr<Prefs> prefs_;
+  std::unique_ptr<Analytics> analytics_;
+  std::unique_ptr<SocialClient> social_;
   std::unique_ptr<Engine> engine_;
   InputModule* input_ = nullptr;
   bool windowed_ = false;

@@ -14,6 +14,7 @@
 #include "engine/ui/ui_rect.h"
 #include "game/ducks/duck_controller.h"
 #include "game/ducks/duck_ragdoll_controller.h"
+#include "game/ducks/register.h"
 #include "game/level/game_manager.h"
 #include "game/player/camera_shake.h"
 #include "game/player/first_person_controller.h"
@@ -21,6 +22,7 @@
 #include "game/player/my_swipe_manager.h"
 #include "game/player/simple_gun.h"
 #include "game/player/vfx_manager.h"
+#include "game/services/register.h"
 #include "game/spawning/map_generator.h"
 #include "game/spawning/pattern_displayer.h"
 #include "game/spawning/platform.h"
@@ -71,6 +73,8 @@ void RegisterGameTypes() {
   RegisterPathTypes();
   AddPlatformCheck();
   AddHunterCheck();
+  RegisterDuckTypes();
+  RegisterServiceTypes();
 
   ComponentType<GameManager>("GameManager")
       .Field("bossDuckHolder", &GameManager::bossDuckHolder)
@@ -173,6 +177,7 @@ void RegisterGameTypes() {
       .Field("duckType", &Platform::duckType, MaxCount(kMaxEntries))
       .Field("distanceDuckIntervals", &Platform::distanceDuckIntervals,
              Range(0, kMaxDelay, kMaxEntries))
+      .Field("waterDuckPointsHolders", &Platform::waterDuckPointsHolders, MaxCount(kMaxEntries))
       .Method("SpawnPath", &Platform::SpawnPath)
       .Method("SpawnDuck", &Platform::SpawnDuck)
       .Method("StartSpawningDistanceDucks", &Platform::StartSpawningDistanceDucks);

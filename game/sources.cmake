@@ -17,6 +17,21 @@ duckrail_add_library(game
     ${CMAKE_CURRENT_SOURCE_DIR}/spawning/pattern_displayer.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/ducks/duck_controller.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/ducks/duck_ragdoll_controller.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/ducks/death_manager.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/ducks/distance_duck_controller.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/ducks/distance_duck_manager.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/ducks/distance_duck_generator.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/ducks/water_duck_controller.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/ducks/water_collision.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/ducks/register.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/spawning/water.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/services/register.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/services/orvanta_settings.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/services/orvanta_services.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/ui/switch_toggle.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/ui/links.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/ui/pause_menu.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/player/test_script.cpp
   DEPS
     duckrail::core
     duckrail::content
@@ -27,4 +42,7 @@ duckrail_add_library(game
     duckrail::physics
     duckrail::path
     duckrail::anim
+    duckrail::tween
+    duckrail::audio
+    duckrail::platform
 )

@@ -63,6 +63,10 @@ bool Templates::Exists(std::string_view name) {
   return content::GlobalLibrary().TemplateExists(name);
 }
 
+std::string Templates::ContentDirectory() {
+  return content::GlobalLibrary().Dir().string();
+}
+
 void Templates::SetContentDirectory(const std::string& contentDir) {
   content::SetGlobalLibrary(contentDir);
 }

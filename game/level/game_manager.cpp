@@ -9,10 +9,13 @@
 #include "engine/physics/rigid_body.h"
 #include "engine/storage/prefs.h"
 #include "engine/ui/image.h"
+#include "game/ducks/distance_duck_generator.h"
 #include "game/player/camera_shake.h"
 #include "game/player/first_person_controller.h"
 #include "game/player/my_swipe_manager.h"
 #include "game/player/simple_gun.h"
+#include "game/player/test_script.h"
+#include "game/services/orvanta_services.h"
 #include "game/spawning/platform.h"
 #include "game/spawning/platform_container.h"
 #include "game/ui/ui_manager.h"
@@ -27,10 +30,8 @@ void GameManager::OnCreate() {
     return;
   }
   instance = this;
-  // The level start goes to the analytics facade of the publisher services once that bridge
-  // exists; the level number it reports is read here.
   const int level = Prefs::Current().GetInt("LEVEL", 0);
-  (void)level;
+  if (OrvantaDataManagement::instance) OrvantaDataManagement::instance->StartLevel(level);
 }
 
 void GameManager::OnDestroy() {
@@ -48,9 +49,10 @@ void GameManager::OnStart() {
     }
   }
   simpleGun = scene.FindFirst<SimpleGun>();
-  // The distance-duck generator, the test script, the boss camera and the post field join
-  // the wiring here when their behaviours exist.
+  distanceDuckGenerator = scene.FindFirst<DistanceDuckGenerator>();
+  // The boss camera and the post field join the wiring here when their behaviours exist.
   swipeManager = scene.FindFirst<MySwipeManager>();
+  testScript = scene.FindFirst<TestScript>();
   if (platformContainer) platforms = platformContainer->platforms;
   if (personController) {
     player = &personController->GetTransform();
@@ -172,7 +174,8 @@ void GameManager::StopDistanceBar() {
 void GameManager::GoNextLevel() {
   Prefs& prefs = Prefs::Current();
   const int level = prefs.GetInt("LEVEL", 0);
-  // The "Next" click goes to the analytics facade once the publisher services exist.
+  if (OrvantaDataManagement::instance)
+    OrvantaDataManagement::instance->ClickEvent("Button", "Next");
   const int next = level >= 8 ? 1 : level + 1;
   prefs.SetInt("LEVEL", next);
   Log::Info(std::to_string(next));

@@ -14,11 +14,13 @@ namespace duckrail {
 
 class Animator;
 class CameraShake;
+class DistanceDuckGenerator;
 class FirstPersonController;
 class MySwipeManager;
 class Platform;
 class PlatformContainer;
 class SimpleGun;
+class TestScript;
 class Transform;
 class UiImage;
 
@@ -36,8 +38,13 @@ class GameManager : public Behaviour {
   Ref<SimpleGun> simpleGun;
   /// The camera shake on the hunter's child 2; found at the first frame.
   Ref<CameraShake> cameraShake;
+  /// The creator of the distance ducks; found at the first frame, read by the platforms.
+  Ref<DistanceDuckGenerator> distanceDuckGenerator;
   /// The gesture detector; found at the first frame.
   Ref<MySwipeManager> swipeManager;
+  /// The aim-point marker, if the scene has one; found at the first frame, its object removed
+  /// when the post-level starts.
+  Ref<TestScript> testScript;
   /// The body of the boss that the post-level throws (set by the boss when it spawns).
   Ref<Transform> bossDuck;
   /// The carrier the hunter holds the boss by.

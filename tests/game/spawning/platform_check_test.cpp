@@ -17,6 +17,9 @@ namespace fs = std::filesystem;
 
 class PlatformCheckTest : public SceneFixture {
  protected:
+  /// Where platform 1's fields stand in level 1.
+  static constexpr const char* kPlatformOne =
+      "Level 1.json: /objects/6/overrides/Platforms/children/1/components/Platform";
   /// A copy of the content folder whose level 1 has platform 1's fields replaced.
   std::vector<std::string> ValidateWithPlatformOne(const nlohmann::ordered_json& fields) {
     Game();  // registers every type and the checks
@@ -43,8 +46,7 @@ class PlatformCheckTest : public SceneFixture {
 TEST_F(PlatformCheckTest, LevelOneIsSoundAndBrokenDuckPlansAreNamed) {
   Game();
   EXPECT_TRUE(ValidateContent("content").empty());
-  const std::string at =
-      "Level 1.json: /objects/5/overrides/Platforms/children/1/components/Platform";
+  const std::string at = kPlatformOne;
   struct Case {
     nlohmann::ordered_json fields;
     std::string fault;
@@ -54,9 +56,12 @@ TEST_F(PlatformCheckTest, LevelOneIsSoundAndBrokenDuckPlansAreNamed) {
       {{{"duckType", {"Normal", "Normal"}}}, at + "/duckType: needs a kind for each of the 3"},
       {{{"pattern", {"Pattern1", "Pattern2"}}},
        at + "/duckType/2: a flying duck needs its flight pattern"},
-      {{{"duckType", {"Normal", "Water", "Normal"}}}, "swimming ducks are not part of this build"},
+      {{{"duckType", {"Normal", "Water", "Normal"}}},
+       at + "/duckType/1: a swimming duck needs its water points: record 0"},
+      {{{"duckType", {"Normal", "Water", "Normal"}},
+        {"waterDuckPointsHolders", {{{"startPoint", "Rail"}, {"endPoint", "Rail"}}}}},
+       at + "/duckType/1: water points record 0 needs its highPoint"},
       {{{"duckType", {"Normal", "Normal", "Boss"}}}, "needs an object named \"Boss Path\""},
-      {{{"distanceDuckIntervals", {1.0}}}, "distance ducks are not part of this build"},
   };
   for (const Case& c : cases) {
     fs::remove_all(dataDir.Path() / "content");
@@ -75,8 +80,7 @@ namespace {
 // Level data beyond the limits the game can live with is refused by --validate and by the game
 // itself, with the same lines: the game never builds such a level.
 TEST_F(PlatformCheckTest, TheGameRefusesTheLevelsValidateRefuses) {
-  const std::string at =
-      "Level 1.json: /objects/5/overrides/Platforms/children/1/components/Platform";
+  const std::string at = kPlatformOne;
   struct Case {
     nlohmann::ordered_json fields;
     std::string fault;

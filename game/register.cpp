@@ -202,7 +202,7 @@ void RegisterGameTypes() {
       .Field("helmet", &DuckController::helmet)
       .Field("deathEyes", &DuckController::deathEyes)
       .Field("liveEyes", &DuckController::liveEyes)
-      .Field("size", &DuckController::size)
+      .Field("size", &DuckController::size, Range(0, 1000))
       .Field("playerPath", &DuckController::playerPath)
       .Field("speed", &DuckController::speed, Range(0.01, kMaxSpeed))
       .Field("anim", &DuckController::anim)

@@ -37,7 +37,8 @@ struct Setup {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static Setup setup;
+  // Kept for the whole run and never destroyed: the engine's own statics may go first at exit.
+  static Setup& setup = *new Setup;
   const std::string text(reinterpret_cast<const char*>(data), size);
   const std::string shown = "content/scenes/Fuzz.json";
   std::vector<std::string> faults;

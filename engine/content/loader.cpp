@@ -631,10 +631,21 @@ void Library::Index() {
   std::error_code error;
   if (!fs::is_directory(folder, error)) return;
   std::vector<fs::path> files;
-  for (auto it = fs::recursive_directory_iterator(folder, error);
+  // Entries that cannot be read (a link that loops or leads nowhere, a folder we may not
+  // open) are reported and skipped; the walk goes on past them.
+  const auto options = fs::directory_options::skip_permission_denied;
+  for (auto it = fs::recursive_directory_iterator(folder, options, error);
        !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-    if (it->is_regular_file(error) && it->path().extension() == ".json")
+    std::error_code entryError;
+    const bool regular = it->is_regular_file(entryError);
+    if (entryError && it->path().extension() == ".json") {
+      indexFaults_.push_back(ShownPath(it->path()) + ": cannot be read: " + entryError.message());
+    } else if (regular && it->path().extension() == ".json") {
       files.push_back(it->path());
+    }
+  }
+  if (error) {
+    indexFaults_.push_back(ShownPath(folder) + ": cannot be read to the end: " + error.message());
   }
   std::sort(files.begin(), files.end());
   for (const fs::path& file : files) {

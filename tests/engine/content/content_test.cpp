@@ -323,6 +323,21 @@ TEST_F(ContentTest, HostileFilesAreRefusedWithOneShortLine) {
   }
 }
 
+// A template folder with a link that loops, or a folder link back up, is walked without a
+// throw: the unreadable entry is a fault, the rest is read.
+TEST_F(ContentTest, LinksThatLoopInTheTemplateFolderAreFaults) {
+  TempContent content;
+  content.Write("scenes/build.json", R"({"scenes": ["Start", "Level"]})");
+  content.Write("scenes/Start.json", R"({"objects": []})");
+  content.Write("scenes/Level.json", R"({"objects": [{"template": "Good"}]})");
+  content.Write("templates/Good.json", R"({"name": "Good"})");
+  fs::create_symlink("Loop.json", fs::path(content.Dir()) / "templates" / "Loop.json");
+  fs::create_directory_symlink("..", fs::path(content.Dir()) / "templates" / "up");
+  const std::vector<std::string> faults = ValidateContent(content.Dir());
+  ASSERT_EQ(faults.size(), 1u) << ::testing::PrintToString(faults);
+  EXPECT_THAT(faults[0], HasSubstr("templates/Loop.json: cannot be read"));
+}
+
 TEST_F(ContentTest, UnknownTemplateNameGivesNothing) {
   Templates::SetContentDirectory(kGood);
   LogCapture log;

@@ -132,7 +132,18 @@ void Runner::ShowError(const std::string& message) {
   Text& text = label.AddComponent<Text>();
   text.richText = false;
   text.fontSize = 44.0f;
-  text.text = "The game cannot go on.\n\n" + Shorten(message, 600);
+  // Fault lines hold long paths without spaces: break them after a slash so they fit.
+  std::string shown;
+  std::size_t column = 0;
+  for (char c : Shorten(message, 600)) {
+    shown += c;
+    column = c == ' ' || c == '\n' ? 0 : column + 1;
+    if (c == '/' && column >= 30) {
+      shown += '\n';
+      column = 0;
+    }
+  }
+  text.text = "The game cannot go on.\n\n" + shown;
 }
 
 bool Runner::Screenshot(const std::filesystem::path& file, std::string& error) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/autoplay_cli.h"
 #include "app/runner.h"
 #include "engine/content/content.h"
 #include "engine/core/log.h"
@@ -64,6 +65,8 @@ int Run(int argc, char** argv) {
       ->check(CLI::Range(1, 8));
   cli.add_option("--screenshot", screenshot, "Render, then write the last frame to this PNG");
   cli.add_flag("--validate", validate, "Check every scene and template, then exit");
+  AutoplayCli bot;
+  bot.AddTo(cli);
   CLI11_PARSE(cli, argc, argv);
 
   if (validate) return Validate(contentDir);
@@ -79,6 +82,10 @@ int Run(int argc, char** argv) {
   if (headless && !screenshot.empty()) {
     Log::Error("--screenshot renders, so it cannot be combined with --headless");
     return 2;
+  }
+  if (bot.Wanted()) {
+    return bot.Run({options, headless, screenshot, frames, fps, level,
+                    *seedOption ? std::optional<std::uint32_t>(seed) : std::nullopt, argv[0]});
   }
   Runner runner(options);
   std::string error;

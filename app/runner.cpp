@@ -85,7 +85,9 @@ bool Runner::Start(std::string& error) {
   }
   windowed_ = renderer != nullptr && !options_.offscreen;
   // Windowed play reads SDL's events; headless runs and screenshots read a script.
-  if (windowed_) {
+  if (options_.inputSource) {
+    input_ = &InstallInput(*engine_, options_.inputSource());
+  } else if (windowed_) {
     input_ = &InstallInput(*engine_, std::make_unique<SdlInputSource>());
   } else {
     input_ = &InstallInput(*engine_, std::make_unique<ScriptedInputSource>());

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +35,9 @@ struct RunnerOptions {
   bool offscreen = false;
   int width = 540;
   int height = 960;
+  /// When set, the input source to read instead of SDL's (window) or a script (autoplay and
+  /// replays read their own).
+  std::function<std::unique_ptr<InputSource>()> inputSource;
 };
 
 /// Owns the engine and everything installed into it.

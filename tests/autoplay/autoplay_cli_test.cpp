@@ -162,8 +162,9 @@ TEST_F(AutoplayCli, TheBalanceReportPlaysLevelOneAndReportsTheEmptyLevels) {
   const std::string csv((std::istreambuf_iterator<char>(csvFile)),
                         std::istreambuf_iterator<char>());
   EXPECT_NE(csv.find("\n1,played,2,0,"), std::string::npos) << csv;
-  // Levels 2 to 8 have no content yet: each is reported empty, none crashes the report.
-  for (int level = 2; level <= 8; ++level) {
+  EXPECT_NE(csv.find("\n2,played,2,"), std::string::npos) << csv;
+  // Levels 3 to 8 have no content yet: each is reported empty, none crashes the report.
+  for (int level = 3; level <= 8; ++level) {
     EXPECT_NE(csv.find("\n" + std::to_string(level) + ",empty,"), std::string::npos) << csv;
   }
   EXPECT_GT(std::filesystem::file_size(File("report/balance.png")), 1000u);

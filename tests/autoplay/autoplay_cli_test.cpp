@@ -155,6 +155,17 @@ TEST_F(AutoplayCli, ADamagedReplayOrOneOfAnotherVersionIsRefusedWithOneLine) {
   EXPECT_EQ(missing.exitCode, 2) << missing.output;
 }
 
+TEST_F(AutoplayCli, ALevelThatCannotBeBuiltEndsTheSessionWithOneLineAndNoSummary) {
+  const std::filesystem::path content = dir_.Path() / "content";
+  std::filesystem::copy("content", content, std::filesystem::copy_options::recursive);
+  std::ofstream(content / "scenes" / "Level 1.json", std::ios::trunc) << "{ broken";
+  const Outcome run = RunGame({"--autoplay", "--headless", "--frames", "100", "--content",
+                               content.string(), "--data-dir", Dir()});
+  EXPECT_EQ(run.exitCode, 1) << run.output;
+  EXPECT_TRUE(run.summaries.empty()) << run.output;
+  EXPECT_EQ(run.Lines("error: the game cannot go on: ").size(), 1u) << run.output;
+}
+
 TEST_F(AutoplayCli, TheBalanceReportPlaysLevelOneAndReportsTheEmptyLevels) {
   const Outcome report = RunGame({"--balance", "--runs", "2", "--out", File("report")});
   EXPECT_EQ(report.exitCode, 0) << report.output;

@@ -12,9 +12,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/runner.h"
-#include "autoplay/hunter_bot.h"
-#include "engine/core/log.h"
+#include "bench/level_session.h"
 #include "engine/core/scene.h"
 #include "game/boss/boss_controller.h"
 #include "game/level/game_manager.h"
@@ -23,28 +21,16 @@
 namespace duckrail {
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
+constexpr float kFrame = LevelSession::kFrame;
 
-/// A started runner on level 1 with the perfect bot.
-struct Session {
-  Session() {
-    Log::SetEcho(false);
-    RunnerOptions options;
-    options.inMemoryPrefs = true;
-    options.seed = 1234;
-    runner = std::make_unique<Runner>(options);
-    std::string error;
-    ok = runner->Start(error) && runner->GetEngine().LoadSceneNow(1);
-    if (!ok) return;
-    runner->Step(kFrame);
-    bot = std::make_unique<HunterBot>(*runner->Script(), BotKind::Perfect, kFrame);
-  }
+/// Level 1 with the perfect bot, played until a moment of the end of the level.
+struct Session : LevelSession {
+  Session() : LevelSession(1, BotKind::Perfect) {}
   /// Plays with the bot until `done` (at most `seconds`); true when it came.
   bool PlayUntil(const std::function<bool()>& done, float seconds = 150.0f) {
     for (int frame = 0; frame < static_cast<int>(seconds / kFrame); ++frame) {
       if (done()) return true;
-      bot->Think();
-      runner->Step(kFrame);
+      Frame();
     }
     return done();
   }
@@ -52,11 +38,6 @@ struct Session {
     const GameManager* gm = GameManager::instance.Get();
     return gm && gm->bosses.size() == 3 && gm->bosses[2] && gm->bosses[2]->Enabled();
   }
-
-  LogCapture capture;
-  std::unique_ptr<Runner> runner;
-  std::unique_ptr<HunterBot> bot;
-  bool ok = false;
 };
 
 void NormalFrame(benchmark::State& state) {

@@ -2,6 +2,7 @@
 // content tree.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
   RunnerOptions options;
   bool headless = false;
   bool validate = false;
+  bool authoring = false;
   int frames = -1;
   double fps = 60.0;
   int level = -1;
@@ -56,6 +58,9 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(1, 8));
   cli.add_option("--screenshot", screenshot, "Render, then write the last frame to this PNG");
   cli.add_flag("--validate", validate, "Check every scene and template, then exit");
+  cli.add_flag("--authoring", authoring,
+               "Open the tile authoring scene (mouse to lay tiles, keys 1-5, Delete)")
+      ->excludes("--level");
   CLI11_PARSE(cli, argc, argv);
 
   if (validate) return Validate(contentDir);
@@ -79,7 +84,18 @@ int main(int argc, char** argv) {
     return 1;
   }
   Engine& engine = runner.GetEngine();
-  const bool started = level > 0 ? engine.LoadSceneNow(level) : engine.LoadSceneNow(0);
+  int firstScene = level > 0 ? level : 0;
+  if (authoring) {
+    std::vector<std::string> faults;
+    const std::vector<std::string> scenes = ReadBuildList(contentDir, faults);
+    const auto it = std::find(scenes.begin(), scenes.end(), "Authoring");
+    if (it == scenes.end()) {
+      Log::Error("the build list of {} has no \"Authoring\" scene", contentDir);
+      return 1;
+    }
+    firstScene = static_cast<int>(it - scenes.begin());
+  }
+  const bool started = engine.LoadSceneNow(firstScene);
   if (!started) return 1;
 
   const float frameTime = static_cast<float>(1.0 / fps);

@@ -10,32 +10,20 @@
 #include "engine/ui/ui_rect.h"
 #include "game/services/orvanta_services.h"
 #include "game/ui/pause_menu.h"
-#include "tests/support/scene_fixture.h"
+#include "tests/e2e/screenshot_fixture.h"
 
 namespace duckrail {
 namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 
-class MenuScreenshots : public SceneFixture {
+class MenuScreenshots : public ScreenshotFixture {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
     setenv("DUCKRAIL_ORVANTA_USEGDPR", "1", 1);
-    Options().offscreen = true;
-    if (!Game().GetEngine().GetModule<RenderModule>()) GTEST_SKIP() << "no GL context here";
-    const char* dir = std::getenv("DUCKRAIL_SHOT_DIR");
-    shots_ = dir ? std::filesystem::path(dir) : dataDir.Path();
-    std::filesystem::create_directories(shots_);
+    ScreenshotFixture::SetUp();
   }
   void TearDown() override { unsetenv("DUCKRAIL_ORVANTA_USEGDPR"); }
-  void Shot(const std::string& name) {
-    std::string error;
-    const auto file = shots_ / name;
-    ASSERT_TRUE(Game().Screenshot(file, error)) << error;
-    EXPECT_GT(std::filesystem::file_size(file), 10000u) << name;
-  }
   void Click(const std::string& path) {
     SceneObject* object = FindByName(path);
     ASSERT_NE(object, nullptr) << path;
@@ -47,7 +35,6 @@ class MenuScreenshots : public SceneFixture {
     Script().MouseUp(at);
     Step(kFrame);
   }
-  std::filesystem::path shots_;
 };
 
 TEST_F(MenuScreenshots, ConsentPanelSettingsPanelAndPauseMenu) {

@@ -23,6 +23,15 @@ class SceneToolsTest : public LevelFixture {
     Script().MouseMove({p.x, p.y});
   }
   std::vector<Transform*> Tiles() { return FindByName("Placed Tiles")->GetTransform().Children(); }
+  /// Holds the left button over a world point for `frames` frames, then lets go.
+  void HoldOver(const glm::vec3& world, int frames) {
+    Script().MouseDown({0, 0});
+    PointAt(world);
+    Step(kFrame, frames);
+    Script().MouseUp({0, 0});
+    PointAt(world);
+    Step(kFrame);
+  }
 };
 
 TEST_F(SceneToolsTest, AimMarkerFollowsTheAimPointAlsoWhileTimeIsFrozen) {
@@ -82,12 +91,7 @@ TEST_F(SceneToolsTest, TilesAreLaidWhileTheButtonIsHeldAndTheLastOnePointedAtIsD
   Step(kFrame);
   Script().KeyUp('3');
   EXPECT_EQ(tool.tileType, SelectionManager::TileType::Type3);
-  Script().MouseDown({0, 0});
-  PointAt(top);
-  Step(kFrame, 3);
-  Script().MouseUp({0, 0});
-  PointAt(top);
-  Step(kFrame);
+  HoldOver(top, 3);
   ASSERT_EQ(Tiles().size(), 1u);
   EXPECT_EQ(Tiles()[0]->Owner().Name(), "Tile 3");
   testing::ExpectNear(Tiles()[0]->Position(), top + kUp * 0.5f);
@@ -114,21 +118,13 @@ TEST_F(SceneToolsTest, HeldButtonLaysATileEveryFrameWhereTilesDoNotBlockThePoint
   const glm::vec3 top = FindByName("Cell 1 4")->GetTransform().Position();
   PointAt(top);
   Step(kFrame);
-  Script().MouseDown({0, 0});
-  PointAt(top);
-  Step(kFrame, 3);
-  Script().MouseUp({0, 0});
-  Step(kFrame);
+  HoldOver(top, 3);
   ASSERT_EQ(Tiles().size(), 3u);
   for (Transform* tile : Tiles()) testing::ExpectNear(tile->Position(), top + kUp * 0.5f);
 
   // A kind beyond the templates places nothing; the keys still work.
   tool.tileType = static_cast<SelectionManager::TileType>(7);
-  Script().MouseDown({0, 0});
-  PointAt(top);
-  Step(kFrame, 2);
-  Script().MouseUp({0, 0});
-  Step(kFrame);
+  HoldOver(top, 2);
   EXPECT_EQ(Tiles().size(), 3u);
   Script().KeyDown('5');
   Step(kFrame);

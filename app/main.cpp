@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "app/autoplay_cli.h"
 #include "app/runner.h"
 #include "engine/content/content.h"
 #include "engine/core/log.h"
@@ -32,9 +34,16 @@ int Validate(const std::string& contentDir) {
   return 1;
 }
 
-}  // namespace
+// A number the option can use: finite (CLI11's ranges let NaN through).
+const CLI::Validator kFinite(
+    [](std::string& text) -> std::string {
+      const double value = std::strtod(text.c_str(), nullptr);
+      return std::isfinite(value) ? std::string() : "expected a finite number, not " + text;
+    },
+    "FINITE");
 
-int main(int argc, char** argv) {
+// The game itself; `main` only guards it.
+int Run(int argc, char** argv) {
   CLI::App cli{"Duckrail: a rail shooter with ducks"};
   RunnerOptions options;
   bool headless = false;
@@ -50,7 +59,7 @@ int main(int argc, char** argv) {
   cli.add_option("--frames", frames, "Number of frames to run (headless or screenshot)")
       ->check(CLI::NonNegativeNumber);
   cli.add_option("--fps", fps, "Frames per second of the fixed headless frame time")
-      ->check(CLI::Range(1.0, 1000.0));
+      ->check(kFinite & CLI::Range(1.0, 1000.0));
   auto* seedOption = cli.add_option("--seed", seed, "Seed of the shared random generator");
   cli.add_option("--data-dir", options.dataDir, "Directory of the saves");
   cli.add_option("--content", contentDir, "Content tree (scenes, templates, settings)");
@@ -61,6 +70,8 @@ int main(int argc, char** argv) {
   cli.add_flag("--authoring", authoring,
                "Open the tile authoring scene (mouse to lay tiles, keys 1-5, Delete)")
       ->excludes("--level");
+  AutoplayCli bot;
+  bot.AddTo(cli);
   CLI11_PARSE(cli, argc, argv);
 
   if (validate) return Validate(contentDir);
@@ -76,6 +87,14 @@ int main(int argc, char** argv) {
   if (headless && !screenshot.empty()) {
     Log::Error("--screenshot renders, so it cannot be combined with --headless");
     return 2;
+  }
+  if (authoring && bot.Wanted()) {
+    Log::Error("--authoring opens the authoring scene, so the bot has nothing to play there");
+    return 2;
+  }
+  if (bot.Wanted()) {
+    return bot.Run({options, headless, screenshot, frames, fps, level,
+                    *seedOption ? std::optional<std::uint32_t>(seed) : std::nullopt, argv[0]});
   }
   Runner runner(options);
   std::string error;
@@ -97,6 +116,12 @@ int main(int argc, char** argv) {
   }
   const bool started = engine.LoadSceneNow(firstScene);
   if (!started) return 1;
+  // A level that cannot be built leaves the start-up scene running with nothing in it.
+  auto refused = [&] {
+    if (engine.LoadFailure().empty()) return false;
+    Log::Error("the game cannot go on: {}", engine.LoadFailure());
+    return true;
+  };
 
   const float frameTime = static_cast<float>(1.0 / fps);
   if (runner.WindowOpen()) {
@@ -104,17 +129,32 @@ int main(int argc, char** argv) {
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
     int frame = 0;
+    bool shown = false;
     while (runner.WindowOpen() && (frames < 0 || frame < frames)) {
       const auto now = Clock::now();
       runner.Step(std::chrono::duration<float>(now - last).count());
       last = now;
       ++frame;
+      if (!shown && refused()) {
+        runner.ShowError(engine.LoadFailure());
+        shown = true;
+      }
     }
+    if (shown) return 1;
   } else {
     if (frames < 0) frames = screenshot.empty() ? 600 : 60;
     Log::Info("running {} frames {} at {} frames per second", frames,
               screenshot.empty() ? "headless" : "offscreen", fps);
     runner.StepFrames(frames, frameTime);
+    if (refused()) {
+      if (!screenshot.empty()) {
+        // The picture shows what a player would see: the error screen.
+        runner.ShowError(engine.LoadFailure());
+        runner.StepFrames(2, frameTime);
+        runner.Screenshot(screenshot, error);
+      }
+      return 1;
+    }
     Log::Info("ran {} frames; scene {} ({}) is running", frames, engine.ActiveScene().BuildIndex(),
               engine.ActiveScene().Name());
   }
@@ -126,4 +166,19 @@ int main(int argc, char** argv) {
     Log::Info("wrote {}", screenshot);
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Whatever escapes (a file system error, memory running out) ends the game with one line and
+  // a failure status, never an abort.
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& e) {
+    Log::Error("the game stopped: {}", e.what());
+  } catch (...) {
+    Log::Error("the game stopped on an unknown error");
+  }
+  return 1;
 }

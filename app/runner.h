@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +35,9 @@ struct RunnerOptions {
   bool offscreen = false;
   int width = 540;
   int height = 960;
+  /// When set, the input source to read instead of SDL's (window) or a script (autoplay and
+  /// replays read their own).
+  std::function<std::unique_ptr<InputSource>()> inputSource;
 };
 
 /// Owns the engine and everything installed into it.
@@ -59,6 +63,8 @@ class Runner {
   void StepFrames(int frames, float frameTime);
   /// True when a window is open and the player has not closed it.
   bool WindowOpen() const;
+  /// Replaces the scene with a screen that shows `message` (a fault the player must see).
+  void ShowError(const std::string& message);
   /// Writes the last rendered frame to a PNG; false when nothing is rendered.
   bool Screenshot(const std::filesystem::path& file, std::string& error);
 

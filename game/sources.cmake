@@ -24,6 +24,7 @@ duckrail_add_library(game
     ${CMAKE_CURRENT_SOURCE_DIR}/ducks/water_duck_controller.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/ducks/water_collision.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/ducks/register.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/ducks/duck_check.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/spawning/water.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/services/register.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/services/orvanta_settings.cpp

@@ -1,5 +1,6 @@
 #include "game/level/game_manager.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/core/engine.h"
@@ -66,6 +67,8 @@ void GameManager::OnStart() {
 void GameManager::CheckPermissionToGoToTheNextPlatform() {
   const int counter = simpleGun ? simpleGun->huntCounter : 0;
   const int sum = counter + MissedDucks;
+  EscapedDucks += std::max(0, MissedDucks - missedCounted_);
+  missedCounted_ = MissedDucks;
   // After the hunter's death its controller is gone: nothing is left to move on.
   FirstPersonController* hunter = personController.Get();
   Platform* current = hunter ? hunter->currentPlatform.Get() : nullptr;
@@ -73,6 +76,7 @@ void GameManager::CheckPermissionToGoToTheNextPlatform() {
   Log::Info("{} | {}", sum, current->overallDucksNumber);
   if (sum == current->overallDucksNumber) {
     MissedDucks = 0;
+    missedCounted_ = 0;
     if (simpleGun) simpleGun->MoveToNextPlatform();
   }
 }

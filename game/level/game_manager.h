@@ -75,6 +75,9 @@ class GameManager : public Behaviour {
   int PlayerHealth = 0;
   /// Ducks that escaped on the current platform.
   int MissedDucks = 0;
+  /// Ducks that escaped in the whole level (counted by the platform check, which every escape
+  /// runs right after adding to `MissedDucks`).
+  int EscapedDucks = 0;
   /// The level score.
   int Score = 0;
   /// Shots fired in the level.
@@ -141,6 +144,8 @@ class GameManager : public Behaviour {
 
  private:
   bool dead_ = false;
+  /// The part of `MissedDucks` already counted in `EscapedDucks`.
+  int missedCounted_ = 0;
 };
 
 }  // namespace duckrail

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/platform/analytics.h"
 #include "engine/storage/prefs.h"
 #include "tests/support/scene_fixture.h"
 
@@ -165,6 +166,28 @@ TEST(App, ValidateRefusesBuildListsTheGameCannotPlay) {
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_NE(run.output.find(fragment), std::string::npos) << run.output;
   }
+}
+
+TEST(App, ABotRunOfLevelOneLeavesItsEventsInTheDataDirectory) {
+  TempDir dir;
+  const Outcome run = RunGame("--autoplay --headless --data-dir " + dir.Path().string());
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  auto log = Analytics::Open(dir.Path() / Analytics::kFileName, nullptr);
+  ASSERT_NE(log, nullptr);
+  const std::vector<AnalyticsEvent> events = log->StoredEvents();
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events[0], AnalyticsEvent(ProgressionEvent{ProgressionStatus::Start, "1", "", -1}));
+  if (run.output.find("result=won") != std::string::npos) {
+    // A won level: its completion with the final score, then the next-level button.
+    ASSERT_GE(events.size(), 3u) << run.output;
+    const auto* complete = std::get_if<ProgressionEvent>(&events[1]);
+    ASSERT_NE(complete, nullptr);
+    EXPECT_EQ(complete->status, ProgressionStatus::Complete);
+    EXPECT_EQ(complete->level, "1");
+    EXPECT_EQ(complete->subLevel, "1");
+    EXPECT_EQ(events[2], AnalyticsEvent(DesignEvent{"Button", "Next"}));
+  }
+  EXPECT_EQ(RunGame("--authoring --autoplay --headless").exitCode, 2);
 }
 
 }  // namespace

@@ -13,12 +13,10 @@
 #include "engine/render/render_module.h"
 #include "game/ducks/duck_controller.h"
 #include "game/level/game_manager.h"
-#include "tests/e2e/screenshot_fixture.h"
+#include "tests/e2e/e2e_fixture.h"
 
 namespace duckrail {
 namespace {
-
-constexpr float kFrame = 1.0f / 60.0f;
 
 using LevelOneScreenshots = ScreenshotFixture;
 

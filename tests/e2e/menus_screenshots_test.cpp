@@ -10,12 +10,10 @@
 #include "engine/ui/ui_rect.h"
 #include "game/services/orvanta_services.h"
 #include "game/ui/pause_menu.h"
-#include "tests/e2e/screenshot_fixture.h"
+#include "tests/e2e/e2e_fixture.h"
 
 namespace duckrail {
 namespace {
-
-constexpr float kFrame = 1.0f / 60.0f;
 
 class MenuScreenshots : public ScreenshotFixture {
  protected:
@@ -24,16 +22,12 @@ class MenuScreenshots : public ScreenshotFixture {
     ScreenshotFixture::SetUp();
   }
   void TearDown() override { unsetenv("DUCKRAIL_ORVANTA_USEGDPR"); }
+  using E2eFixture::Click;
   void Click(const std::string& path) {
     SceneObject* object = FindByName(path);
     ASSERT_NE(object, nullptr) << path;
     const auto corners = object->GetComponent<UiRect>()->ScreenCorners();
-    const glm::vec2 at = (corners[0] + corners[2]) * 0.5f;
-    Script().MouseMove(at);
-    Script().MouseDown(at);
-    Step(kFrame);
-    Script().MouseUp(at);
-    Step(kFrame);
+    Click((corners[0] + corners[2]) * 0.5f);
   }
 };
 

@@ -1,5 +1,5 @@
-// The fixture of the screenshot tests: the game rendered offscreen, PNGs written to
-// $DUCKRAIL_SHOT_DIR (or the test's temporary directory).
+// Helpers of the end-to-end tests: clicks through the scripted mouse, and offscreen
+// screenshots written to $DUCKRAIL_SHOT_DIR (or a temporary directory).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,8 +13,24 @@
 
 namespace duckrail {
 
-/// A SceneFixture that renders offscreen and writes screenshots.
-class ScreenshotFixture : public SceneFixture {
+/// A SceneFixture that clicks.
+class E2eFixture : public SceneFixture {
+ protected:
+  static constexpr float kFrame = 1.0f / 60.0f;
+
+  /// Moves the mouse to `where`, then presses and releases it, one frame each.
+  void Click(glm::vec2 where) {
+    Script().MouseMove(where);
+    Step(kFrame);
+    Script().MouseDown(where);
+    Step(kFrame);
+    Script().MouseUp(where);
+    Step(kFrame);
+  }
+};
+
+/// An E2eFixture that renders offscreen and writes screenshots.
+class ScreenshotFixture : public E2eFixture {
  protected:
   void SetUp() override {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
@@ -25,7 +41,7 @@ class ScreenshotFixture : public SceneFixture {
     shots_ = dir ? std::filesystem::path(dir) : dataDir.Path();
     std::filesystem::create_directories(shots_);
   }
-  /// Writes the last frame as `name` and checks that it holds a picture.
+  /// Writes the last rendered frame to `name` in the screenshot directory.
   void Shot(const std::string& name) {
     std::string error;
     const auto file = shots_ / name;

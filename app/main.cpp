@@ -2,14 +2,17 @@
 // content tree.
 #include <CLI/CLI.hpp>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "app/content_location.h"
+#include "app/log_routing.h"
 #include "app/runner.h"
+#include "app/window_play.h"
 #include "engine/content/content.h"
 #include "engine/core/log.h"
+#include "engine/storage/data_dir.h"
 #include "engine/render/register.h"
 
 using namespace duckrail;
@@ -43,7 +46,9 @@ int main(int argc, char** argv) {
   int level = -1;
   std::uint32_t seed = 0;
   std::string screenshot;
-  std::string contentDir = "content";
+  std::string contentDir;
+  double fpsCap = -1.0;
+  bool quiet = false;
   cli.add_flag("--headless", headless, "Run without a window");
   cli.add_option("--frames", frames, "Number of frames to run (headless or screenshot)")
       ->check(CLI::NonNegativeNumber);
@@ -56,8 +61,14 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(1, 8));
   cli.add_option("--screenshot", screenshot, "Render, then write the last frame to this PNG");
   cli.add_flag("--validate", validate, "Check every scene and template, then exit");
+  cli.add_option("--fps-cap", fpsCap, "Frames per second in a window (0 = no limit)")
+      ->check(CLI::Range(0.0, 1000.0));
+  cli.add_flag("--quiet", quiet, "Print nothing on the terminal");
   CLI11_PARSE(cli, argc, argv);
 
+  contentDir = FindContentDir(contentDir).string();
+  const bool windowed = !validate && !headless && screenshot.empty();
+  RouteLog(windowed, quiet, ResolveDataDir(options.dataDir));
   if (validate) return Validate(contentDir);
 
   options.contentDir = contentDir;
@@ -84,16 +95,7 @@ int main(int argc, char** argv) {
 
   const float frameTime = static_cast<float>(1.0 / fps);
   if (runner.WindowOpen()) {
-    // Real frame times; vsync paces the loop.
-    using Clock = std::chrono::steady_clock;
-    auto last = Clock::now();
-    int frame = 0;
-    while (runner.WindowOpen() && (frames < 0 || frame < frames)) {
-      const auto now = Clock::now();
-      runner.Step(std::chrono::duration<float>(now - last).count());
-      last = now;
-      ++frame;
-    }
+    PlayInWindow(runner, {frames, fpsCap});
   } else {
     if (frames < 0) frames = screenshot.empty() ? 600 : 60;
     Log::Info("running {} frames {} at {} frames per second", frames,

@@ -2,8 +2,9 @@
 // and the engine-wide pause flag of all audio output.
 //
 // InstallAudio opens the sound device; where none exists it falls back to SDL's dummy driver
-// (also chosen with SDL_AUDIODRIVER=dummy), and when no device opens at all it logs one line
-// and plays nothing: the game runs the same either way. While paused, playing sounds stop
+// (also chosen with SDL_AUDIODRIVER=dummy) and says so in one line (the sound library's own
+// messages about the missing card are kept off the terminal), and when no device opens at all
+// it logs one line and plays nothing: the game runs the same either way. While paused, playing sounds stop
 // where they are and resume when unpaused; sounds started while paused are dropped. The pause
 // flag lives outside the device, so it reads back the same with or without sound.
 #pragma once

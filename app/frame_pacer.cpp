@@ -9,7 +9,8 @@ namespace duckrail {
 
 FramePacer::FramePacer(double fps) : fps_(fps > 0.0 ? fps : 0.0) {
   if (fps_ > 0.0) {
-    period_ = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps_));
+    period_ =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps_));
   }
 }
 
@@ -54,9 +55,10 @@ std::string FramePacer::Summary() const {
   const double seconds = std::chrono::duration<double>(last_ - start_).count();
   const double fps = seconds > 0.0 ? static_cast<double>(times_.size()) / seconds : 0.0;
   const FrameTimeSpread s = SpreadOf(times_);
-  return fmt::format("{} frames in {:.1f} s ({:.1f} fps); frame time median {:.2f} ms, 5-95 %: "
-                     "{:.2f}-{:.2f} ms",
-                     times_.size(), seconds, fps, s.median * 1e3f, s.low * 1e3f, s.high * 1e3f);
+  return fmt::format(
+      "{} frames in {:.1f} s ({:.1f} fps); frame time median {:.2f} ms, 5-95 %: "
+      "{:.2f}-{:.2f} ms",
+      times_.size(), seconds, fps, s.median * 1e3f, s.low * 1e3f, s.high * 1e3f);
 }
 
 }  // namespace duckrail

@@ -12,8 +12,8 @@
 #include "app/window_play.h"
 #include "engine/content/content.h"
 #include "engine/core/log.h"
-#include "engine/storage/data_dir.h"
 #include "engine/render/register.h"
+#include "engine/storage/data_dir.h"
 
 using namespace duckrail;
 

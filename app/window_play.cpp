@@ -38,9 +38,10 @@ double ChoosePacing(RenderModule& renderer, double fpsCap) {
     Log::Info("frame pacing: vsync at {} Hz", refresh);
     return 0.0;
   }
-  Log::Info("frame pacing: the display does not wait for vsync (a swap takes {:.2f} ms); "
-            "limiter at {} fps",
-            interval * 1e3f, refresh);
+  Log::Info(
+      "frame pacing: the display does not wait for vsync (a swap takes {:.2f} ms); "
+      "limiter at {} fps",
+      interval * 1e3f, refresh);
   return refresh;
 }
 
@@ -66,8 +67,7 @@ void PlayInWindow(Runner& runner, const WindowPlayOptions& options) {
   }
   Log::Info("session: {}", pacer.Summary());
   if (GameManager* gm = GameManager::instance.Get()) {
-    const FirstPersonController* hunter =
-        engine.ActiveScene().FindFirst<FirstPersonController>();
+    const FirstPersonController* hunter = engine.ActiveScene().FindFirst<FirstPersonController>();
     Log::Info("session: level {}, shots fired {}, ducks hunted {}, hunter yaw {:.1f}",
               engine.ActiveScene().BuildIndex(), gm->UsedBulletAmount, gm->HuntedDuckAmount,
               hunter ? hunter->GetTransform().EulerAngles().y : 0.0f);
@@ -84,9 +84,13 @@ std::vector<std::uint8_t> GameIcon(int size) {
       for (int sy = 0; sy < kSub; ++sy) {
         for (int sx = 0; sx < kSub; ++sx) {
           const glm::vec2 p(((static_cast<float>(x) + (static_cast<float>(sx) + 0.5f) / kSub) /
-                             static_cast<float>(size)) * 2.0f - 1.0f,
+                             static_cast<float>(size)) *
+                                    2.0f -
+                                1.0f,
                             ((static_cast<float>(y) + (static_cast<float>(sy) + 0.5f) / kSub) /
-                             static_cast<float>(size)) * 2.0f - 1.0f);
+                             static_cast<float>(size)) *
+                                    2.0f -
+                                1.0f);
           const float d = glm::length(p);
           const glm::vec2 a = glm::abs(p);
           glm::vec4 c(0.0f);

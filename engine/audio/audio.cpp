@@ -19,6 +19,7 @@ constexpr int kChannels = 16;
 
 // The engine-wide pause flag (kept without a device so that it reads back the same).
 bool gPaused = false;
+std::vector<SoundCapture*> gCaptures;
 
 // ALSA's library prints its own lines on stderr while SDL looks for a card that is not there
 // (eight of them on a machine without sound). They are kept quiet here: the module's own line
@@ -32,8 +33,7 @@ void QuietAlsa() {
     void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
     if (!alsa) return true;  // no ALSA, nothing to quiet
     using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
-    auto setHandler =
-        reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
+    auto setHandler = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
     if (setHandler) setHandler(&QuietAlsaMessage);
     return true;  // the library stays loaded for SDL
   }();
@@ -167,7 +167,16 @@ AudioModule& InstallAudio(Engine& engine, const AudioOptions& options) {
   return ref;
 }
 
+SoundCapture::SoundCapture() {
+  gCaptures.push_back(this);
+}
+
+SoundCapture::~SoundCapture() {
+  std::erase(gCaptures, this);
+}
+
 bool Audio::Play(std::string_view name, float volume) {
+  for (SoundCapture* capture : gCaptures) capture->names_.emplace_back(name);
   AudioModule* m = Current();
   return m && m->Play(name, volume);
 }

@@ -99,8 +99,8 @@ void SdlInputSource::Translate(const SDL_Event& e, std::vector<InputEvent>& even
       if (e.button.which == SDL_TOUCH_MOUSEID) return;
       if (e.button.button == SDL_BUTTON_RIGHT) {
         // The right button reads as a key (keys::kRightMouse), not as a pointer.
-        events.push_back({e.type == SDL_MOUSEBUTTONDOWN ? Kind::KeyDown : Kind::KeyUp,
-                          keys::kRightMouse, {}});
+        events.push_back(
+            {e.type == SDL_MOUSEBUTTONDOWN ? Kind::KeyDown : Kind::KeyUp, keys::kRightMouse, {}});
         return;
       }
       if (e.button.button != SDL_BUTTON_LEFT) return;

@@ -323,10 +323,11 @@ bool RenderModule::Impl::Open(std::string& error) {
   SDL_GL_MakeCurrent(window, context);
   SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
   if (options.iconSize > 0 &&
-      options.iconRgba.size() == static_cast<std::size_t>(options.iconSize) * options.iconSize * 4) {
+      options.iconRgba.size() ==
+          static_cast<std::size_t>(options.iconSize) * options.iconSize * 4) {
     SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
-        const_cast<std::uint8_t*>(options.iconRgba.data()), options.iconSize, options.iconSize,
-        32, options.iconSize * 4, SDL_PIXELFORMAT_RGBA32);
+        const_cast<std::uint8_t*>(options.iconRgba.data()), options.iconSize, options.iconSize, 32,
+        options.iconSize * 4, SDL_PIXELFORMAT_RGBA32);
     if (icon) {
       SDL_SetWindowIcon(window, icon);
       SDL_FreeSurface(icon);
@@ -901,8 +902,8 @@ void RenderModule::Impl::DrawFrame() {
   if (options.letterbox && options.width > 0 && options.height > 0 &&
       static_cast<long>(w) * options.height > static_cast<long>(h) * options.width) {
     // Wider than the picture: bars left and right.
-    const int inner = std::max(1, static_cast<int>(static_cast<long>(h) * options.width /
-                                                   options.height));
+    const int inner =
+        std::max(1, static_cast<int>(static_cast<long>(h) * options.width / options.height));
     origin.x = (w - inner) / 2;
     w = inner;
   }

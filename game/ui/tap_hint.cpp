@@ -39,11 +39,11 @@ void TapHint::OnUpdate() {
 
 void TapHint::Pose(float phase) {
   // The hand lifts away, comes down onto the button (the tap at 0.5), holds and lifts again.
-  const float down = phase < 0.35f   ? 0.0f
-                     : phase < 0.5f  ? Smooth((phase - 0.35f) / 0.15f)
-                     : phase < 0.6f  ? 1.0f
-                     : phase < 0.8f  ? 1.0f - Smooth((phase - 0.6f) / 0.2f)
-                                     : 0.0f;
+  const float down = phase < 0.35f  ? 0.0f
+                     : phase < 0.5f ? Smooth((phase - 0.35f) / 0.15f)
+                     : phase < 0.6f ? 1.0f
+                     : phase < 0.8f ? 1.0f - Smooth((phase - 0.6f) / 0.2f)
+                                    : 0.0f;
   // Toward the button: up and to the right.
   if (hand) hand->anchoredPosition = handRest_ + glm::vec2(0.55f, 1.0f) * pressDepth * down;
   // The ring answers the tap: it swells and fades after the touch, then comes back.

@@ -2,5 +2,5 @@
 if(TARGET duckrail_runner)
   add_executable(game_bench ${CMAKE_CURRENT_LIST_DIR}/game_bench.cpp)
   target_include_directories(game_bench PRIVATE ${PROJECT_SOURCE_DIR})
-  target_link_libraries(game_bench PRIVATE duckrail_options duckrail::runner benchmark::benchmark)
+  target_link_libraries(game_bench PRIVATE duckrail_options duckrail::runner duckrail::autoplay benchmark::benchmark)
 endif()

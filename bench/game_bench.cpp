@@ -11,12 +11,12 @@
 #include <memory>
 
 #include "app/runner.h"
+#include "autoplay/hunter_bot.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
 #include "game/ducks/duck_controller.h"
 #include "game/level/game_manager.h"
-#include "tests/e2e/hunter_bot.h"
 
 namespace duckrail {
 namespace {
@@ -37,7 +37,7 @@ struct Session {
       return;
     }
     runner->Step(kFrame);
-    bot = std::make_unique<HunterBot>(*runner->Script(), kFrame);
+    bot = std::make_unique<HunterBot>(*runner->Script(), BotKind::Perfect, kFrame);
     const glm::vec2 button = *HunterBot::ShootButton();
     runner->Script()->MouseMove(button);
     runner->Step(kFrame);

@@ -15,6 +15,7 @@
 #include "engine/ui/ui_rect.h"
 #include "game/ducks/duck_controller.h"
 #include "game/ducks/duck_ragdoll_controller.h"
+#include "game/ducks/register.h"
 #include "game/level/game_manager.h"
 #include "game/player/camera_shake.h"
 #include "game/player/first_person_controller.h"
@@ -65,6 +66,7 @@ void RegisterGameTypes() {
   RegisterPathTypes();
   AddPlatformCheck();
   AddHunterCheck();
+  RegisterDuckTypes();
 
   ComponentType<GameManager>("GameManager")
       .Field("bossDuckHolder", &GameManager::bossDuckHolder)
@@ -180,6 +182,7 @@ void RegisterGameTypes() {
       .Field("pattern", &Platform::pattern)
       .Field("duckType", &Platform::duckType)
       .Field("distanceDuckIntervals", &Platform::distanceDuckIntervals)
+      .Field("waterDuckPointsHolders", &Platform::waterDuckPointsHolders)
       .Method("SpawnPath", &Platform::SpawnPath)
       .Method("SpawnDuck", &Platform::SpawnDuck)
       .Method("StartSpawningDistanceDucks", &Platform::StartSpawningDistanceDucks);

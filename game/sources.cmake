@@ -20,6 +20,14 @@ duckrail_add_library(game
     ${CMAKE_CURRENT_SOURCE_DIR}/spawning/pattern_displayer.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/ducks/duck_controller.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/ducks/duck_ragdoll_controller.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/ducks/death_manager.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/ducks/distance_duck_controller.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/ducks/distance_duck_manager.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/ducks/distance_duck_generator.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/ducks/water_duck_controller.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/ducks/water_collision.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/ducks/register.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/spawning/water.cpp
   DEPS
     duckrail::core
     duckrail::content
@@ -30,5 +38,6 @@ duckrail_add_library(game
     duckrail::physics
     duckrail::path
     duckrail::anim
+    duckrail::tween
     duckrail::audio
 )

@@ -57,6 +57,7 @@ class Component : public Object {
   bool created_ = false;
   bool enabledNotified_ = false;
   bool destroying_ = false;
+  bool listed_ = false;  // in the scene's per-type lists
   mutable const TypeInfo* typeInfo_ = nullptr;
   mutable bool typeInfoLooked_ = false;
 };

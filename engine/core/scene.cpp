@@ -18,6 +18,11 @@ Scene::~Scene() {
 
 void Scene::TearDown() {
   tearingDown_ = true;
+  // The whole scene goes: empty the lists at once rather than one component at a time.
+  for (auto& list : typedLists_) {
+    for (Component* c : list->items) c->listed_ = false;
+    list->items.clear();
+  }
   // OnDestroy callbacks may create objects; repeat until nothing is left.
   for (int pass = 0; pass < 8 && !rootTransforms_.empty(); ++pass) {
     const std::vector<Transform*> roots = rootTransforms_;
@@ -62,18 +67,76 @@ void Scene::RunCreation(SceneObject& root) {
 void Scene::Enable(Component& c) {
   if (c.enabledNotified_) return;
   c.enabledNotified_ = true;
+  List(c);
   c.OnEnable();
 }
 
 void Scene::Disable(Component& c) {
   if (!c.enabledNotified_) return;
   c.enabledNotified_ = false;
+  Unlist(c);
   c.OnDisable();
+}
+
+const std::vector<Component*>& Scene::ListOf(std::type_index type, bool (*matches)(Component&)) {
+  for (const auto& list : typedLists_) {
+    if (list->type == type) return list->items;
+  }
+  typedLists_.push_back(std::make_unique<TypedList>(TypedList{type, matches, {}}));
+  TypedList& list = *typedLists_.back();
+  listsByType_.clear();
+  // Components listed before this list existed join it in hierarchy order.
+  ForEachObject([&](SceneObject& o) {
+    for (const auto& c : o.components_) {
+      if (c->listed_ && matches(*c)) list.items.push_back(c.get());
+    }
+  });
+  return list.items;
+}
+
+const std::vector<Scene::TypedList*>& Scene::ListsFor(Component& c) {
+  const std::type_index type(typeid(c));
+  auto found = listsByType_.find(type);
+  if (found != listsByType_.end()) return found->second;
+  std::vector<TypedList*>& lists = listsByType_[type];
+  for (const auto& list : typedLists_) {
+    if (list->matches(c)) lists.push_back(list.get());
+  }
+  return lists;
+}
+
+void Scene::List(Component& c) {
+  if (c.listed_ || c.destroying_) return;
+  c.listed_ = true;
+  for (TypedList* list : ListsFor(c)) list->items.push_back(&c);
+}
+
+void Scene::Unlist(Component& c) {
+  if (!c.listed_) return;
+  c.listed_ = false;
+  for (TypedList* list : ListsFor(c)) {
+    auto& items = list->items;
+    // Latest first: what was enabled last tends to go first.
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+      if (*it == &c) {
+        items.erase(std::next(it).base());
+        break;
+      }
+    }
+  }
+}
+
+void Scene::UnlistSubtree(SceneObject& object) {
+  for (auto& c : object.components_) Unlist(*c);
+  for (Transform* child : object.transform_.children_) UnlistSubtree(child->Owner());
 }
 
 void Scene::MarkDestroying(SceneObject& object) {
   object.destroying_ = true;
-  for (auto& c : object.components_) c->destroying_ = true;
+  for (auto& c : object.components_) {
+    c->destroying_ = true;
+    Unlist(*c);
+  }
   for (Transform* child : object.transform_.children_) MarkDestroying(child->Owner());
 }
 
@@ -86,6 +149,7 @@ void Scene::Destroy(SceneObject& object) {
 void Scene::Destroy(Component& component) {
   if (component.destroying_) return;
   component.destroying_ = true;
+  Unlist(component);
   pendingDestroyComponents_.push_back(component.Id());
 }
 
@@ -96,6 +160,7 @@ void Scene::DestroyImmediate(SceneObject& object) {
 
 void Scene::DestroyImmediate(Component& component) {
   component.destroying_ = true;
+  Unlist(component);
   DestroyComponentNow(component);
 }
 
@@ -260,7 +325,10 @@ std::vector<std::unique_ptr<SceneObject>> Scene::ReleaseKeptObjects() {
     kept.push_back(std::move(objects_[o.slot_]));
     for (Transform* child : t->Children()) take(child);
   };
-  for (Transform* root : keptRoots) take(root);
+  for (Transform* root : keptRoots) {
+    UnlistSubtree(root->Owner());
+    take(root);
+  }
   // Close the gaps left in the object list.
   objects_.erase(std::remove(objects_.begin(), objects_.end(), nullptr), objects_.end());
   for (std::size_t i = 0; i < objects_.size(); ++i) objects_[i]->slot_ = i;
@@ -277,6 +345,9 @@ void Scene::AdoptKept(std::vector<std::unique_ptr<SceneObject>> objects) {
     o->scene_ = this;
     o->slot_ = objects_.size();
     if (!o->transform_.Parent()) rootTransforms_.push_back(&o->transform_);
+    for (auto& c : o->components_) {
+      if (c->enabledNotified_) List(*c);
+    }
     objects_.push_back(std::move(o));
   }
   orderDirty_ = true;

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/behaviour.h"
@@ -28,6 +29,34 @@ class SceneSystem {
   virtual void RunPhase(FramePhase /*phase*/, float /*dt*/) {}
   /// Called just before an object is freed (after its components' OnDestroy).
   virtual void ObjectFreed(SceneObject& /*object*/) {}
+};
+
+/// The enabled components of one type in a scene, read as `T*`.
+template <typename T>
+class EnabledList {
+ public:
+  class Iterator {
+   public:
+    explicit Iterator(std::vector<Component*>::const_iterator at) : at_(at) {}
+    T* operator*() const { return static_cast<T*>(*at_); }
+    Iterator& operator++() {
+      ++at_;
+      return *this;
+    }
+    bool operator!=(const Iterator& other) const { return at_ != other.at_; }
+
+   private:
+    std::vector<Component*>::const_iterator at_;
+  };
+  explicit EnabledList(const std::vector<Component*>& items) : items_(&items) {}
+  Iterator begin() const { return Iterator(items_->begin()); }
+  Iterator end() const { return Iterator(items_->end()); }
+  std::size_t size() const { return items_->size(); }
+  bool empty() const { return items_->empty(); }
+  T* operator[](std::size_t i) const { return static_cast<T*>((*items_)[i]); }
+
+ private:
+  const std::vector<Component*>* items_;
 };
 
 /// The running scene and everything in it.
@@ -88,6 +117,15 @@ class Scene {
     });
     return out;
   }
+  /// Every enabled component of type T on an active object, not marked for destruction, in
+  /// the order they became enabled. The scene keeps these lists as components are enabled and
+  /// disabled, so per-frame code reads them instead of walking the tree; the first call for a
+  /// type fills its list from the tree once.
+  template <typename T>
+  EnabledList<T> Enabled() {
+    return EnabledList<T>(ListOf(std::type_index(typeid(T)),
+                                 [](Component& c) { return dynamic_cast<T*>(&c) != nullptr; }));
+  }
   /// The first active object named `name` in hierarchy order (a '/' path is followed from a
   /// root), or null.
   SceneObject* FindByName(std::string_view name) const;
@@ -128,6 +166,18 @@ class Scene {
   void Enable(Component& component);
   void Disable(Component& component);
 
+  // The per-type lists of enabled components.
+  struct TypedList {
+    std::type_index type;
+    bool (*matches)(Component&);
+    std::vector<Component*> items;
+  };
+  const std::vector<Component*>& ListOf(std::type_index type, bool (*matches)(Component&));
+  const std::vector<TypedList*>& ListsFor(Component& component);
+  void List(Component& component);
+  void Unlist(Component& component);
+  void UnlistSubtree(SceneObject& object);
+
   Engine* engine_;
   int buildIndex_;
   std::string name_;
@@ -139,6 +189,9 @@ class Scene {
   bool orderDirty_ = true;
   std::vector<std::unique_ptr<SceneSystem>> systems_;
   bool tearingDown_ = false;
+  std::vector<std::unique_ptr<TypedList>> typedLists_;
+  // The lists each concrete component type belongs to, found once per type.
+  std::unordered_map<std::type_index, std::vector<TypedList*>> listsByType_;
 };
 
 /// The active scene of the running engine.

@@ -168,6 +168,8 @@ struct PhysicsWorldImpl {
   void RefilterPairs();
   /// Registers physics components of objects that came from another scene.
   void AdoptStrays();
+  /// Makes Bullet's world (at the first flush with something in it).
+  void BuildWorld();
 
   PhysicsWorld* owner;
   Scene* scene;
@@ -179,6 +181,7 @@ struct PhysicsWorldImpl {
   std::unique_ptr<btDiscreteDynamicsWorld> world;
   std::unique_ptr<btOverlapFilterCallback> filter;
   std::unique_ptr<btEmptyShape> emptyShape;
+  glm::vec3 gravity;
 
   std::vector<ColliderRec> colliders;
   std::vector<BodyRec> bodies;

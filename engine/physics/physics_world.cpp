@@ -122,14 +122,30 @@ bool SameScale(const glm::vec3& a, const glm::vec3& b) {
 
 // ---- the world ------------------------------------------------------------------------------
 
-PhysicsWorldImpl::PhysicsWorldImpl(PhysicsWorld& o, Scene& s) : owner(&o), scene(&s) {
-  config = std::make_unique<btDefaultCollisionConfiguration>();
+PhysicsWorldImpl::PhysicsWorldImpl(PhysicsWorld& o, Scene& s)
+    : owner(&o), scene(&s), gravity(Physics::Gravity()) {
+  emptyShape = std::make_unique<btEmptyShape>();
+  syncStamp = Transform::ChangeCounter();
+  parentStamp = Transform::ParentChangeCounter();
+}
+
+void PhysicsWorldImpl::BuildWorld() {
+  // Built when the scene's first physics components are flushed, so a scene without physics
+  // costs nothing, and with pools sized to what is there. Bullet takes from the heap once a
+  // pool runs dry, so a scene that grows later still works.
+  int objects = 0;
+  for (const ColliderRec& c : colliders) objects += c.collider != nullptr;
+  for (const BodyRec& b : bodies) objects += b.body != nullptr;
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = std::clamp(2 * objects, 64, 4096);
+  info.m_defaultMaxCollisionAlgorithmPoolSize = std::clamp(2 * objects, 64, 4096);
+  config = std::make_unique<btDefaultCollisionConfiguration>(info);
   dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
   broadphase = std::make_unique<btDbvtBroadphase>();
   solver = std::make_unique<btSequentialImpulseConstraintSolver>();
   world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(),
                                                     solver.get(), config.get());
-  world->setGravity(ToBt(Physics::Gravity()));
+  world->setGravity(ToBt(gravity));
   // Sleeping and unmoved objects keep their bounds; moved ones are updated where they move.
   world->setForceUpdateAllAabbs(false);
   // New pairs are looked for once per step, moved bounds against the rest in one pass, instead
@@ -140,9 +156,6 @@ PhysicsWorldImpl::PhysicsWorldImpl(PhysicsWorld& o, Scene& s) : owner(&o), scene
   world->getSolverInfo().m_numIterations = kSolverIterations;
   filter = std::make_unique<PairFilter>(*this);
   broadphase->getOverlappingPairCache()->setOverlapFilterCallback(filter.get());
-  emptyShape = std::make_unique<btEmptyShape>();
-  syncStamp = Transform::ChangeCounter();
-  parentStamp = Transform::ParentChangeCounter();
 }
 
 PhysicsWorldImpl::~PhysicsWorldImpl() {
@@ -433,6 +446,7 @@ void PhysicsWorldImpl::MarkAwake(int slot) {
 
 void PhysicsWorldImpl::Flush() {
   if (!dirty) return;
+  if (!world) BuildWorld();
   // Colliders first (they tell their bodies to rebuild), then bodies, then joints; a pass may
   // queue work for a later kind, never for an earlier one.
   while (!dirtyColliders.empty()) {
@@ -789,6 +803,7 @@ void PhysicsWorldImpl::FlushJoint(int slot) {
 // ---- transforms -----------------------------------------------------------------------------
 
 void PhysicsWorldImpl::WakeAround(const btVector3& min, const btVector3& max) {
+  if (!broadphase) return;
   WakeCallback wake;
   broadphase->aabbTest(min, max, wake);
 }
@@ -1087,6 +1102,7 @@ void PhysicsWorldImpl::Step(float dt) {
   if (!(dt > 0.0f)) return;
   Sync(false);
   ++stepCount;
+  if (!world) return;  // nothing with physics in the scene yet
   for (int slot : awake) {
     BodyRec& b = bodies[static_cast<std::size_t>(slot)];
     if (!b.rb) continue;
@@ -1173,6 +1189,7 @@ void PhysicsWorldImpl::RefilterPairs() {
     }
   } refilter;
   refilter.world = this;
+  if (!broadphase) return;
   broadphase->getOverlappingPairCache()->processAllOverlappingPairs(&refilter, dispatcher.get());
 }
 
@@ -1231,11 +1248,12 @@ void PhysicsWorld::SyncTransforms() {
 }
 
 glm::vec3 PhysicsWorld::Gravity() const {
-  return ToGlm(impl_->world->getGravity());
+  return impl_->gravity;
 }
 
 void PhysicsWorld::SetGravity(const glm::vec3& gravity) {
-  impl_->world->setGravity(ToBt(gravity));
+  impl_->gravity = gravity;
+  if (impl_->world) impl_->world->setGravity(ToBt(gravity));
   for (BodyRec& b : impl_->bodies) {
     if (!b.rb || b.body->IsKinematic() || !b.body->UseGravity()) continue;
     b.rb->setGravity(ToBt(gravity));
@@ -1263,8 +1281,10 @@ PhysicsWorld::Stats PhysicsWorld::GetStats() {
   for (const JointRec& j : impl_->joints) {
     if (j.constraint) ++s.joints;
   }
-  s.collisionObjects = impl_->world->getNumCollisionObjects();
+  s.collisionObjects = impl_->world ? impl_->world->getNumCollisionObjects() : 0;
   s.steps = static_cast<int>(impl_->stepCount);
+  s.built = impl_->world != nullptr;
+  s.touchingPairs = s.built ? impl_->dispatcher->getNumManifolds() : 0;
   return s;
 }
 

@@ -63,6 +63,8 @@ class PhysicsWorld final : public SceneSystem {
     int joints = 0;            ///< joints holding their bodies
     int collisionObjects = 0;  ///< objects in the Bullet world
     int steps = 0;             ///< steps run so far
+    int touchingPairs = 0;     ///< contact manifolds (pairs whose bounds overlap)
+    bool built = false;        ///< Bullet's world exists (made once something joins it)
   };
   Stats GetStats();
 

@@ -93,6 +93,7 @@ bool PhysicsWorldImpl::Cast(const glm::vec3& origin, float radius, const glm::ve
   const float distance = std::min(maxDistance, Physics::kMaxCastDistance);
   const glm::vec3 dir = direction / length;
   Sync(true);
+  if (!world) return false;  // nothing to hit
 
   const btVector3 from = ToBt(origin);
   const btVector3 to = ToBt(origin + dir * distance);

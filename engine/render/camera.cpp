@@ -80,19 +80,15 @@ Ray Camera::ScreenRay(const glm::vec2& screen) const {
 
 std::vector<Camera*> Camera::AllInDrawOrder() {
   std::vector<Camera*> cameras;
-  for (Camera* c : ActiveScene().FindAll<Camera>()) {
-    if (c->Enabled()) cameras.push_back(c);
-  }
+  for (Camera* c : ActiveScene().Enabled<Camera>()) cameras.push_back(c);
   std::stable_sort(cameras.begin(), cameras.end(),
                    [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
   return cameras;
 }
 
 Camera* Camera::Main() {
-  const std::vector<Camera*> cameras = ActiveScene().FindAll<Camera>();
   Camera* lowest = nullptr;
-  for (Camera* c : cameras) {
-    if (!c->Enabled()) continue;
+  for (Camera* c : ActiveScene().Enabled<Camera>()) {
     if (c->Owner().CompareTag("MainCamera")) return c;
     if (lowest == nullptr || c->depth < lowest->depth) lowest = c;
   }

@@ -203,6 +203,7 @@ struct RenderModule::Impl {
   GLuint shadowFbo = 0;
   GLuint shadowTexture = 0;
   int shadowSize = 0;
+  GLsync frameFence = nullptr;
 
   std::unordered_map<int, GpuMesh> meshes;
   std::unordered_map<TextureId, GpuTexture> textures;
@@ -232,6 +233,7 @@ struct RenderModule::Impl {
   bool MakePrograms(std::string& error);
   void MakeBuffers();
   void DrawFrame();
+  void ThrottleFrames();
 
   GpuMesh& Mesh(const MeshData& mesh);
   GLuint Texture(TextureId id);
@@ -264,6 +266,7 @@ RenderModule::Impl::~Impl() {
     glDeleteTextures(1, &whiteTexture);
     if (shadowTexture) glDeleteTextures(1, &shadowTexture);
     if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
+    if (frameFence) glDeleteSync(frameFence);
     SDL_GL_DeleteContext(context);
   }
   if (window) SDL_DestroyWindow(window);
@@ -522,8 +525,7 @@ GLuint RenderModule::Impl::Texture(TextureId id) {
 
 void RenderModule::Impl::CollectItems(Scene& scene) {
   items.clear();
-  for (MeshRenderer* r : scene.FindAll<MeshRenderer>()) {
-    if (!r->Enabled()) continue;
+  for (MeshRenderer* r : scene.Enabled<MeshRenderer>()) {
     // Round meshes drawn faceted use the shared-vertex mesh and take their normals per
     // triangle in the fragment shader: a third of the vertices, and one batch with the smooth.
     const bool facetedInShader = r->flatShading && IsRound(r->mesh);
@@ -566,8 +568,7 @@ void RenderModule::Impl::CollectItems(Scene& scene) {
 
 FrameLighting RenderModule::Impl::CollectLighting(Scene& scene) {
   FrameLighting l;
-  for (Light* light : scene.FindAll<Light>()) {
-    if (!light->Enabled()) continue;
+  for (Light* light : scene.Enabled<Light>()) {
     l.hasLight = true;
     l.direction = glm::normalize(light->GetTransform().Forward());
     l.color = Rgb(light->color) * light->intensity;
@@ -575,7 +576,9 @@ FrameLighting RenderModule::Impl::CollectLighting(Scene& scene) {
     l.shadowStrength = l.shadows ? std::clamp(light->shadowStrength, 0.0f, 1.0f) : 0.0f;
     break;
   }
-  if (RenderSettings* s = scene.FindFirst<RenderSettings>()) l.settings = s->ToEnvironment();
+  if (const auto settings = scene.Enabled<RenderSettings>(); !settings.empty()) {
+    l.settings = settings[0]->ToEnvironment();
+  }
   return l;
 }
 
@@ -783,8 +786,8 @@ void RenderModule::Impl::DrawParticles(const Camera& camera, const FrameLighting
   std::vector<float>& unsorted = particleScratch;
   order.clear();
   unsorted.clear();
-  for (ParticleSystem* system : scene.FindAll<ParticleSystem>()) {
-    if (!system->Enabled() || !camera.cullingMask.Contains(system->Owner().Layer())) continue;
+  for (ParticleSystem* system : scene.Enabled<ParticleSystem>()) {
+    if (!camera.cullingMask.Contains(system->Owner().Layer())) continue;
     const float look = system->look == ParticleLook::Disc ? 1.0f : 0.0f;
     for (const Particle& p : system->Particles()) {
       const glm::vec3 pos = system->WorldPosition(p);
@@ -955,6 +958,22 @@ void RenderModule::Impl::DrawFrame() {
     }
   }
   DrawUi({w, h});
+  ThrottleFrames();
+}
+
+void RenderModule::Impl::ThrottleFrames() {
+  // The driver may queue frames without bound when nothing presents them (an offscreen
+  // surface, no shadow map that the next frame must wait for), and each queued frame keeps the
+  // buffers it uploaded. Hand this frame over, then wait until the one before it is done: at
+  // most one frame stays in flight, as a presenting swap chain would allow.
+  GLsync done = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+  glFlush();
+  if (frameFence) {
+    constexpr GLuint64 kSecond = 1000000000;
+    glClientWaitSync(frameFence, GL_SYNC_FLUSH_COMMANDS_BIT, kSecond);
+    glDeleteSync(frameFence);
+  }
+  frameFence = done;
 }
 
 RenderModule::RenderModule(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}

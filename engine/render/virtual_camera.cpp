@@ -27,8 +27,7 @@ void VirtualCamera::OnEnable() {
 
 VirtualCamera* CameraBrain::ChooseLive() {
   VirtualCamera* best = nullptr;
-  for (VirtualCamera* v : ActiveScene().FindAll<VirtualCamera>()) {
-    if (!v->IsActiveAndEnabled()) continue;
+  for (VirtualCamera* v : ActiveScene().Enabled<VirtualCamera>()) {
     if (best == nullptr || v->priority > best->priority ||
         (v->priority == best->priority && v->ActivationStamp() > best->ActivationStamp())) {
       best = v;

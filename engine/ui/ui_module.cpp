@@ -192,8 +192,8 @@ void UiModule::PointerUp(int pointerId, glm::vec2 screenPoint, bool canceled) {
 void UiModule::ForEachGraphic(
     const std::function<void(const Graphic&, const RectFrame&)>& fn) const {
   std::vector<Canvas*> canvases;
-  for (Canvas* c : engine_->ActiveScene().FindAll<Canvas>()) {
-    if (c->Enabled() && c->IsRootCanvas()) canvases.push_back(c);
+  for (Canvas* c : engine_->ActiveScene().Enabled<Canvas>()) {
+    if (c->IsRootCanvas()) canvases.push_back(c);
   }
   std::stable_sort(canvases.begin(), canvases.end(),
                    [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });

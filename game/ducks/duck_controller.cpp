@@ -1,7 +1,5 @@
 #include "game/ducks/duck_controller.h"
 
-#include <string>
-
 #include "engine/anim/animator.h"
 #include "engine/core/log.h"
 #include "engine/core/math.h"
@@ -11,9 +9,8 @@
 #include "engine/core/transform.h"
 #include "engine/path/bezier_path.h"
 #include "engine/path/path_holder.h"
-#include "engine/physics/colliders.h"
 #include "engine/physics/rigid_body.h"
-#include "engine/render/mesh_renderer.h"
+#include "game/ducks/death_manager.h"
 #include "game/ducks/duck_ragdoll_controller.h"
 #include "game/level/game_manager.h"
 
@@ -101,24 +98,8 @@ std::array<bool, 2> DuckController::UpdateHealth() {
 }
 
 void DuckController::Die() {
-  if (liveEyes) liveEyes->SetActive(false);
-  if (deathEyes) deathEyes->SetActive(true);
-
-  if (helmet) {
-    helmet->SetParent(nullptr, true);
-    SceneObject& hat = helmet->Owner();
-    auto& hull = hat.AddComponent<MeshCollider>();
-    hull.SetConvex(true);
-    // Without a mesh hull source the hull of the helmet's primitive shape stands in.
-    if (hull.HullPoints().empty()) {
-      if (auto* renderer = hat.GetComponent<MeshRenderer>()) {
-        hull.SetPrimitive(std::string(PrimitiveShapeName(renderer->mesh)));
-      }
-    }
-    auto& hatBody = hat.AddComponent<RigidBody>();
-    hatBody.AddForce(glm::vec3(0.0f, 10.0f, 0.0f));
-    hatBody.AddTorque(100.0f * helmet->Right());
-  }
+  ShowDeathEyes(liveEyes.Get(), deathEyes.Get());
+  if (helmet) KnockOffHelmet(*helmet);
 
   // The body's root is the ragdoll's torso, whose limbs are jointed to its body: that body is
   // part of the template and is set falling here rather than added a second time.

@@ -9,6 +9,7 @@
 #include "engine/physics/rigid_body.h"
 #include "engine/storage/prefs.h"
 #include "engine/ui/image.h"
+#include "game/ducks/distance_duck_generator.h"
 #include "game/player/camera_shake.h"
 #include "game/player/first_person_controller.h"
 #include "game/player/my_swipe_manager.h"
@@ -48,8 +49,9 @@ void GameManager::OnStart() {
     }
   }
   simpleGun = scene.FindFirst<SimpleGun>();
-  // The distance-duck generator, the test script, the boss camera and the post field join
-  // the wiring here when their behaviours exist.
+  distanceDuckGenerator = scene.FindFirst<DistanceDuckGenerator>();
+  // The test script, the boss camera and the post field join the wiring here when their
+  // behaviours exist.
   swipeManager = scene.FindFirst<MySwipeManager>();
   if (platformContainer) platforms = platformContainer->platforms;
   if (personController) {

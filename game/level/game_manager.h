@@ -14,6 +14,7 @@ namespace duckrail {
 
 class Animator;
 class CameraShake;
+class DistanceDuckGenerator;
 class FirstPersonController;
 class MySwipeManager;
 class Platform;
@@ -36,6 +37,8 @@ class GameManager : public Behaviour {
   Ref<SimpleGun> simpleGun;
   /// The camera shake on the hunter's child 2; found at the first frame.
   Ref<CameraShake> cameraShake;
+  /// The creator of the distance ducks; found at the first frame, read by the platforms.
+  Ref<DistanceDuckGenerator> distanceDuckGenerator;
   /// The gesture detector; found at the first frame.
   Ref<MySwipeManager> swipeManager;
   /// The body of the boss that the post-level throws (set by the boss when it spawns).

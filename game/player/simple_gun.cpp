@@ -8,7 +8,9 @@
 #include "engine/core/transform.h"
 #include "engine/physics/physics.h"
 #include "engine/render/particles.h"
+#include "game/ducks/distance_duck_manager.h"
 #include "game/ducks/duck_controller.h"
+#include "game/ducks/water_duck_controller.h"
 #include "game/level/game_manager.h"
 #include "game/player/first_person_controller.h"
 #include "game/player/vfx_manager.h"
@@ -73,8 +75,30 @@ void SimpleGun::Fire() {
     Audio::Play("hit", 0.5f);
     return;
   }
-  // Bosses, distance ducks and water ducks are dispatched here, in that order, before the
-  // path ducks, once their behaviours are part of the game.
+  // The boss joins the dispatch here, before the distance ducks, with its behaviour.
+
+  DistanceDuckManager* distanceDuck = object.GetComponent<DistanceDuckManager>();
+  WaterDuckController* waterDuck =
+      distanceDuck ? nullptr : object.GetComponent<WaterDuckController>();
+  if (distanceDuck || waterDuck) {
+    Log::Info("Hit");
+    if (vfx) vfx->PlayDuckHit(true);
+    if (gm) gm->UpdateHuntedDuckAmount();
+    if (distanceDuck) {
+      distanceDuck->Die();
+      Transform* model = object.GetTransform().GetChild(0);
+      const glm::vec3 at = model ? model->Position() : object.GetTransform().Position();
+      if (vfx) vfx->PlayDuckExplosion(at + glm::vec3(0.0f, 1.0f, 0.0f) - glm::vec3(0, 0, 1) * 0.5f);
+    } else {
+      if (vfx) vfx->PlayDuckExplosion(object.GetTransform().Position());
+      waterDuck->Die();
+    }
+    if (gm) gm->UpdateScore(10);
+    huntCounter += 1;
+    if (gm) gm->CheckPermissionToGoToTheNextPlatform();
+    object.SetLayer(0);
+    return;
+  }
 
   DuckController* duck = object.GetTransform().Root().Owner().GetComponent<DuckController>();
   if (!duck) return;

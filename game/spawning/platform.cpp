@@ -6,7 +6,9 @@
 #include "engine/core/scene.h"
 #include "engine/core/transform.h"
 #include "engine/path/path_holder.h"
+#include "game/ducks/distance_duck_generator.h"
 #include "game/ducks/duck_controller.h"
+#include "game/ducks/water_duck_controller.h"
 #include "game/level/game_manager.h"
 
 namespace duckrail {
@@ -99,9 +101,7 @@ Routine Platform::SpawnDuckRoutine(float delay, int pathIndex, DuckType kind) {
       }
       break;
     case DuckType::Water:
-      // Swimming ducks join the game with their own behaviour; until then the entry spawns
-      // nothing and the level data should not use it.
-      Log::Warning("{}: water duck entries are not part of this build", Owner().Name());
+      SpawnWaterDuck(pathIndex);
       break;
     case DuckType::Boss:
       Log::Warning("{}: the boss entry is not part of this build", Owner().Name());
@@ -110,11 +110,38 @@ Routine Platform::SpawnDuckRoutine(float delay, int pathIndex, DuckType kind) {
   if (GameManager::instance) GameManager::instance->UpdateDucksNumber();
 }
 
+void Platform::SpawnWaterDuck(int holderIndex) {
+  if (!waterDuckTemplate) return;
+  if (holderIndex < 0 || holderIndex >= static_cast<int>(waterDuckPointsHolders.size())) {
+    Log::Warning("{}: water duck entry {} has no water points", Owner().Name(), holderIndex);
+    return;
+  }
+  const WaterDuckPointsHolder& h = waterDuckPointsHolders[holderIndex];
+  if (!h.startPoint || !h.endPoint || !h.highPoint) {
+    Log::Warning("{}: water points {} are incomplete", Owner().Name(), holderIndex);
+    return;
+  }
+  const glm::vec3 raise(0.0f, kWaterRaise, 0.0f);
+  SceneObject* duck = Spawn(*waterDuckTemplate, h.startPoint->Position() + raise,
+                            glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+  if (!duck) return;
+  duck->SetName("Water Duck");
+  auto& controller = duck->AddComponent<WaterDuckController>();
+  controller.endPoint = h.endPoint->Position() + raise;
+  controller.highPoint = h.highPoint;
+  controller.StartMovement();
+}
+
 void Platform::StartSpawningDistanceDucks() {
   if (distanceDuckIntervals.empty()) return;
-  // The distance-duck generator takes these delays (at z + 20, lowered by the platform's
-  // step) once it is part of the game.
-  Log::Warning("{}: distance ducks are not part of this build", Owner().Name());
+  GameManager* gm = GameManager::instance.Get();
+  if (!gm || !gm->distanceDuckGenerator) {
+    Log::Warning("{}: no distance-duck generator in the scene", Owner().Name());
+    return;
+  }
+  const float highOffset = static_cast<float>(GetTransform().GetSiblingIndex() * 2 - 2);
+  gm->distanceDuckGenerator->StartProcessDistanceDuckGeneration(
+      distanceDuckIntervals, GetTransform().Position().z + 20.0f, highOffset);
 }
 
 }  // namespace duckrail

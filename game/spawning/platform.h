@@ -12,6 +12,7 @@
 #include "engine/content/templates.h"
 #include "engine/core/behaviour.h"
 #include "engine/core/object.h"
+#include "game/spawning/water.h"
 
 namespace duckrail {
 
@@ -25,6 +26,8 @@ class Platform : public Behaviour {
   enum class DuckType { Normal = 0, Water = 1, Boss = 2 };
   /// The flight pattern of an entry ("Pattern 1" to "Pattern 6").
   enum class Pattern { Pattern1 = 0, Pattern2, Pattern3, Pattern4, Pattern5, Pattern6 };
+  /// Water ducks start and end their swim this far above their water points.
+  static constexpr float kWaterRaise = 1.3f;
 
   /// Where the hunter arrives (child 4).
   Ref<Transform> startPoint;
@@ -63,6 +66,8 @@ class Platform : public Behaviour {
   const Template* waterDuckTemplate = nullptr;
   /// The boss spawn point (child 1).
   Ref<Transform> bossPoint;
+  /// One record of water points per `Water` entry, in the order of those entries.
+  std::vector<WaterDuckPointsHolder> waterDuckPointsHolders;
 
   void OnCreate() override;
   void OnStart() override;
@@ -73,6 +78,8 @@ class Platform : public Behaviour {
   void SpawnDuck();
   /// Waits `delay` seconds, then creates the entry's duck.
   Routine SpawnDuckRoutine(float delay, int pathIndex, DuckType duckType);
+  /// Creates the swimming duck of water record `holderIndex`.
+  void SpawnWaterDuck(int holderIndex);
   /// Hands the distance-duck delays to the generator.
   void StartSpawningDistanceDucks();
 };

@@ -64,6 +64,7 @@ class PlatformCheck {
   void Run() {
     const Json& doc = *file_.doc;
     bossPath_ = HasNamed(doc, "Boss Path");
+    generator_ = HasComponent(doc, "DistanceDuckGenerator");
     if (file_.kind == ContentFile::Kind::Scene) {
       if (!doc.contains("objects") || !doc["objects"].is_array()) return;
       for (std::size_t i = 0; i < doc["objects"].size(); ++i) {
@@ -84,6 +85,23 @@ class PlatformCheck {
     } else if (node.is_array()) {
       for (const Json& value : node) {
         if (HasNamed(value, name)) return true;
+      }
+    }
+    return false;
+  }
+
+  static bool HasComponent(const Json& node, const std::string& type) {
+    if (node.is_object()) {
+      if (node.contains("components") && node["components"].is_object() &&
+          node["components"].contains(type)) {
+        return true;
+      }
+      for (const auto& [key, value] : node.items()) {
+        if (HasComponent(value, type)) return true;
+      }
+    } else if (node.is_array()) {
+      for (const Json& value : node) {
+        if (HasComponent(value, type)) return true;
       }
     }
     return false;
@@ -155,20 +173,40 @@ class PlatformCheck {
                                                           std::to_string(anchorCount));
       }
     }
+    int waterEntries = 0;
     for (int j = 0; j < duckNumbers && j < sizeOf("duckType"); ++j) {
       const std::string kind = KindName(p["duckType"][j]);
       const std::string at = path + "/duckType/" + std::to_string(j);
       if (kind == "Normal" && j >= sizeOf("pattern")) {
         Fault(at, "a flying duck needs its flight pattern at the same index of \"pattern\"");
       } else if (kind == "Water") {
-        Fault(at, "swimming ducks are not part of this build yet");
+        CheckWaterPoints(p, waterEntries++, at);
       } else if (kind == "Boss") {
         if (!bossPath_) Fault(at, "a boss entry needs an object named \"Boss Path\" in the scene");
         Fault(at, "the boss is not part of this build yet");
       }
     }
-    if (sizeOf("distanceDuckIntervals") > 0) {
-      Fault(path + "/distanceDuckIntervals", "distance ducks are not part of this build yet");
+    if (sizeOf("distanceDuckIntervals") > 0 && !generator_) {
+      Fault(path + "/distanceDuckIntervals",
+            "distance ducks need an object with a DistanceDuckGenerator in the scene");
+    }
+  }
+
+  // The n-th water entry swims between the points of record n.
+  void CheckWaterPoints(const Json& p, int n, const std::string& at) {
+    const Json* records =
+        p.contains("waterDuckPointsHolders") ? &p["waterDuckPointsHolders"] : nullptr;
+    if (!records || !records->is_array() || n >= static_cast<int>(records->size())) {
+      Fault(at, "a swimming duck needs its water points: record " + std::to_string(n) +
+                    " of \"waterDuckPointsHolders\"");
+      return;
+    }
+    for (const char* point : {"startPoint", "endPoint", "highPoint"}) {
+      const Json& record = (*records)[n];
+      if (!record.is_object() || !record.contains(point) || record[point].is_null() ||
+          (record[point].is_string() && record[point].get_ref<const std::string&>().empty())) {
+        Fault(at, std::string("water points record ") + std::to_string(n) + " needs its " + point);
+      }
     }
   }
 
@@ -176,6 +214,7 @@ class PlatformCheck {
   const ContentFile& file_;
   std::vector<std::string>& faults_;
   bool bossPath_ = false;
+  bool generator_ = false;
 };
 
 }  // namespace

@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "autoplay/hunter_bot.h"
 #include "engine/core/scene.h"
 #include "engine/core/screen.h"
 #include "engine/render/camera.h"
 #include "engine/render/render_module.h"
 #include "game/ducks/duck_controller.h"
 #include "game/level/game_manager.h"
-#include "tests/e2e/hunter_bot.h"
 #include "tests/support/scene_fixture.h"
 
 namespace duckrail {
@@ -69,7 +69,7 @@ TEST_F(LevelOneScreenshots, TutorialDucksInFlightAndARagdollFalling) {
   EXPECT_GE(onScreen(), 2);
   Shot("2-ducks-in-flight.png");
 
-  HunterBot bot(Script(), kFrame);
+  HunterBot bot(Script(), BotKind::Perfect, kFrame);
   const int hunted = GameManager::instance->HuntedDuckAmount;
   for (int frame = 0; frame < 600 && GameManager::instance->HuntedDuckAmount == hunted; ++frame) {
     bot.Think();

@@ -2,16 +2,17 @@
 // of the shoot button, as a player would.
 #include <gtest/gtest.h>
 
+#include "autoplay/hunter_bot.h"
 #include "engine/core/engine.h"
 #include "engine/core/scene.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/storage/prefs.h"
 #include "engine/ui/text.h"
+#include "game/ducks/duck_controller.h"
 #include "game/level/game_manager.h"
 #include "game/player/first_person_controller.h"
 #include "game/spawning/platform.h"
 #include "game/ui/ui_manager.h"
-#include "tests/e2e/hunter_bot.h"
 #include "tests/support/scene_fixture.h"
 
 namespace duckrail {
@@ -46,7 +47,7 @@ TEST_F(LevelOneTest, HuntsEveryDuckAndReachesTheEndOfTheLastPlatform) {
   const int total = UIManager::instance->ducksCount;
   EXPECT_EQ(total, 16);
   Click(*HunterBot::ShootButton());  // starts the level; the gun swallows this first press
-  HunterBot bot(Script(), kFrame);
+  HunterBot bot(Script(), BotKind::Perfect, kFrame);
   PlayUntilTheEnd(&bot, 120.0f);
 
   GameManager& gm = *GameManager::instance;

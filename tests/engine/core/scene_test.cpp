@@ -11,6 +11,19 @@ using testing::ExpectNear;
 
 class Marker : public Behaviour {};
 class Other : public Behaviour {};
+class SubMarker : public Marker {};
+// Switches itself off as soon as it is switched on.
+class Shy : public Marker {
+ public:
+  void OnEnable() override { SetEnabled(false); }
+};
+
+template <typename T>
+std::vector<T*> Listed(Scene& scene) {
+  std::vector<T*> out;
+  for (T* t : scene.Enabled<T>()) out.push_back(t);
+  return out;
+}
 
 TEST(Transforms, WorldPoseThroughParentsAndReparentingKeepsWorld) {
   Engine engine;
@@ -62,6 +75,50 @@ TEST(SceneQueries, FindFirstAndFindByNameSkipInactive) {
   EXPECT_EQ(FindByName("x/kid"), &child);
 }
 
+TEST(SceneQueries, EnabledListsFollowEnablingActivationAndDestruction) {
+  Engine engine;
+  Scene& scene = engine.ActiveScene();
+  SceneObject& parent = CreateObject("parent");
+  auto& a = parent.AddComponent<Marker>();
+  SceneObject& child = CreateObject("child", &parent.GetTransform());
+  auto& b = child.AddComponent<SubMarker>();
+  auto& off = child.AddComponent<Marker>();
+  off.SetEnabled(false);
+  SceneObject& hidden = CreateObject("hidden");
+  hidden.AddComponent<Marker>();
+  hidden.SetActive(false);
+  child.AddComponent<Shy>();
+  // The first request fills the list from the tree; subclasses count.
+  EXPECT_EQ(Listed<Marker>(scene), (std::vector<Marker*>{&a, &b}));
+  EXPECT_TRUE(scene.Enabled<Other>().empty());
+
+  off.SetEnabled(true);
+  EXPECT_EQ(Listed<Marker>(scene), (std::vector<Marker*>{&a, &b, &off}));
+  a.SetEnabled(false);
+  EXPECT_EQ(Listed<Marker>(scene), (std::vector<Marker*>{&b, &off}));
+  parent.SetActive(false);
+  EXPECT_TRUE(scene.Enabled<Marker>().empty());
+  parent.SetActive(true);
+  a.SetEnabled(true);
+  EXPECT_EQ(Listed<Marker>(scene), (std::vector<Marker*>{&b, &off, &a}));
+
+  // A type first seen after its lists exist joins a list made later too.
+  auto& other = parent.AddComponent<Other>();
+  EXPECT_EQ(Listed<Other>(scene), (std::vector<Other*>{&other}));
+  EXPECT_EQ(scene.Enabled<Marker>().size(), 3u);
+
+  // Marked for destruction: gone from the lists at once, not at the end of the frame.
+  Destroy(off);
+  EXPECT_EQ(Listed<Marker>(scene), (std::vector<Marker*>{&b, &a}));
+  Destroy(child);
+  EXPECT_EQ(Listed<Marker>(scene), (std::vector<Marker*>{&a}));
+  engine.Step(0.016f);
+  EXPECT_EQ(Listed<Marker>(scene), (std::vector<Marker*>{&a}));
+  DestroyImmediate(parent);
+  EXPECT_TRUE(scene.Enabled<Marker>().empty());
+  EXPECT_TRUE(scene.Enabled<Other>().empty());
+}
+
 class CountingSource final : public SceneSource {
  public:
   explicit CountingSource(int index) : index_(index) {}
@@ -79,6 +136,8 @@ TEST(SceneLoading, LoadsAtEndOfFrameAndKeepsMarkedObjects) {
   ASSERT_TRUE(engine.LoadSceneNow(1));
   SceneObject& kept = CreateObject("service");
   kept.AddComponent<Marker>();
+  CreateObject("left behind").AddComponent<Marker>();
+  EXPECT_EQ(engine.ActiveScene().Enabled<Marker>().size(), 2u);
   kept.KeepAcrossScenes();
   Ref<SceneObject> keptRef = kept;
   Ref<SceneObject> content = FindByName("content 1");
@@ -93,6 +152,8 @@ TEST(SceneLoading, LoadsAtEndOfFrameAndKeepsMarkedObjects) {
   EXPECT_EQ(&keptRef->GetScene(), &engine.ActiveScene());
   EXPECT_NE(FindFirst<Marker>(), nullptr);
   EXPECT_NE(FindByName("content 2"), nullptr);
+  // The kept behaviour moves to the new scene's lists.
+  EXPECT_EQ(engine.ActiveScene().Enabled<Marker>().size(), 1u);
 }
 
 TEST(SceneLoading, RefusedSceneKeepsTheCurrentOne) {

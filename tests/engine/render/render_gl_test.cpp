@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <stb_image.h>
 #include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <filesystem>
 #include <memory>
@@ -258,6 +261,42 @@ TEST_F(RenderGlTest, ManyObjectsOfFewKindsTakeOneDrawPerKind) {
   // Sky + three kinds in the camera pass + at most three in the shadow pass.
   EXPECT_LE(stats.drawCalls, 7);
   EXPECT_GT(stats.meshInstances, 300);
+}
+
+// Resident memory of this process in bytes.
+std::size_t ResidentBytes() {
+  std::FILE* f = std::fopen("/proc/self/statm", "r");
+  if (!f) return 0;
+  unsigned long size = 0;
+  unsigned long resident = 0;
+  const int read = std::fscanf(f, "%lu %lu", &size, &resident);
+  std::fclose(f);
+  return read == 2 ? resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE)) : 0;
+}
+
+// An offscreen surface is never presented, so each frame must hand its work to the driver
+// and wait for it itself: frames left queued keep every buffer they uploaded. The shadow pass
+// hid this (the next frame waits for the shadow map), so the frames here have no shadows.
+TEST_F(RenderGlTest, FramesWithoutShadowsKeepMemoryFlat) {
+  Camera& camera = MakeWorld();
+  camera.GetTransform().SetPosition({0.0f, 10.0f, -20.0f});
+  camera.GetTransform().SetRotation(Euler(25.0f, 0.0f, 0.0f));
+  for (int i = 0; i < 300; ++i) {
+    MakeMesh("Thing", i % 2 ? PrimitiveShape::Box : PrimitiveShape::Sphere,
+             {(i % 20) - 10.0f, 0.5f, (i / 20) * 2.0f}, kRed);
+  }
+  Light* light = ActiveScene().FindFirst<Light>();
+  ASSERT_NE(light, nullptr);
+  light->shadows = false;
+  for (int i = 0; i < 10; ++i) renderer_->RunPhase(FramePhase::Render, 0.0f);
+  renderer_->WaitForGpu();
+  const std::size_t before = ResidentBytes();
+  ASSERT_GT(before, 0u);
+  // Before the fix, each of these frames kept about 0.9 MB.
+  for (int i = 0; i < 40; ++i) renderer_->RunPhase(FramePhase::Render, 0.0f);
+  renderer_->WaitForGpu();
+  const double grownMb = (static_cast<double>(ResidentBytes()) - before) / (1024.0 * 1024.0);
+  EXPECT_LT(grownMb, 4.0);
 }
 
 TEST_F(RenderGlTest, ScreenshotWritesThePngOfTheFrame) {

@@ -52,9 +52,12 @@ TEST_F(PlatformCheckTest, LevelOneIsSoundAndBrokenDuckPlansAreNamed) {
       {{{"duckType", {"Normal", "Normal"}}}, at + "/duckType: needs a kind for each of the 3"},
       {{{"pattern", {"Pattern1", "Pattern2"}}},
        at + "/duckType/2: a flying duck needs its flight pattern"},
-      {{{"duckType", {"Normal", "Water", "Normal"}}}, "swimming ducks are not part of this build"},
+      {{{"duckType", {"Normal", "Water", "Normal"}}},
+       at + "/duckType/1: a swimming duck needs its water points: record 0"},
+      {{{"duckType", {"Normal", "Water", "Normal"}},
+        {"waterDuckPointsHolders", {{{"startPoint", "Rail"}, {"endPoint", "Rail"}}}}},
+       at + "/duckType/1: water points record 0 needs its highPoint"},
       {{{"duckType", {"Normal", "Normal", "Boss"}}}, "needs an object named \"Boss Path\""},
-      {{{"distanceDuckIntervals", {1.0}}}, "distance ducks are not part of this build"},
   };
   for (const Case& c : cases) {
     fs::remove_all(dataDir.Path() / "content");

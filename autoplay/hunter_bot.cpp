@@ -1,0 +1,312 @@
+#include "autoplay/hunter_bot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/core/scene.h"
+#include "engine/core/transform.h"
+#include "engine/physics/colliders.h"
+#include "engine/physics/physics.h"
+#include "engine/ui/ui_rect.h"
+#include "game/player/first_person_controller.h"
+#include "game/player/simple_gun.h"
+
+namespace duckrail {
+
+namespace {
+
+/// The names the bot looks for on the screen.
+constexpr const char* kShootButton = "Hunter/Controls/Shoot Button";
+constexpr const char* kShootTutorial = "UI/Tutorials/Shoot Tutorial";
+constexpr const char* kTapArea = "Tap Area";
+
+/// Reach of a fair target: closer ones are passing the hunter, farther ones are specks.
+constexpr float kNearest = 4.0f;
+constexpr float kFarthest = 80.0f;
+/// The view's pitch limits (degrees; positive looks down), a little inside the rig's.
+constexpr float kLowestPitch = 55.0f;
+constexpr float kHighestPitch = -50.0f;
+/// Frames from the drag to the press of the shoot button: the aim leads the target by this.
+constexpr float kLeadFrames = 4.0f;
+
+struct ViewAngles {
+  float yaw = 0.0f;
+  float pitch = 0.0f;  // positive looks down
+};
+
+ViewAngles AnglesOf(const glm::vec3& direction) {
+  const float flat = std::hypot(direction.x, direction.z);
+  return {glm::degrees(std::atan2(direction.x, direction.z)),
+          -glm::degrees(std::atan2(direction.y, flat))};
+}
+
+bool IsObstacle(const SceneObject& object) {
+  return object.CompareTag(SimpleGun::obstacleTag);
+}
+
+/// The centre of a collider's shape in world space.
+glm::vec3 ShapeCentre(const Collider& collider) {
+  const Transform& t = collider.Owner().GetTransform();
+  glm::vec3 local{0.0f};
+  if (auto* box = dynamic_cast<const BoxCollider*>(&collider)) local = box->Center();
+  if (auto* sphere = dynamic_cast<const SphereCollider*>(&collider)) local = sphere->Center();
+  if (auto* capsule = dynamic_cast<const CapsuleCollider*>(&collider)) local = capsule->Center();
+  return t.TransformPoint(local);
+}
+
+}  // namespace
+
+std::optional<BotKind> ParseBotKind(const std::string& name) {
+  if (name == "perfect") return BotKind::Perfect;
+  if (name == "human") return BotKind::Human;
+  if (name == "idle") return BotKind::Idle;
+  return std::nullopt;
+}
+
+const char* BotKindName(BotKind kind) {
+  switch (kind) {
+    case BotKind::Perfect:
+      return "perfect";
+    case BotKind::Human:
+      return "human";
+    case BotKind::Idle:
+      return "idle";
+  }
+  return "perfect";
+}
+
+HunterBot::HunterBot(ScriptedInputSource& script, BotOptions options)
+    : script_(script), options_(options), random_(options.seed) {}
+
+namespace {
+BotOptions OptionsFor(BotKind kind, float frameTime) {
+  BotOptions options;
+  options.kind = kind;
+  options.frameTime = frameTime;
+  return options;
+}
+}  // namespace
+
+HunterBot::HunterBot(ScriptedInputSource& script, BotKind kind, float frameTime)
+    : HunterBot(script, OptionsFor(kind, frameTime)) {}
+
+std::optional<glm::vec2> HunterBot::WidgetCentre(const std::string& name) {
+  SceneObject* object = FindByName(name);
+  if (!object) return std::nullopt;
+  UiRect* rect = object->GetComponent<UiRect>();
+  if (!rect) return std::nullopt;
+  return rect->ScreenPivot();
+}
+
+std::optional<glm::vec2> HunterBot::ShootButton() {
+  return WidgetCentre(kShootButton);
+}
+
+glm::vec3 HunterBot::AimPoint(const Collider& collider) {
+  return ShapeCentre(collider);
+}
+
+Collider* HunterBot::PickTarget(const SimpleGun& gun) {
+  return PickTarget(gun, nullptr);
+}
+
+Collider* HunterBot::PickTarget(const SimpleGun& gun, TargetHistory* history) {
+  const Transform* view = gun.viewPoint.Get();
+  if (!view) return nullptr;
+  const glm::vec3 eye = view->Position();
+  const SceneObject& hunter = gun.Owner();
+  TargetHistory seen;
+
+  Collider* best = nullptr;
+  float bestScore = 1e9f;
+  for (Collider* collider : ActiveScene().FindAll<Collider>()) {
+    if (!collider->Enabled() || collider->IsTrigger()) continue;
+    const SceneObject& own = collider->Owner();
+    if (!gun.weaponLayer.Contains(own.Layer())) continue;
+    const SceneObject& hit = collider->HitObject();
+    if (IsObstacle(own) || IsObstacle(hit)) continue;
+    if (&hit == &hunter || hit.GetTransform().IsChildOf(hunter.GetTransform())) continue;
+
+    const glm::vec3 point = ShapeCentre(*collider);
+    const glm::vec3 d = point - eye;
+    const float distance = glm::length(d);
+    if (distance < kNearest || distance > std::min(kFarthest, gun.range)) continue;
+    const ViewAngles angles = AnglesOf(d);
+    if (angles.pitch > kLowestPitch || angles.pitch < kHighestPitch) continue;
+    seen[collider->Id().index] = point;
+
+    // A barricade or another obstacle in the way: wait until it moves.
+    RaycastHit first;
+    if (Physics::SphereCast(eye, gun.weaponSensitivity * 0.5f, d / distance, first, distance,
+                            gun.weaponLayer) &&
+        first.object && IsObstacle(*first.object)) {
+      continue;
+    }
+    float score = distance;
+    if (history) {
+      if (auto before = history->find(collider->Id().index); before != history->end()) {
+        const float closing = glm::length(before->second - eye) - distance;
+        if (closing > 0.01f) score *= 0.5f;  // coming closer: a threat first
+      }
+    }
+    if (score < bestScore) {
+      bestScore = score;
+      best = collider;
+    }
+  }
+  if (history) *history = std::move(seen);
+  return best;
+}
+
+glm::vec2 HunterBot::DragFor(const SimpleGun& gun, const glm::vec3& aim) {
+  const Transform& view = *gun.viewPoint;
+  const ViewAngles want = AnglesOf(aim - view.Position());
+  const ViewAngles now = AnglesOf(view.Forward());
+  const float turnYaw = DeltaAngle(now.yaw, want.yaw) + aimError_.x;
+  const float turnPitch = want.pitch - now.pitch + aimError_.y;
+  const FirstPersonController* hunter = gun.firstPersonController.Get();
+  const float sensitivity = hunter ? hunter->playerSesitivity : 14.0f;
+  const float perPixel = std::max(sensitivity * options_.frameTime, 1e-6f);
+  return glm::vec2(turnYaw / perPixel, -turnPitch / perPixel);
+}
+
+void HunterBot::Click(glm::vec2 where) {
+  clickPoint_ = where;
+  clickStage_ = 1;
+}
+
+bool HunterBot::ThinkClick() {
+  switch (clickStage_) {
+    case 1:
+      script_.MouseMove(clickPoint_);
+      script_.MouseDown(clickPoint_);
+      clickStage_ = 2;
+      return true;
+    case 2:
+      script_.MouseUp(clickPoint_);
+      clickStage_ = 0;
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool HunterBot::ThinkTapping() {
+  const std::optional<glm::vec2> area = WidgetCentre(kTapArea);
+  if (!area) {
+    if (tapDown_) script_.MouseUp(kEmptyPoint);
+    tapDown_ = false;
+    tapping_ = false;
+    return false;
+  }
+  if (!tapping_) {
+    tapping_ = true;
+    taps_ = 0;
+    nextTap_ = clock_;
+  }
+  if (tapDown_) {
+    script_.MouseUp(*area);
+    tapDown_ = false;
+    return true;
+  }
+  const int wanted = options_.taps.value_or(1 << 30);
+  if (taps_ < wanted && clock_ + 1e-9 >= nextTap_) {
+    script_.MouseMove(*area);
+    script_.MouseDown(*area);
+    tapDown_ = true;
+    ++taps_;
+    nextTap_ += 1.0 / std::max(options_.tapRate, 0.1f);
+  }
+  return true;
+}
+
+bool HunterBot::Think() {
+  clock_ += options_.frameTime;
+  if (ThinkClick()) return false;
+  if (options_.kind != BotKind::Idle && ThinkTapping()) return false;
+
+  // The shoot tutorial holds the level frozen until the first press: press the button.
+  if (stage_ == Stage::Idle && FindByName(kShootTutorial)) {
+    if (auto button = ShootButton()) {
+      Click(*button);
+      ThinkClick();
+    }
+    return false;
+  }
+  if (options_.kind == BotKind::Idle) return false;
+  SimpleGun* gun = ActiveScene().FindFirst<SimpleGun>();
+  if (!gun || !gun->viewPoint) {
+    stage_ = Stage::Idle;
+    return false;
+  }
+  return ThinkHunting(*gun);
+}
+
+bool HunterBot::ThinkHunting(SimpleGun& gun) {
+  switch (stage_) {
+    case Stage::Idle: {
+      if (!gun.isShootable) return false;
+      Collider* target = PickTarget(gun, &history_);
+      if (!target) return false;
+      if (options_.kind == BotKind::Human) {
+        if (noticed_.Get() != target) {
+          // A new target: it takes a moment to see it and decide.
+          noticed_ = target;
+          std::uniform_real_distribution<float> spread(-options_.reactionSpread,
+                                                       options_.reactionSpread);
+          aimFrom_ = clock_ + options_.reactionTime + spread(random_);
+        }
+        if (clock_ + 1e-9 < aimFrom_) return false;
+        std::normal_distribution<float> noise(0.0f, options_.aimNoise);
+        aimError_ = glm::vec2(noise(random_), noise(random_));
+      }
+      target_ = target;
+      lastTargetPoint_ = AimPoint(*target);
+      script_.MouseMove(kDragStart);
+      script_.MouseDown(kDragStart);
+      stage_ = Stage::Pressed;
+      return false;
+    }
+    case Stage::Pressed: {
+      Collider* target = target_.Get();
+      if (!target || !target->Enabled()) {
+        script_.MouseUp(kDragStart);
+        stage_ = Stage::Idle;
+        return false;
+      }
+      // Aim where the target will be when the press lands.
+      const glm::vec3 now = AimPoint(*target);
+      const glm::vec3 velocity = (now - lastTargetPoint_) / options_.frameTime;
+      const glm::vec3 aim = now + velocity * (kLeadFrames * options_.frameTime);
+      dragEnd_ = kDragStart + DragFor(gun, aim);
+      script_.MouseMove(dragEnd_);
+      stage_ = Stage::Dragged;
+      return false;
+    }
+    case Stage::Dragged:
+      script_.MouseUp(dragEnd_);
+      stage_ = Stage::Released;
+      return false;
+    case Stage::Released:
+      if (auto button = ShootButton()) script_.MouseMove(*button);
+      stage_ = Stage::OverButton;
+      return false;
+    case Stage::OverButton:
+      if (auto button = ShootButton()) {
+        script_.MouseDown(*button);
+        ++shots_;
+      }
+      stage_ = Stage::Fired;
+      return true;
+    case Stage::Fired:
+      if (auto button = ShootButton()) script_.MouseUp(*button);
+      stage_ = Stage::Idle;
+      return false;
+  }
+  return false;
+}
+
+}  // namespace duckrail

@@ -1,0 +1,124 @@
+#include "game/ducks/distance_duck_controller.h"
+
+#include "engine/core/log.h"
+#include "engine/core/math.h"
+#include "engine/core/scene.h"
+#include "engine/core/time.h"
+#include "engine/core/transform.h"
+#include "engine/tween/tween.h"
+#include "game/level/game_manager.h"
+#include "game/player/first_person_controller.h"
+
+namespace duckrail {
+
+void DistanceDuckController::OnCreate() {
+  firstPersonController = Owner().GetScene().FindFirst<FirstPersonController>();
+  if (firstPersonController && firstPersonController->head) {
+    destination = firstPersonController->head->Position();
+  }
+}
+
+void DistanceDuckController::OnStart() {
+  StartRoutine("GoHight");
+}
+
+void DistanceDuckController::OnUpdate() {
+  if (permission) CkeckDistanceFromPlayer();
+}
+
+Routine DistanceDuckController::GoHight() {
+  const glm::vec3 s = GetTransform().Position();
+  float t = 0.0f;
+  while (t < 1.0f) {
+    GetTransform().SetPosition(s + (HighPosition - s) * glm::clamp(t, 0.0f, 1.0f));
+    t += Time::Delta();
+    co_await NextFrame();
+  }
+  permission = true;
+  Tween::Move(Owner(), destination, 6.5f, easeType);
+  StartRoutine("MoveLeft");
+  StopRoutine("GoHight");
+}
+
+void DistanceDuckController::CkeckDistanceFromPlayer() {
+  Transform& self = GetTransform();
+  const glm::vec3 toTarget = destination - self.Position();
+  if (glm::length(toTarget) > 1e-5f) self.SetRotation(LookRotation(toTarget, kUp));
+  if (glm::distance(self.Position(), destination) <= kFireDistance && !isFired) {
+    isFired = true;
+    Fire();
+  }
+  if (glm::distance(self.Position(), destination) <= kPassDistance) {
+    if (GameManager* gm = GameManager::instance.Get()) {
+      gm->MissedDucks += 1;
+      gm->CheckPermissionToGoToTheNextPlatform();
+    }
+    // Its bullet, if still in flight, stops here with the controller's routines.
+    StopAllRoutines();
+    Destroy(Owner());
+  }
+}
+
+void DistanceDuckController::Fire() {
+  if (!bulletTemplate) return;
+  SceneObject* bullet = Spawn(*bulletTemplate, GetTransform().Position() + glm::vec3(0, -0.5f, 0),
+                              glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+  if (bullet) StartRoutine(ThrowBullet(&bullet->GetTransform()));
+}
+
+Routine DistanceDuckController::ThrowBullet(Ref<Transform> bullet) {
+  if (!bullet) co_return;
+  const glm::vec3 s = bullet->Position();
+  const glm::vec3 e = destination;
+  float t = 0.0f;
+  while (t < 1.0f) {
+    if (!bullet) co_return;
+    bullet->SetPosition(s + (e - s) * glm::clamp(t, 0.0f, 1.0f));
+    t += Time::Delta();
+    co_await NextFrame();
+  }
+  // A duck shot or slipped past in this very frame throws no harm.
+  if (IsDestroying()) co_return;
+  if (firstPersonController) firstPersonController->PlayEggExplosion();
+  if (GameManager* gm = GameManager::instance.Get()) {
+    gm->PlayerGotDamaged();
+    gm->ShakeCamera();
+  }
+  // The egg breaks on the hunter: left whole at the head it would sit in front of the view.
+  if (bullet) Destroy(bullet->Owner());
+}
+
+Routine DistanceDuckController::MoveLeft() {
+  Ref<Transform> m = GetTransform().GetChild(0);
+  if (!m) co_return;
+  const glm::vec3 s = m->LocalPosition();
+  const glm::vec3 e = s + glm::vec3(0.0f, 2.0f, 0.0f);
+  float t = 0.0f;
+  while (t < 1.0f) {
+    if (!m) co_return;
+    Log::Info("Moving Left");
+    m->SetLocalPosition(s + (e - s) * glm::clamp(t, 0.0f, 1.0f));
+    t += Time::Delta() * 1.5f;
+    co_await NextFrame();
+  }
+  StartRoutine("MoveRight");
+  StopRoutine("MoveLeft");
+}
+
+Routine DistanceDuckController::MoveRight() {
+  Ref<Transform> m = GetTransform().GetChild(0);
+  if (!m) co_return;
+  const glm::vec3 s = m->LocalPosition();
+  const glm::vec3 e = s - glm::vec3(0.0f, 2.0f, 0.0f);
+  float t = 0.0f;
+  while (t < 1.0f) {
+    if (!m) co_return;
+    m->SetLocalPosition(s + (e - s) * glm::clamp(t, 0.0f, 1.0f));
+    t += Time::Delta() * 1.5f;
+    co_await NextFrame();
+  }
+  StartRoutine("MoveLeft");
+  StopRoutine("MoveRight");
+}
+
+}  // namespace duckrail

@@ -1,0 +1,63 @@
+#include "game/ducks/register.h"
+
+#include "engine/anim/animator.h"
+#include "engine/content/component_types.h"
+#include "game/ducks/death_manager.h"
+#include "game/ducks/distance_duck_controller.h"
+#include "game/ducks/distance_duck_generator.h"
+#include "game/ducks/distance_duck_manager.h"
+#include "game/ducks/duck_ragdoll_controller.h"
+#include "game/ducks/water_collision.h"
+#include "game/ducks/water_duck_controller.h"
+#include "game/spawning/water.h"
+
+namespace duckrail {
+
+void RegisterDuckTypes() {
+  ComponentType<DeathManager>("DeathManager")
+      .Field("deathEyes", &DeathManager::deathEyes)
+      .Field("liveEyes", &DeathManager::liveEyes)
+      .Field("helmet", &DeathManager::helmet)
+      .Method("Die", &DeathManager::Die);
+
+  ComponentType<DistanceDuckController>("DistanceDuckController")
+      .Field("easeType", &DistanceDuckController::easeType)
+      .Method("CkeckDistanceFromPlayer", &DistanceDuckController::CkeckDistanceFromPlayer)
+      .Method("Fire", &DistanceDuckController::Fire)
+      .RoutineMethod("GoHight", &DistanceDuckController::GoHight)
+      .RoutineMethod("MoveLeft", &DistanceDuckController::MoveLeft)
+      .RoutineMethod("MoveRight", &DistanceDuckController::MoveRight);
+
+  ComponentType<DistanceDuckManager>("DistanceDuckManager")
+      .Field("anim", &DistanceDuckManager::anim)
+      .Field("duckRagdollController", &DistanceDuckManager::duckRagdollController)
+      .Method("Die", &DistanceDuckManager::Die);
+
+  ComponentType<DistanceDuckGenerator>("DistanceDuckGenerator")
+      .Method("ProcessDistanceDuckGeneration",
+              &DistanceDuckGenerator::ProcessDistanceDuckGeneration)
+      .Method("GenerateHighDistancePosition", &DistanceDuckGenerator::GenerateHighDistancePosition)
+      .Method("GenerateSpawnPosition", &DistanceDuckGenerator::GenerateSpawnPosition)
+      .Method("SpawnDuck", &DistanceDuckGenerator::SpawnDuck);
+
+  ComponentType<WaterDuckController>("WaterDuckController")
+      .Field("endPoint", &WaterDuckController::endPoint)
+      .Field("highPoint", &WaterDuckController::highPoint)
+      .Method("StartMovement", &WaterDuckController::StartMovement)
+      .Method("Die", &WaterDuckController::Die)
+      .RoutineMethod("WaterMovement", &WaterDuckController::WaterMovement);
+
+  ComponentType<WaterCollision>("WaterCollision");
+  ComponentType<WaterManipulator>("WaterManipulator");
+
+  ComponentType<BarricadeMovement>("BarricadeMovement")
+      .RoutineMethod("MoveRight", &BarricadeMovement::MoveRight)
+      .RoutineMethod("MoveLeft", &BarricadeMovement::MoveLeft);
+
+  RecordType<WaterDuckPointsHolder>("WaterDuckPointsHolder")
+      .Field("startPoint", &WaterDuckPointsHolder::startPoint)
+      .Field("endPoint", &WaterDuckPointsHolder::endPoint)
+      .Field("highPoint", &WaterDuckPointsHolder::highPoint);
+}
+
+}  // namespace duckrail

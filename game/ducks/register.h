@@ -1,0 +1,10 @@
+// Registration of the fighting ducks, their death look and the water furniture.
+#pragma once
+
+namespace duckrail {
+
+/// Registers the water and distance ducks, `DeathManager`, the generator, the water tiles, the
+/// water-point record and the barricade, with their fields, methods and routines.
+void RegisterDuckTypes();
+
+}  // namespace duckrail

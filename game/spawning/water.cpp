@@ -1,0 +1,58 @@
+#include "game/spawning/water.h"
+
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/time.h"
+#include "engine/core/transform.h"
+#include "engine/physics/colliders.h"
+#include "game/ducks/water_collision.h"
+
+namespace duckrail {
+
+void WaterManipulator::OnCreate() {
+  // Gathered once: the triggers added below are not prepared again.
+  std::vector<BoxCollider*> tiles = Owner().GetComponents<BoxCollider>();
+  for (Transform* child : GetTransform().Children()) {
+    if (!child->Owner().ActiveSelf()) continue;
+    for (BoxCollider* box : child->Owner().GetComponents<BoxCollider>()) tiles.push_back(box);
+  }
+  for (BoxCollider* tile : tiles) {
+    tile->SetSize(glm::vec3(1.0f, 0.5f, 1.0f));
+    tile->SetCenter(glm::vec3(0.0f, -0.2f, 0.0f));
+    SceneObject& object = tile->Owner();
+    object.AddComponent<BoxCollider>().SetIsTrigger(true);
+    object.AddComponent<WaterCollision>();
+  }
+}
+
+void BarricadeMovement::OnStart() {
+  const glm::vec3 authored = GetTransform().Position();
+  rightPos = authored + glm::vec3(kReach, 0.0f, 0.0f);
+  leftPos = authored - glm::vec3(kReach, 0.0f, 0.0f);
+  StartRoutine("MoveRight");
+}
+
+Routine BarricadeMovement::MoveRight() {
+  return Leg(rightPos, "MoveLeft", "MoveRight");
+}
+
+Routine BarricadeMovement::MoveLeft() {
+  return Leg(leftPos, "MoveRight", "MoveLeft");
+}
+
+Routine BarricadeMovement::Leg(glm::vec3 endPos, const char* next, const char* self) {
+  float lerpValue = 0.0f;
+  const glm::vec3 startPos = GetTransform().Position();
+  while (lerpValue < 1.0f) {
+    GetTransform().SetPosition(startPos + (endPos - startPos) * glm::clamp(lerpValue, 0.0f, 1.0f));
+    lerpValue += Time::Delta();
+    co_await NextFrame();
+  }
+  GetTransform().SetPosition(endPos);
+  StartRoutine(next);
+  StopRoutine(self);
+}
+
+}  // namespace duckrail

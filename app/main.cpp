@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "app/content_location.h"
@@ -68,7 +69,7 @@ int main(int argc, char** argv) {
 
   contentDir = FindContentDir(contentDir).string();
   const bool windowed = !validate && !headless && screenshot.empty();
-  RouteLog(windowed, quiet, ResolveDataDir(options.dataDir));
+  RouteLog(windowed, quiet, windowed ? ResolveDataDir(options.dataDir) : std::filesystem::path());
   if (validate) return Validate(contentDir);
 
   options.contentDir = contentDir;

@@ -46,7 +46,9 @@ double ChoosePacing(RenderModule& renderer, double fpsCap) {
 }
 
 void HandleWindowKeys(RenderModule& renderer) {
-  const bool alt = Input::GetKey(keys::kLeftAlt) || Input::GetKey(keys::kRightAlt);
+  // Pressed in this frame counts too: a quick Alt+Enter may come and go within one frame.
+  const bool alt = Input::GetKey(keys::kLeftAlt) || Input::GetKey(keys::kRightAlt) ||
+                   Input::GetKeyDown(keys::kLeftAlt) || Input::GetKeyDown(keys::kRightAlt);
   if (Input::GetKeyDown(keys::kF11) || (alt && Input::GetKeyDown(keys::kReturn))) {
     renderer.ToggleFullscreen();
   }

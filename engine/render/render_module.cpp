@@ -1100,7 +1100,9 @@ void RenderModule::ToggleFullscreen() {
   if (SDL_SetWindowFullscreen(impl_->window, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
     Log::Warning("renderer: full screen could not be {}: {}", full ? "entered" : "left",
                  SDL_GetError());
+    return;
   }
+  Log::Info("renderer: {}", full ? "full screen" : "windowed");
 }
 
 bool RenderModule::IsFullscreen() const {

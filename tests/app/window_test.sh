@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The game in a real X window (Xvfb) driven by real X input events (xdotool): the player drags
-# to look, starts the level, fires with the button, Space and the right mouse button; the log
-# file then shows the shots, the turned view and a frame rate held within 10 % of the cap.
+# to look, starts the level, fires with the button, Space and the right mouse button, toggles
+# full screen with F11 and back with Alt+Enter (in a second run); the log files then show the
+# shots, the turned view, the toggles and a frame rate held within 10 % of the cap.
 # Usage: window_test.sh <duckrail executable> <source tree>
 set -euo pipefail
 exe=$1
@@ -35,10 +36,17 @@ xvfb_pid=$!
 export DISPLAY=$display SDL_AUDIODRIVER=dummy
 for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
 
+# Waits (up to 10 s) for a line in the running game's log.
+wait_for() {
+  for _ in $(seq 100); do grep -q "$1" "$work/data/duckrail.log" 2>/dev/null && return 0; sleep 0.1; done
+  return 1
+}
+
 "$exe" --data-dir "$work/data" --fps-cap "$cap" >"$work/terminal.txt" 2>&1 &
 game_pid=$!
-wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Duckrail$' | head -1)
-sleep 1
+wid=$(timeout 20 xdotool search --sync --onlyvisible --pid "$game_pid" | head -1)
+wait_for "^frame pacing:" || true
+sleep 0.5
 fire() { xdotool mousemove --window "$wid" 415 780 click 1; sleep 0.6; }
 xdotool mousemove --window "$wid" 270 300 click 1          # the first press starts the level
 sleep 0.5
@@ -50,12 +58,28 @@ fire                                                          # swallowed: the g
 fire
 xdotool windowfocus --sync "$wid" key space; sleep 0.6
 xdotool mousemove --window "$wid" 270 300 click 3; sleep 0.6
-sleep 2
+sleep 1
 kill -TERM "$game_pid"
 wait "$game_pid"
 game_pid=
 
-log="$work/data/duckrail.log"
+# A second run toggles full screen (its stalls stay out of the first run's frame rate); the
+# first run's log is then kept as duckrail.log.1.
+"$exe" --data-dir "$work/data" --fps-cap "$cap" >>"$work/terminal.txt" 2>&1 &
+game_pid=$!
+wid=$(timeout 20 xdotool search --sync --onlyvisible --pid "$game_pid" | head -1)
+wait_for "^frame pacing:" || true
+sleep 0.3
+xdotool windowfocus --sync "$wid" key F11                        # full screen and back
+wait_for "^renderer: full screen" || true
+sleep 0.3
+xdotool key alt+Return
+wait_for "^renderer: windowed" || true
+kill -TERM "$game_pid"
+wait "$game_pid"
+game_pid=
+
+log="$work/data/duckrail.log.1"
 status=0
 check() {
   if ! eval "$2"; then
@@ -63,7 +87,7 @@ check() {
     status=1
   fi
 }
-check "no duckrail.log in the data directory" '[ -f "$log" ]'
+check "no duckrail.log and duckrail.log.1 in the data directory" '[ -f "$log" ] && [ -f "$work/data/duckrail.log" ]'
 session=$(grep '^session: level' "$log" || true)
 pace=$(grep '^session: [0-9]* frames' "$log" || true)
 echo "$session"
@@ -83,4 +107,7 @@ check "the median frame ${median:-none} ms is not within 10 % of the cap's" \
 check "the terminal printed information lines: $(head -3 "$work/terminal.txt")" \
   '! grep -qv "^warning: \|^error: " "$work/terminal.txt"'
 check "the log has the game's own lines" 'grep -q "^frame pacing: limiter at $cap fps" "$log"'
+check "F11 and Alt+Enter did not toggle full screen" \
+  '[ "$(grep "^renderer: full screen\|^renderer: windowed" "$work/data/duckrail.log" | tr "\n" ,)" = "renderer: full screen,renderer: windowed," ]'
+[ $status = 0 ] || { echo "--- second run:"; cat "$work/data/duckrail.log"; }
 exit $status

@@ -2,11 +2,13 @@
 // content tree.
 #include <CLI/CLI.hpp>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "app/autoplay_cli.h"
 #include "app/content_location.h"
 #include "app/log_routing.h"
 #include "app/runner.h"
@@ -35,9 +37,16 @@ int Validate(const std::string& contentDir) {
   return 1;
 }
 
-}  // namespace
+// A number the option can use: finite (CLI11's ranges let NaN through).
+const CLI::Validator kFinite(
+    [](std::string& text) -> std::string {
+      const double value = std::strtod(text.c_str(), nullptr);
+      return std::isfinite(value) ? std::string() : "expected a finite number, not " + text;
+    },
+    "FINITE");
 
-int main(int argc, char** argv) {
+// The game itself; `main` only guards it.
+int Run(int argc, char** argv) {
   CLI::App cli{"Duckrail: a rail shooter with ducks"};
   RunnerOptions options;
   bool headless = false;
@@ -54,7 +63,7 @@ int main(int argc, char** argv) {
   cli.add_option("--frames", frames, "Number of frames to run (headless or screenshot)")
       ->check(CLI::NonNegativeNumber);
   cli.add_option("--fps", fps, "Frames per second of the fixed headless frame time")
-      ->check(CLI::Range(1.0, 1000.0));
+      ->check(kFinite & CLI::Range(1.0, 1000.0));
   auto* seedOption = cli.add_option("--seed", seed, "Seed of the shared random generator");
   cli.add_option("--data-dir", options.dataDir, "Directory of the saves");
   cli.add_option("--content", contentDir, "Content tree (scenes, templates, settings)");
@@ -63,12 +72,15 @@ int main(int argc, char** argv) {
   cli.add_option("--screenshot", screenshot, "Render, then write the last frame to this PNG");
   cli.add_flag("--validate", validate, "Check every scene and template, then exit");
   cli.add_option("--fps-cap", fpsCap, "Frames per second in a window (0 = no limit)")
-      ->check(CLI::Range(0.0, 1000.0));
+      ->check(kFinite & CLI::Range(0.0, 1000.0));
   cli.add_flag("--quiet", quiet, "Print nothing on the terminal");
+  AutoplayCli bot;
+  bot.AddTo(cli);
   CLI11_PARSE(cli, argc, argv);
 
   contentDir = FindContentDir(contentDir).string();
-  const bool windowed = !validate && !headless && screenshot.empty();
+  // The bot's modes keep every line on the terminal, as headless runs do.
+  const bool windowed = !validate && !headless && screenshot.empty() && !bot.Wanted();
   RouteLog(windowed, quiet, windowed ? ResolveDataDir(options.dataDir) : std::filesystem::path());
   if (validate) return Validate(contentDir);
 
@@ -84,6 +96,10 @@ int main(int argc, char** argv) {
     Log::Error("--screenshot renders, so it cannot be combined with --headless");
     return 2;
   }
+  if (bot.Wanted()) {
+    return bot.Run({options, headless, screenshot, frames, fps, level,
+                    *seedOption ? std::optional<std::uint32_t>(seed) : std::nullopt, argv[0]});
+  }
   Runner runner(options);
   std::string error;
   if (!runner.Start(error)) {
@@ -93,15 +109,39 @@ int main(int argc, char** argv) {
   Engine& engine = runner.GetEngine();
   const bool started = level > 0 ? engine.LoadSceneNow(level) : engine.LoadSceneNow(0);
   if (!started) return 1;
+  // A level that cannot be built leaves the start-up scene running with nothing in it.
+  auto refused = [&] {
+    if (engine.LoadFailure().empty()) return false;
+    Log::Error("the game cannot go on: {}", engine.LoadFailure());
+    return true;
+  };
 
   const float frameTime = static_cast<float>(1.0 / fps);
   if (runner.WindowOpen()) {
-    PlayInWindow(runner, {frames, fpsCap});
+    bool shown = false;
+    WindowPlayOptions play{frames, fpsCap};
+    play.afterFrame = [&] {
+      if (!shown && refused()) {
+        runner.ShowError(engine.LoadFailure());
+        shown = true;
+      }
+    };
+    PlayInWindow(runner, play);
+    if (shown) return 1;
   } else {
     if (frames < 0) frames = screenshot.empty() ? 600 : 60;
     Log::Info("running {} frames {} at {} frames per second", frames,
               screenshot.empty() ? "headless" : "offscreen", fps);
     runner.StepFrames(frames, frameTime);
+    if (refused()) {
+      if (!screenshot.empty()) {
+        // The picture shows what a player would see: the error screen.
+        runner.ShowError(engine.LoadFailure());
+        runner.StepFrames(2, frameTime);
+        runner.Screenshot(screenshot, error);
+      }
+      return 1;
+    }
     Log::Info("ran {} frames; scene {} ({}) is running", frames, engine.ActiveScene().BuildIndex(),
               engine.ActiveScene().Name());
   }
@@ -113,4 +153,19 @@ int main(int argc, char** argv) {
     Log::Info("wrote {}", screenshot);
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Whatever escapes (a file system error, memory running out) ends the game with one line and
+  // a failure status, never an abort.
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& e) {
+    Log::Error("the game stopped: {}", e.what());
+  } catch (...) {
+    Log::Error("the game stopped on an unknown error");
+  }
+  return 1;
 }

@@ -13,13 +13,19 @@
 #include "engine/path/register.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/register.h"
+#include "engine/platform/analytics.h"
+#include "engine/platform/social_client.h"
+#include "engine/render/camera.h"
 #include "engine/render/register.h"
 #include "engine/render/render_module.h"
 #include "engine/storage/data_dir.h"
 #include "engine/storage/prefs.h"
 #include "engine/tween/tween.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/register.h"
+#include "engine/ui/text.h"
 #include "engine/ui/ui_module.h"
+#include "engine/ui/ui_rect.h"
 #include "game/register.h"
 
 namespace duckrail {
@@ -42,15 +48,25 @@ Runner::Runner(RunnerOptions options) : options_(std::move(options)) {}
 Runner::~Runner() {
   engine_.reset();
   if (prefs_) Prefs::SetCurrent(nullptr);
+  if (analytics_) Analytics::SetCurrent(nullptr);
+  if (social_) SocialClient::SetCurrent(nullptr);
 }
 
 bool Runner::Start(std::string& error) {
   RegisterAllTypes();
   if (options_.seed) Random::Seed(*options_.seed);
 
-  prefs_ = options_.inMemoryPrefs ? Prefs::OpenInMemory()
-                                  : Prefs::OpenInDataDir(ResolveDataDir(options_.dataDir));
+  const std::filesystem::path dataDir =
+      options_.inMemoryPrefs ? std::filesystem::path() : ResolveDataDir(options_.dataDir);
+  prefs_ = options_.inMemoryPrefs ? Prefs::OpenInMemory() : Prefs::OpenInDataDir(dataDir);
   Prefs::SetCurrent(prefs_.get());
+  // The publisher services' stand-ins: events in analytics.sqlite beside the saves, and a
+  // fresh social client for this run.
+  analytics_ =
+      options_.inMemoryPrefs ? Analytics::OpenInMemory() : Analytics::OpenInDataDir(dataDir);
+  Analytics::SetCurrent(analytics_.get());
+  social_ = std::make_unique<SocialClient>();
+  SocialClient::SetCurrent(social_.get());
 
   engine_ = std::make_unique<Engine>();
   Screen::SetSize(options_.width, options_.height);
@@ -73,7 +89,9 @@ bool Runner::Start(std::string& error) {
   }
   windowed_ = renderer != nullptr && !options_.offscreen;
   // Windowed play reads SDL's events; headless runs and screenshots read a script.
-  if (windowed_) {
+  if (options_.inputSource) {
+    input_ = &InstallInput(*engine_, options_.inputSource());
+  } else if (windowed_) {
     input_ = &InstallInput(*engine_, std::make_unique<SdlInputSource>());
   } else {
     input_ = &InstallInput(*engine_, std::make_unique<ScriptedInputSource>());
@@ -101,6 +119,37 @@ void Runner::StepFrames(int frames, float frameTime) {
 
 bool Runner::WindowOpen() const {
   return windowed_ && !engine_->QuitRequested();
+}
+
+void Runner::ShowError(const std::string& message) {
+  engine_->ResetScene(-1, "Error");
+  Scene& scene = engine_->ActiveScene();
+  Camera& camera = scene.CreateObject("Error Camera").AddComponent<Camera>();
+  camera.clearFlags = CameraClear::SolidColor;
+  camera.backgroundColor = glm::vec4(0.12f, 0.12f, 0.14f, 1.0f);
+  SceneObject& canvas = scene.CreateObject("Error Canvas");
+  canvas.AddComponent<UiRect>();
+  canvas.AddComponent<Canvas>();
+  SceneObject& label = scene.CreateObject("Error Text", &canvas.GetTransform());
+  UiRect& rect = label.AddComponent<UiRect>();
+  rect.anchorMin = glm::vec2(0.0f);
+  rect.anchorMax = glm::vec2(1.0f);
+  rect.sizeDelta = glm::vec2(-120.0f);
+  Text& text = label.AddComponent<Text>();
+  text.richText = false;
+  text.fontSize = 44.0f;
+  // Fault lines hold long paths without spaces: break them after a slash so they fit.
+  std::string shown;
+  std::size_t column = 0;
+  for (char c : Shorten(message, 600)) {
+    shown += c;
+    column = c == ' ' || c == '\n' ? 0 : column + 1;
+    if (c == '/' && column >= 30) {
+      shown += '\n';
+      column = 0;
+    }
+  }
+  text.text = "The game cannot go on.\n\n" + shown;
 }
 
 bool Runner::Screenshot(const std::filesystem::path& file, std::string& error) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,7 +15,9 @@
 
 namespace duckrail {
 
+class Analytics;
 class Prefs;
+class SocialClient;
 
 /// How to run the game.
 struct RunnerOptions {
@@ -32,6 +35,9 @@ struct RunnerOptions {
   bool offscreen = false;
   int width = 540;
   int height = 960;
+  /// When set, the input source to read instead of SDL's (window) or a script (autoplay and
+  /// replays read their own).
+  std::function<std::unique_ptr<InputSource>()> inputSource;
 };
 
 /// Owns the engine and everything installed into it.
@@ -57,12 +63,16 @@ class Runner {
   void StepFrames(int frames, float frameTime);
   /// True when a window is open and the player has not closed it.
   bool WindowOpen() const;
+  /// Replaces the scene with a screen that shows `message` (a fault the player must see).
+  void ShowError(const std::string& message);
   /// Writes the last rendered frame to a PNG; false when nothing is rendered.
   bool Screenshot(const std::filesystem::path& file, std::string& error);
 
  private:
   RunnerOptions options_;
   std::unique_ptr<Prefs> prefs_;
+  std::unique_ptr<Analytics> analytics_;
+  std::unique_ptr<SocialClient> social_;
   std::unique_ptr<Engine> engine_;
   InputModule* input_ = nullptr;
   bool windowed_ = false;

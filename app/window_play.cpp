@@ -65,6 +65,7 @@ void PlayInWindow(Runner& runner, const WindowPlayOptions& options) {
        ++frame) {
     runner.Step(dt);
     if (renderer) HandleWindowKeys(*renderer);
+    if (options.afterFrame) options.afterFrame();
     dt = pacer.EndFrame();
   }
   Log::Info("session: {}", pacer.Summary());

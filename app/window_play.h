@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace duckrail {
@@ -16,6 +17,8 @@ struct WindowPlayOptions {
   /// --fps-cap: frames per second (vsync off, the limiter alone paces; 0 = no pacing at all);
   /// negative = vsync where the display honours it, else the limiter at its refresh rate.
   double fpsCap = -1.0;
+  /// Called after every frame (the error screen of a level that cannot be built).
+  std::function<void()> afterFrame;
 };
 
 /// Plays until the player closes the window (or the frames are done).

@@ -9,7 +9,6 @@
 #include "engine/core/scene.h"
 #include "engine/core/transform.h"
 #include "engine/physics/colliders.h"
-#include "engine/physics/physics.h"
 #include "engine/ui/ui_rect.h"
 #include "game/player/first_person_controller.h"
 #include "game/player/simple_gun.h"
@@ -55,6 +54,53 @@ glm::vec3 ShapeCentre(const Collider& collider) {
   if (auto* sphere = dynamic_cast<const SphereCollider*>(&collider)) local = sphere->Center();
   if (auto* capsule = dynamic_cast<const CapsuleCollider*>(&collider)) local = capsule->Center();
   return t.TransformPoint(local);
+}
+
+/// True when the segment from `from` to `to` passes through the collider's shape. Worked out
+/// here rather than with a physics query: a query brings the physics world up to date with the
+/// transforms at that moment, and the bot must not change the game it watches (a replay,
+/// which has no bot, must see the very same world).
+bool Crosses(const Collider& collider, const glm::vec3& from, const glm::vec3& to) {
+  const Transform& t = collider.Owner().GetTransform();
+  const glm::vec3 a = t.InverseTransformPoint(from);
+  const glm::vec3 b = t.InverseTransformPoint(to);
+  glm::vec3 lo{-0.5f};
+  glm::vec3 hi{0.5f};
+  if (auto* box = dynamic_cast<const BoxCollider*>(&collider)) {
+    lo = box->Center() - box->Size() * 0.5f;
+    hi = box->Center() + box->Size() * 0.5f;
+  } else if (auto* sphere = dynamic_cast<const SphereCollider*>(&collider)) {
+    lo = sphere->Center() - glm::vec3(sphere->Radius());
+    hi = sphere->Center() + glm::vec3(sphere->Radius());
+  } else if (auto* capsule = dynamic_cast<const CapsuleCollider*>(&collider)) {
+    glm::vec3 half(capsule->Radius());
+    half[static_cast<int>(capsule->Direction())] = capsule->Height() * 0.5f;
+    lo = capsule->Center() - half;
+    hi = capsule->Center() + half;
+  }
+  // The segment against the shape's box, one pair of faces at a time.
+  float enter = 0.0f;
+  float leave = 1.0f;
+  const glm::vec3 d = b - a;
+  for (int axis = 0; axis < 3; ++axis) {
+    if (std::abs(d[axis]) < 1e-9f) {
+      if (a[axis] < lo[axis] || a[axis] > hi[axis]) return false;
+      continue;
+    }
+    float t0 = (lo[axis] - a[axis]) / d[axis];
+    float t1 = (hi[axis] - a[axis]) / d[axis];
+    if (t0 > t1) std::swap(t0, t1);
+    enter = std::max(enter, t0);
+    leave = std::min(leave, t1);
+    if (enter > leave) return false;
+  }
+  return true;
+}
+
+bool Blocked(const glm::vec3& eye, const glm::vec3& target,
+             const std::vector<const Collider*>& obstacles) {
+  return std::any_of(obstacles.begin(), obstacles.end(),
+                     [&](const Collider* c) { return Crosses(*c, eye, target); });
 }
 
 }  // namespace
@@ -119,6 +165,14 @@ Collider* HunterBot::PickTarget(const SimpleGun& gun, TargetHistory* history) {
   const glm::vec3 eye = view->Position();
   const SceneObject& hunter = gun.Owner();
   TargetHistory seen;
+  std::vector<const Collider*> obstacles;
+  for (Collider* collider : ActiveScene().FindAll<Collider>()) {
+    if (collider->Enabled() && !collider->IsTrigger() &&
+        gun.weaponLayer.Contains(collider->Owner().Layer()) &&
+        (IsObstacle(collider->Owner()) || IsObstacle(collider->HitObject()))) {
+      obstacles.push_back(collider);
+    }
+  }
 
   Collider* best = nullptr;
   float bestScore = 1e9f;
@@ -139,12 +193,7 @@ Collider* HunterBot::PickTarget(const SimpleGun& gun, TargetHistory* history) {
     seen[collider->Id().index] = point;
 
     // A barricade or another obstacle in the way: wait until it moves.
-    RaycastHit first;
-    if (Physics::SphereCast(eye, gun.weaponSensitivity * 0.5f, d / distance, first, distance,
-                            gun.weaponLayer) &&
-        first.object && IsObstacle(*first.object)) {
-      continue;
-    }
+    if (Blocked(eye, point, obstacles)) continue;
     float score = distance;
     if (history) {
       if (auto before = history->find(collider->Id().index); before != history->end()) {
@@ -206,6 +255,12 @@ bool HunterBot::ThinkTapping() {
     tapping_ = true;
     taps_ = 0;
     nextTap_ = clock_;
+    if (stage_ != Stage::Idle) {
+      // A shot was under way: let go of the screen first.
+      script_.MouseUp(dragEnd_);
+      stage_ = Stage::Idle;
+      return true;
+    }
   }
   if (tapDown_) {
     script_.MouseUp(*area);

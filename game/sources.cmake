@@ -27,7 +27,15 @@ duckrail_add_library(game
     ${CMAKE_CURRENT_SOURCE_DIR}/ducks/water_duck_controller.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/ducks/water_collision.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/ducks/register.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/ducks/duck_check.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/spawning/water.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/services/register.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/services/orvanta_settings.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/services/orvanta_services.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/ui/switch_toggle.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/ui/links.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/ui/pause_menu.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/player/test_script.cpp
   DEPS
     duckrail::core
     duckrail::content
@@ -40,4 +48,5 @@ duckrail_add_library(game
     duckrail::anim
     duckrail::tween
     duckrail::audio
+    duckrail::platform
 )

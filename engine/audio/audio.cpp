@@ -40,6 +40,9 @@ void QuietAlsa() {
   (void)done;
 }
 
+// The engine-wide mute flag: the player's sound setting, apart from pausing.
+bool gMuted = false;
+
 AudioModule* Current() {
   Engine* engine = Engine::CurrentOrNull();
   return engine ? engine->GetModule<AudioModule>() : nullptr;
@@ -129,7 +132,7 @@ std::string AudioModule::DriverName() const {
 }
 
 bool AudioModule::Play(std::string_view name, float volume) {
-  if (!impl_->open || gPaused) return false;
+  if (!impl_->open || gPaused || gMuted) return false;
   auto it = impl_->chunks.find(name);
   if (it == impl_->chunks.end()) {
     Log::Warning("audio: no sound '{}'", name);
@@ -188,6 +191,16 @@ void Audio::SetPaused(bool paused) {
 
 bool Audio::IsPaused() {
   return gPaused;
+}
+
+void Audio::SetMuted(bool muted) {
+  gMuted = muted;
+  AudioModule* m = Current();
+  if (muted && m && m->IsOpen()) Mix_HaltChannel(-1);
+}
+
+bool Audio::IsMuted() {
+  return gMuted;
 }
 
 bool Audio::Available() {

@@ -1,5 +1,5 @@
 // Sound: a few short effects synthesised at start-up and played by name through SDL2_mixer,
-// and the engine-wide pause flag of all audio output.
+// and the engine-wide pause and mute flags of all audio output.
 //
 // InstallAudio opens the sound device; where none exists it falls back to SDL's dummy driver
 // (also chosen with SDL_AUDIODRIVER=dummy) and says so in one line (the sound library's own
@@ -83,6 +83,11 @@ class Audio {
   static void SetPaused(bool paused);
   /// The engine-wide pause flag.
   static bool IsPaused();
+  /// Mutes (true) or unmutes all sound: playing sounds stop, new ones are dropped. Apart from
+  /// the pause flag, so that pausing and resuming the game keeps the player's choice.
+  static void SetMuted(bool muted);
+  /// The engine-wide mute flag.
+  static bool IsMuted();
   /// True when a sound device is open.
   static bool Available();
 };

@@ -58,6 +58,8 @@ class Templates {
   static const Template* Load(std::string_view name);
   /// True when a file for the template exists (it is not loaded).
   static bool Exists(std::string_view name);
+  /// The content folder templates are read from (its "settings" folder holds the records).
+  static std::string ContentDirectory();
   /// Reads templates from `contentDir`/templates from now on (drops the cache).
   static void SetContentDirectory(const std::string& contentDir);
   /// Forgets every loaded template (files are read again on the next Load).

@@ -109,6 +109,10 @@ void RigidBody::SetSleepAngularVelocity(float speed) {
   Changed();
 }
 
+void RigidBody::SetMaxAngularVelocity(float speed) {
+  maxAngularVelocity_ = std::max(speed, 0.0f);
+}
+
 glm::vec3 RigidBody::Velocity() const {
   if (world_) {
     if (const BodyRec* b = world_->impl_->Body(*this)) return ToGlm(b->rb->getLinearVelocity());
@@ -138,6 +142,7 @@ void RigidBody::SetAngularVelocity(const glm::vec3& velocity) {
   if (!world_ || isKinematic_) return;
   if (BodyRec* b = world_->impl_->Body(*this)) {
     b->rb->setAngularVelocity(ToBt(velocity));
+    LimitSpin(*b->rb, maxAngularVelocity_);
     b->rb->activate(true);
     world_->impl_->MarkAwake(slot_);
   }
@@ -157,6 +162,7 @@ void RigidBody::AddTorque(const glm::vec3& impulse) {
   if (BodyRec* b = world_->impl_->Body(*this)) {
     b->rb->updateInertiaTensor();
     b->rb->applyTorqueImpulse(ToBt(impulse));
+    LimitSpin(*b->rb, maxAngularVelocity_);
     b->rb->activate(true);
     world_->impl_->MarkAwake(slot_);
   }

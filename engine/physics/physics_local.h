@@ -39,6 +39,12 @@ inline btTransform ToBt(const glm::vec3& position, const glm::quat& rotation) {
   return btTransform(ToBt(rotation), ToBt(position));
 }
 
+/// Slows `body`'s spin to at most `maxSpin` radians per second, keeping its axis.
+inline void LimitSpin(btRigidBody& body, float maxSpin) {
+  const btVector3 spin = body.getAngularVelocity();
+  if (spin.length2() > maxSpin * maxSpin) body.setAngularVelocity(spin * (maxSpin / spin.length()));
+}
+
 /// A transform's world placement, computed the way the core composes transforms.
 struct Frame {
   glm::vec3 position{0.0f};

@@ -1118,6 +1118,14 @@ void PhysicsWorldImpl::Step(float dt) {
   tCollector = this;
   world->stepSimulation(dt, 0);
   tCollector = nullptr;
+  // Contacts may spin a body up within the step; each keeps to its own limit.
+  btAlignedObjectArray<btRigidBody*>& moving = world->getNonStaticRigidBodies();
+  for (int i = 0; i < moving.size(); ++i) {
+    btRigidBody& rb = *moving[i];
+    if (!rb.isActive() || rb.getUserIndex2() != kKindBody) continue;
+    const BodyRec& b = bodies[static_cast<std::size_t>(rb.getUserIndex())];
+    if (b.body && !b.body->IsKinematic()) LimitSpin(rb, b.body->MaxAngularVelocity());
+  }
   gContactStartedCallback = previous;
 
   for (int slot : activeTriggers) {

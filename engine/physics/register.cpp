@@ -21,6 +21,8 @@ void RegisterPhysicsTypes() {
       .Property("sleepVelocity", &RigidBody::SleepVelocity, &RigidBody::SetSleepVelocity)
       .Property("sleepAngularVelocity", &RigidBody::SleepAngularVelocity,
                 &RigidBody::SetSleepAngularVelocity)
+      .Property("maxAngularVelocity", &RigidBody::MaxAngularVelocity,
+                &RigidBody::SetMaxAngularVelocity)
       .Property("velocity", &RigidBody::Velocity, &RigidBody::SetVelocity)
       .Property("angularVelocity", &RigidBody::AngularVelocity, &RigidBody::SetAngularVelocity);
 

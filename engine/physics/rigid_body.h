@@ -42,6 +42,11 @@ class RigidBody final : public Component {
   float SleepAngularVelocity() const { return sleepAngularVelocity_; }
   void SetSleepAngularVelocity(float speed);
 
+  /// The fastest the body may spin, radians per second (default 7); faster spins, from
+  /// torque impulses or contacts, are slowed to it before each step.
+  float MaxAngularVelocity() const { return maxAngularVelocity_; }
+  void SetMaxAngularVelocity(float speed);
+
   /// Linear velocity in world axes (units per second).
   glm::vec3 Velocity() const;
   /// Sets the linear velocity (ignored while kinematic) and wakes the body.
@@ -75,6 +80,7 @@ class RigidBody final : public Component {
   float angularDrag_ = 0.05f;
   float sleepVelocity_ = 0.8f;
   float sleepAngularVelocity_ = 1.0f;
+  float maxAngularVelocity_ = 7.0f;
   // The velocities kept while the body is not in a world.
   glm::vec3 velocity_{0.0f};
   glm::vec3 angularVelocity_{0.0f};

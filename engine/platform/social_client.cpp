@@ -26,35 +26,64 @@ std::string_view MethodName(HttpMethod method) {
 bool NamesASecret(std::string_view name) {
   std::string lower(name);
   for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  for (std::string_view word : {"token", "secret", "key", "password"}) {
+  for (std::string_view word :
+       {"token", "secret", "key", "password", "passwd", "auth", "signature"}) {
     if (lower.find(word) != std::string::npos) return true;
+  }
+  // Short names that would match too much as parts of other words.
+  for (std::string_view word : {"code", "sig", "pwd"}) {
+    if (lower == word) return true;
   }
   return false;
 }
 
-}  // namespace
-
-std::string MaskSecrets(std::string_view text) {
-  size_t question = text.find('?');
-  if (question == std::string_view::npos) return std::string(text);
-  size_t fragment = text.find('#', question);
-  if (fragment == std::string_view::npos) fragment = text.size();
-  std::string out(text.substr(0, question + 1));
-  size_t i = question + 1;
-  while (i <= fragment) {
-    size_t pairEnd = text.find_first_of("&;", i);
-    if (pairEnd == std::string_view::npos || pairEnd > fragment) pairEnd = fragment;
-    std::string_view pair = text.substr(i, pairEnd - i);
+// Appends `pairs` ("a=1&b=2", the part after '?' or '#') with the values of secret names masked.
+void AppendMaskedPairs(std::string_view pairs, std::string& out) {
+  size_t i = 0;
+  while (i <= pairs.size()) {
+    size_t pairEnd = pairs.find_first_of("&;", i);
+    if (pairEnd == std::string_view::npos) pairEnd = pairs.size();
+    std::string_view pair = pairs.substr(i, pairEnd - i);
     size_t equals = pair.find('=');
     if (equals != std::string_view::npos && NamesASecret(pair.substr(0, equals))) {
       out.append(pair.substr(0, equals + 1)).append("***");
     } else {
       out.append(pair);
     }
-    if (pairEnd < fragment) out.push_back(text[pairEnd]);
+    if (pairEnd < pairs.size()) out.push_back(pairs[pairEnd]);
     i = pairEnd + 1;
   }
-  out.append(text.substr(fragment));
+}
+
+}  // namespace
+
+std::string MaskSecrets(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  // A user part ("//user:password@host") is a secret as a whole.
+  size_t pathStart = 0;
+  if (size_t slashes = text.find("//");
+      slashes != std::string_view::npos && text.find_first_of("?#") > slashes) {
+    size_t authorityEnd = text.find_first_of("/?#", slashes + 2);
+    if (authorityEnd == std::string_view::npos) authorityEnd = text.size();
+    std::string_view authority = text.substr(slashes + 2, authorityEnd - slashes - 2);
+    size_t at = authority.rfind('@');
+    if (at != std::string_view::npos) {
+      out.append(text.substr(0, slashes + 2)).append("***");
+      pathStart = slashes + 2 + at;
+    }
+  }
+  size_t mark = text.find_first_of("?#", pathStart);
+  if (mark == std::string_view::npos) mark = text.size();
+  out.append(text.substr(pathStart, mark - pathStart));
+  // The query and the fragment ("#access_token=...") are both lists of pairs.
+  while (mark < text.size()) {
+    out.push_back(text[mark]);
+    size_t next = text[mark] == '?' ? text.find('#', mark + 1) : std::string_view::npos;
+    if (next == std::string_view::npos) next = text.size();
+    AppendMaskedPairs(text.substr(mark + 1, next - mark - 1), out);
+    mark = next;
+  }
   return out;
 }
 

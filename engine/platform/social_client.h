@@ -5,7 +5,7 @@
 // machine: each call is recorded in `Calls()` and written as one log line, and each request's
 // callback is answered at once with the reply set by `SetReply` (by default a cancelled
 // request, as nothing was sent). Tokens and secrets never reach the log: a client token is not
-// shown, and query values whose names mention a token, secret, key or password are masked.
+// shown, and query and fragment values with secret names and user parts of addresses are masked.
 // The status queries (`IsInitialized`, `IsLoggedIn`) are polled every frame by some callers, so
 // they are neither recorded nor logged.
 #pragma once
@@ -163,8 +163,9 @@ class SocialClient {
   bool initSucceeds_ = true;
 };
 
-/// `text` with "***" for the values of its query keys ("?a=1&b=2") that name a token, secret,
-/// key or password.
+/// `text` with "***" for the values of its query and fragment keys ("?a=1&b=2", "#a=1") that
+/// name a token, secret, key, password, signature or authorisation (or are "code" or "sig"),
+/// and for a user part ("//user:password@host").
 std::string MaskSecrets(std::string_view text);
 
 }  // namespace duckrail

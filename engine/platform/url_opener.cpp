@@ -18,9 +18,6 @@ extern char** environ;
 namespace duckrail {
 namespace {
 
-// Hierarchical schemes need "//" and something after it.
-constexpr std::string_view kSchemesWithAuthority[] = {"http", "https", "instagram", "twitter"};
-
 // How much of a refused address goes into the log line.
 constexpr size_t kLoggedUrlLength = 120;
 
@@ -73,12 +70,16 @@ std::string CheckUrl(std::string_view url) {
   if (!Contains(kAllowedUrlSchemes, lowerScheme)) {
     return "the scheme \"" + lowerScheme + "\" is not one the game opens";
   }
+  // Every scheme the game opens is hierarchical: "//", then a host (after any user part,
+  // before any port, path, query or fragment).
   std::string_view rest = url.substr(colon + 1);
-  if (Contains(kSchemesWithAuthority, lowerScheme)) {
-    if (rest.size() < 3 || rest.substr(0, 2) != "//") return "the address has no host after \"//\"";
-  } else if (rest.empty()) {
-    return "the address is empty after its scheme";
+  if (rest.substr(0, 2) != "//") return "the address has no \"//\" after its scheme";
+  std::string_view authority = rest.substr(2, rest.find_first_of("/?#", 2) - 2);
+  if (size_t at = authority.rfind('@'); at != std::string_view::npos) {
+    authority.remove_prefix(at + 1);
   }
+  std::string_view host = authority.substr(0, authority.find(':'));
+  if (host.empty()) return "the address names no host";
   return {};
 }
 

@@ -2,8 +2,9 @@
 //
 // Every opener checks the address first (`CheckUrl`): an address that is empty, longer than
 // kMaxUrlLength, holds a control character, whitespace or a non-ASCII byte, starts with '-', or
-// whose scheme is not in kAllowedUrlSchemes is refused with one warning line, and nothing starts.
-// Game code opens through the process-wide slot: `UrlOpener::Current().Open(url)`.
+// whose scheme is not in kAllowedUrlSchemes, or that names no host, is refused with one warning
+// line, and nothing starts. Game code opens through the process-wide slot:
+// `UrlOpener::Current().Open(url)`.
 #pragma once
 
 #include <array>
@@ -15,9 +16,10 @@
 
 namespace duckrail {
 
-/// Schemes the game opens: web pages, mail, and the social apps' profile links.
-inline constexpr std::array<std::string_view, 5> kAllowedUrlSchemes = {"http", "https", "mailto",
-                                                                       "instagram", "twitter"};
+/// Schemes the game opens: web pages and the social apps' profile links. Nothing else (mail
+/// links with attachments, files, scripts) is ever handed on.
+inline constexpr std::array<std::string_view, 4> kAllowedUrlSchemes = {"http", "https", "instagram",
+                                                                       "twitter"};
 
 /// The longest address an opener accepts.
 inline constexpr size_t kMaxUrlLength = 4096;

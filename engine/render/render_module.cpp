@@ -6,8 +6,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <limits>
+#include <span>
 #include <unordered_map>
 
 #include <glm/gtc/matrix_inverse.hpp>
@@ -32,7 +38,7 @@ namespace {
 
 using render_detail::TextureRecord;
 
-constexpr int kUiTextureSlots = 8;
+using render_detail::kUiTextureSlots;
 // Floats per mesh instance: model matrix, normal matrix columns, colour, emission + unlit.
 constexpr int kInstanceFloats = 16 + 12 + 4 + 4;
 // Segments around the round meshes drawn into the shadow map.
@@ -46,7 +52,7 @@ constexpr int kUiFloats = 9;
 struct MeshProgram {
   GLuint id = 0;
   GLint viewProj, lightViewProj, cameraPos, normalOffset, lightDir, lightColor, ambientSky,
-      ambientGround, shadowMap, shadowStrength, shadowBias, shadowTexel, fogColor, fog;
+      ambientGround, shadowMap, shadowStrength, shadowBias, shadowExtent, fogColor, fog;
 };
 struct ShadowProgram {
   GLuint id = 0;
@@ -203,6 +209,7 @@ struct RenderModule::Impl {
   GLuint shadowFbo = 0;
   GLuint shadowTexture = 0;
   int shadowSize = 0;
+  glm::ivec2 shadowRect{0};  // the part of the map this frame's shadow pass drew
   GLsync frameFence = nullptr;
 
   std::unordered_map<int, GpuMesh> meshes;
@@ -242,7 +249,7 @@ struct RenderModule::Impl {
   glm::mat4 ShadowPass(const Camera& camera, const FrameLighting& lighting, float& texelWorld);
   void DrawCamera(const Camera& camera, const FrameLighting& lighting, const glm::mat4& lightVp,
                   float texelWorld, Scene& scene);
-  void DrawInstances(const std::vector<const DrawItem*>& list, bool shadowPass);
+  void DrawInstances(std::span<const DrawItem* const> list, bool shadowPass);
   void DrawParticles(const Camera& camera, const FrameLighting& lighting, Scene& scene);
   void DrawUi(glm::ivec2 size);
   void DrawCall() { ++stats.drawCalls; }
@@ -362,7 +369,7 @@ bool RenderModule::Impl::MakePrograms(std::string& error) {
   meshProgram.shadowMap = u("uShadowMap");
   meshProgram.shadowStrength = u("uShadowStrength");
   meshProgram.shadowBias = u("uShadowBias");
-  meshProgram.shadowTexel = u("uShadowTexel");
+  meshProgram.shadowExtent = u("uShadowExtent");
   meshProgram.fogColor = u("uFogColor");
   meshProgram.fog = u("uFog");
 
@@ -389,7 +396,7 @@ bool RenderModule::Impl::MakePrograms(std::string& error) {
   particleProgram.fogColor = u("uFogColor");
   particleProgram.fog = u("uFog");
 
-  p = Link(prelude, kUiVertex, kUiFragment, error);
+  p = Link(prelude, kUiVertex, UiFragment(), error);
   if (!p) return false;
   uiProgram.id = p;
   uiProgram.screen = u("uScreen");
@@ -582,7 +589,7 @@ FrameLighting RenderModule::Impl::CollectLighting(Scene& scene) {
   return l;
 }
 
-void RenderModule::Impl::DrawInstances(const std::vector<const DrawItem*>& list, bool shadowPass) {
+void RenderModule::Impl::DrawInstances(std::span<const DrawItem* const> list, bool shadowPass) {
   if (list.empty()) return;
   instanceData.resize(list.size() * kInstanceFloats);
   for (std::size_t i = 0; i < list.size(); ++i) {
@@ -652,14 +659,27 @@ glm::mat4 RenderModule::Impl::ShadowPass(const Camera& camera, const FrameLighti
   const glm::vec3 dir = lighting.direction;
   const glm::vec3 up = std::abs(dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
   const glm::mat4 lightView = glm::lookAt(glm::vec3(0.0f), dir, up);
-  glm::vec3 c = glm::vec3(lightView * glm::vec4(centre, 1.0f));
-  // Snap to whole texels so the shadows do not crawl as the camera moves.
+  const glm::vec3 c = glm::vec3(lightView * glm::vec4(centre, 1.0f));
+  // The texel size of a map whose square holds the sphere; the map is drawn only over the
+  // rectangle that the view's corners cover as the light sees them (a narrow portrait view
+  // leaves most of the square empty), snapped to whole texels so that shadows do not crawl as
+  // the camera moves.
   texelWorld = 2.0f * radius / static_cast<float>(shadowSize);
-  c.x = std::floor(c.x / texelWorld) * texelWorld;
-  c.y = std::floor(c.y / texelWorld) * texelWorld;
+  glm::vec2 low(std::numeric_limits<float>::max());
+  glm::vec2 high(std::numeric_limits<float>::lowest());
+  for (const glm::vec3& corner : corners) {
+    const glm::vec2 p(lightView * glm::vec4(corner, 1.0f));
+    low = glm::min(low, p);
+    high = glm::max(high, p);
+  }
+  low = glm::floor(low / texelWorld) * texelWorld;
+  const glm::ivec2 texels = glm::clamp(glm::ivec2(glm::ceil((high - low) / texelWorld)) + 1,
+                                       glm::ivec2(1), glm::ivec2(shadowSize));
+  shadowRect = texels;
+  const glm::vec2 top = low + glm::vec2(texels) * texelWorld;
   const float behind = 60.0f;  // casters between the light and the view still cast
-  const glm::mat4 proj = glm::ortho(c.x - radius, c.x + radius, c.y - radius, c.y + radius,
-                                    -c.z - radius - behind, -c.z + radius);
+  const glm::mat4 proj =
+      glm::ortho(low.x, top.x, low.y, top.y, -c.z - radius - behind, -c.z + radius);
   const glm::mat4 lightVp = proj * lightView;
 
   const auto planes = FrustumPlanes(lightVp);
@@ -675,10 +695,12 @@ glm::mat4 RenderModule::Impl::ShadowPass(const Camera& camera, const FrameLighti
   });
 
   glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
-  glViewport(0, 0, shadowSize, shadowSize);
-  glDisable(GL_SCISSOR_TEST);
+  glViewport(0, 0, shadowRect.x, shadowRect.y);
+  glScissor(0, 0, shadowRect.x, shadowRect.y);
+  glEnable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
   glClear(GL_DEPTH_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
   glDisable(GL_CULL_FACE);
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(1.5f, 3.0f);
@@ -708,21 +730,8 @@ void RenderModule::Impl::DrawCamera(const Camera& camera, const FrameLighting& l
   const glm::mat4 viewProj = camera.ViewProjection();
   switch (camera.clearFlags) {
     case CameraClear::Skybox:
+      // The sky is drawn after the opaque meshes, only where they left the far depth.
       glClear(GL_DEPTH_BUFFER_BIT);
-      glDisable(GL_DEPTH_TEST);
-      glDisable(GL_CULL_FACE);
-      glDepthMask(GL_FALSE);
-      glUseProgram(skyProgram.id);
-      glUniformMatrix4fv(skyProgram.invViewProj, 1, GL_FALSE,
-                         glm::value_ptr(glm::inverse(viewProj)));
-      glUniform3fv(skyProgram.top, 1, glm::value_ptr(Rgb(s.skyTopColor)));
-      glUniform3fv(skyProgram.horizon, 1, glm::value_ptr(Rgb(s.skyHorizonColor)));
-      glUniform3fv(skyProgram.bottom, 1, glm::value_ptr(Rgb(s.skyBottomColor)));
-      glBindVertexArray(emptyVao);
-      glDrawArrays(GL_TRIANGLES, 0, 3);
-      DrawCall();
-      glDepthMask(GL_TRUE);
-      glEnable(GL_CULL_FACE);
       break;
     case CameraClear::SolidColor:
       glClearColor(camera.backgroundColor.r, camera.backgroundColor.g, camera.backgroundColor.b,
@@ -766,12 +775,34 @@ void RenderModule::Impl::DrawCamera(const Camera& camera, const FrameLighting& l
   glUniform1i(meshProgram.shadowMap, 0);
   glUniform1f(meshProgram.shadowStrength, lighting.shadows ? lighting.shadowStrength : 0.0f);
   glUniform1f(meshProgram.shadowBias, 0.0005f);
-  const float texel = shadowSize > 0 ? 1.0f / static_cast<float>(shadowSize) : 0.0f;
-  glUniform2f(meshProgram.shadowTexel, texel, texel);
+  const glm::vec2 extent =
+      shadowSize > 0 ? glm::vec2(shadowRect) / static_cast<float>(shadowSize) : glm::vec2(0.0f);
+  glUniform2f(meshProgram.shadowExtent, extent.x, extent.y);
   const float fogSpan = std::max(s.fogEnd - s.fogStart, 1e-3f);
   glUniform3fv(meshProgram.fogColor, 1, glm::value_ptr(Rgb(s.fogColor)));
   glUniform3f(meshProgram.fog, s.fogStart, 1.0f / fogSpan, s.fog ? 1.0f : 0.0f);
-  DrawInstances(visible, false);
+  const auto firstTransparent = std::find_if(
+      visible.begin(), visible.end(), [](const DrawItem* item) { return item->transparent; });
+  const std::span<const DrawItem* const> all(visible);
+  const auto opaqueCount = static_cast<std::size_t>(firstTransparent - visible.begin());
+  DrawInstances(all.first(opaqueCount), false);
+  if (camera.clearFlags == CameraClear::Skybox) {
+    glDisable(GL_CULL_FACE);
+    glDepthMask(GL_FALSE);
+    glUseProgram(skyProgram.id);
+    glUniformMatrix4fv(skyProgram.invViewProj, 1, GL_FALSE, glm::value_ptr(glm::inverse(viewProj)));
+    glUniform3fv(skyProgram.top, 1, glm::value_ptr(Rgb(s.skyTopColor)));
+    glUniform3fv(skyProgram.horizon, 1, glm::value_ptr(Rgb(s.skyHorizonColor)));
+    glUniform3fv(skyProgram.bottom, 1, glm::value_ptr(Rgb(s.skyBottomColor)));
+    glBindVertexArray(emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    DrawCall();
+    glBindVertexArray(0);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
+    glUseProgram(meshProgram.id);
+  }
+  DrawInstances(all.subspan(opaqueCount), false);
 
   DrawParticles(camera, lighting, scene);
   glDisable(GL_SCISSOR_TEST);
@@ -1020,12 +1051,51 @@ Image RenderModule::ReadScreen() {
   return image;
 }
 
+// Debian's stb library exports the in-memory encoder; its header declares it only inside the
+// implementation.
+extern "C" unsigned char* stbi_write_png_to_mem(const unsigned char* pixels, int stride_bytes,
+                                                int x, int y, int n, int* out_len);
+
+namespace {
+
+// Writes the bytes and makes sure they reached the file: a full disk shows itself only in a
+// short write or at the final flush. A cut regular file is removed rather than left behind.
+bool WriteWholeFile(const std::string& path, const unsigned char* bytes, std::size_t size,
+                    std::string* why) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) {
+    *why = std::strerror(errno);
+    return false;
+  }
+  bool ok = std::fwrite(bytes, 1, size, file) == size;
+  ok = std::fflush(file) == 0 && ok;
+  if (!ok) *why = std::strerror(errno);
+  if (std::fclose(file) != 0 && ok) {
+    *why = std::strerror(errno);
+    ok = false;
+  }
+  std::error_code ec;
+  if (!ok && std::filesystem::is_regular_file(path, ec)) std::filesystem::remove(path, ec);
+  return ok;
+}
+
+}  // namespace
+
 bool RenderModule::CaptureScreenshot(const std::string& path) {
   const Image image = ReadScreen();
-  if (image.width <= 0 || image.height <= 0 ||
-      stbi_write_png(path.c_str(), image.width, image.height, 4, image.rgba.data(),
-                     image.width * 4) == 0) {
-    Log::Error("screenshot: could not write {}", path);
+  if (image.width <= 0 || image.height <= 0) {
+    Log::Error("screenshot: could not write {}: nothing is rendered", path);
+    return false;
+  }
+  int size = 0;
+  unsigned char* png = stbi_write_png_to_mem(image.rgba.data(), image.width * 4, image.width,
+                                             image.height, 4, &size);
+  std::string why = "the picture could not be encoded";
+  const bool written =
+      png != nullptr && WriteWholeFile(path, png, static_cast<std::size_t>(size), &why);
+  std::free(png);
+  if (!written) {
+    Log::Error("screenshot: could not write {}: {}", path, why);
     return false;
   }
   Log::Info("screenshot: wrote {} ({}x{})", path, image.width, image.height);

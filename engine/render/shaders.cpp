@@ -1,5 +1,7 @@
 #include "engine/render/shaders_local.h"
 
+#include <string>
+
 namespace duckrail::render_detail {
 
 const char* const kDesktopPrelude = "#version 330 core\n";
@@ -64,7 +66,7 @@ uniform vec3 uAmbientGround;
 uniform sampler2DShadow uShadowMap;
 uniform float uShadowStrength;
 uniform float uShadowBias;
-uniform vec2 uShadowTexel;
+uniform vec2 uShadowExtent;  // the part of the map drawn this frame
 uniform vec3 uFogColor;
 uniform vec3 uFog;
 layout(location = 0) out vec4 fragColor;
@@ -72,7 +74,7 @@ float ShadowLight(vec4 lightPos) {
   vec3 p = lightPos.xyz / lightPos.w * 0.5 + 0.5;
   if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
   float z = p.z - uShadowBias;
-  return texture(uShadowMap, vec3(p.xy, z));
+  return texture(uShadowMap, vec3(p.xy * uShadowExtent, z));
 }
 void main() {
   vec3 n = normalize(vNormal);
@@ -122,7 +124,7 @@ out vec2 vNdc;
 void main() {
   vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
   vNdc = p * 2.0 - 1.0;
-  gl_Position = vec4(vNdc, 0.0, 1.0);
+  gl_Position = vec4(vNdc, 1.0, 1.0);  // on the far plane: drawn only where nothing else is
 }
 )";
 
@@ -210,32 +212,33 @@ void main() {
 }
 )";
 
-const char* const kUiFragment = R"(
-in vec2 vUv;
-in vec4 vColor;
-flat in float vSlot;
-uniform sampler2D uTex0;
-uniform sampler2D uTex1;
-uniform sampler2D uTex2;
-uniform sampler2D uTex3;
-uniform sampler2D uTex4;
-uniform sampler2D uTex5;
-uniform sampler2D uTex6;
-uniform sampler2D uTex7;
-layout(location = 0) out vec4 fragColor;
-void main() {
-  int slot = int(vSlot + 0.5);
-  vec4 t;
-  if (slot == 0) t = textureLod(uTex0, vUv, 0.0);
-  else if (slot == 1) t = textureLod(uTex1, vUv, 0.0);
-  else if (slot == 2) t = textureLod(uTex2, vUv, 0.0);
-  else if (slot == 3) t = textureLod(uTex3, vUv, 0.0);
-  else if (slot == 4) t = textureLod(uTex4, vUv, 0.0);
-  else if (slot == 5) t = textureLod(uTex5, vUv, 0.0);
-  else if (slot == 6) t = textureLod(uTex6, vUv, 0.0);
-  else t = textureLod(uTex7, vUv, 0.0);
-  fragColor = t * vColor;
+namespace {
+
+// Picks the slot's sampler by halving the range: four comparisons for sixteen slots (GLSL 3.30
+// and ES 3.00 cannot index an array of samplers with a varying).
+std::string PickSampler(int low, int high, const std::string& indent) {
+  if (low == high) return indent + "t = textureLod(uTex" + std::to_string(low) + ", vUv, 0.0);\n";
+  const int mid = (low + high) / 2;
+  return indent + "if (slot <= " + std::to_string(mid) + ") {\n" +
+         PickSampler(low, mid, indent + "  ") + indent + "} else {\n" +
+         PickSampler(mid + 1, high, indent + "  ") + indent + "}\n";
 }
-)";
+
+}  // namespace
+
+const char* UiFragment() {
+  static const std::string source = [] {
+    std::string s = "in vec2 vUv;\nin vec4 vColor;\nflat in float vSlot;\n";
+    for (int i = 0; i < kUiTextureSlots; ++i) {
+      s += "uniform sampler2D uTex" + std::to_string(i) + ";\n";
+    }
+    s += "layout(location = 0) out vec4 fragColor;\nvoid main() {\n";
+    s += "  int slot = int(vSlot + 0.5);\n  vec4 t;\n";
+    s += PickSampler(0, kUiTextureSlots - 1, "  ");
+    s += "  fragColor = t * vColor;\n}\n";
+    return s;
+  }();
+  return source.c_str();
+}
 
 }  // namespace duckrail::render_detail

@@ -15,14 +15,16 @@ extern const char* const kMeshFragment;
 /// Depth-only instanced meshes seen from the light.
 extern const char* const kShadowVertex;
 extern const char* const kShadowFragment;
-/// The sky gradient behind everything.
+/// The sky gradient where nothing else is.
 extern const char* const kSkyVertex;
 extern const char* const kSkyFragment;
 /// Camera-facing particle billboards.
 extern const char* const kParticleVertex;
 extern const char* const kParticleFragment;
-/// Screen-space UI quads.
+/// Screen-space UI quads, each sampling one of kUiTextureSlots textures (uTex0...): 16 is what
+/// GL 3.3 and GLES 3.0 both guarantee to a fragment shader.
+constexpr int kUiTextureSlots = 16;
 extern const char* const kUiVertex;
-extern const char* const kUiFragment;
+const char* UiFragment();
 
 }  // namespace duckrail::render_detail

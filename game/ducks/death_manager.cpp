@@ -12,6 +12,9 @@ namespace duckrail {
 
 namespace {
 
+constexpr float kHelmetAngularDrag = 0.8f;
+constexpr float kHelmetSleepAngularVelocity = 2.5f;
+
 // A boss keeps its helmet: it is thrown whole at the end of the level.
 bool CarriesBoss(const SceneObject& object) {
   for (Component* c : object.GetComponents<Component>()) {
@@ -34,6 +37,9 @@ void KnockOffHelmet(Transform& helmet) {
     }
   }
   auto& hatBody = hat.AddComponent<RigidBody>();
+  // A round hull rolls on for ever without some damping; this lets it come to rest.
+  hatBody.SetAngularDrag(kHelmetAngularDrag);
+  hatBody.SetSleepAngularVelocity(kHelmetSleepAngularVelocity);
   hatBody.AddForce(glm::vec3(0.0f, 10.0f, 0.0f));
   hatBody.AddTorque(100.0f * helmet.Right());
 }

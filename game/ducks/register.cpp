@@ -6,6 +6,7 @@
 #include "game/ducks/distance_duck_controller.h"
 #include "game/ducks/distance_duck_generator.h"
 #include "game/ducks/distance_duck_manager.h"
+#include "game/ducks/duck_check.h"
 #include "game/ducks/duck_ragdoll_controller.h"
 #include "game/ducks/water_collision.h"
 #include "game/ducks/water_duck_controller.h"
@@ -14,6 +15,8 @@
 namespace duckrail {
 
 void RegisterDuckTypes() {
+  AddDuckCheck();
+
   ComponentType<DeathManager>("DeathManager")
       .Field("deathEyes", &DeathManager::deathEyes)
       .Field("liveEyes", &DeathManager::liveEyes)

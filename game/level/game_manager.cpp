@@ -1,5 +1,6 @@
 #include "game/level/game_manager.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/core/engine.h"
@@ -14,6 +15,8 @@
 #include "game/player/first_person_controller.h"
 #include "game/player/my_swipe_manager.h"
 #include "game/player/simple_gun.h"
+#include "game/player/test_script.h"
+#include "game/services/orvanta_services.h"
 #include "game/spawning/platform.h"
 #include "game/spawning/platform_container.h"
 #include "game/ui/ui_manager.h"
@@ -28,10 +31,8 @@ void GameManager::OnCreate() {
     return;
   }
   instance = this;
-  // The level start goes to the analytics facade of the publisher services once that bridge
-  // exists; the level number it reports is read here.
   const int level = Prefs::Current().GetInt("LEVEL", 0);
-  (void)level;
+  if (OrvantaDataManagement::instance) OrvantaDataManagement::instance->StartLevel(level);
 }
 
 void GameManager::OnDestroy() {
@@ -50,9 +51,9 @@ void GameManager::OnStart() {
   }
   simpleGun = scene.FindFirst<SimpleGun>();
   distanceDuckGenerator = scene.FindFirst<DistanceDuckGenerator>();
-  // The test script, the boss camera and the post field join the wiring here when their
-  // behaviours exist.
+  // The boss camera and the post field join the wiring here when their behaviours exist.
   swipeManager = scene.FindFirst<MySwipeManager>();
+  testScript = scene.FindFirst<TestScript>();
   if (platformContainer) platforms = platformContainer->platforms;
   if (personController) {
     player = &personController->GetTransform();
@@ -66,6 +67,8 @@ void GameManager::OnStart() {
 void GameManager::CheckPermissionToGoToTheNextPlatform() {
   const int counter = simpleGun ? simpleGun->huntCounter : 0;
   const int sum = counter + MissedDucks;
+  EscapedDucks += std::max(0, MissedDucks - missedCounted_);
+  missedCounted_ = MissedDucks;
   // After the hunter's death its controller is gone: nothing is left to move on.
   FirstPersonController* hunter = personController.Get();
   Platform* current = hunter ? hunter->currentPlatform.Get() : nullptr;
@@ -73,6 +76,7 @@ void GameManager::CheckPermissionToGoToTheNextPlatform() {
   Log::Info("{} | {}", sum, current->overallDucksNumber);
   if (sum == current->overallDucksNumber) {
     MissedDucks = 0;
+    missedCounted_ = 0;
     if (simpleGun) simpleGun->MoveToNextPlatform();
   }
 }
@@ -174,7 +178,8 @@ void GameManager::StopDistanceBar() {
 void GameManager::GoNextLevel() {
   Prefs& prefs = Prefs::Current();
   const int level = prefs.GetInt("LEVEL", 0);
-  // The "Next" click goes to the analytics facade once the publisher services exist.
+  if (OrvantaDataManagement::instance)
+    OrvantaDataManagement::instance->ClickEvent("Button", "Next");
   const int next = level >= 8 ? 1 : level + 1;
   prefs.SetInt("LEVEL", next);
   Log::Info(std::to_string(next));

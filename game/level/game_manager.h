@@ -20,6 +20,7 @@ class MySwipeManager;
 class Platform;
 class PlatformContainer;
 class SimpleGun;
+class TestScript;
 class Transform;
 class UiImage;
 
@@ -41,6 +42,9 @@ class GameManager : public Behaviour {
   Ref<DistanceDuckGenerator> distanceDuckGenerator;
   /// The gesture detector; found at the first frame.
   Ref<MySwipeManager> swipeManager;
+  /// The aim-point marker, if the scene has one; found at the first frame, its object removed
+  /// when the post-level starts.
+  Ref<TestScript> testScript;
   /// The body of the boss that the post-level throws (set by the boss when it spawns).
   Ref<Transform> bossDuck;
   /// The carrier the hunter holds the boss by.
@@ -71,6 +75,9 @@ class GameManager : public Behaviour {
   int PlayerHealth = 0;
   /// Ducks that escaped on the current platform.
   int MissedDucks = 0;
+  /// Ducks that escaped in the whole level (counted by the platform check, which every escape
+  /// runs right after adding to `MissedDucks`).
+  int EscapedDucks = 0;
   /// The level score.
   int Score = 0;
   /// Shots fired in the level.
@@ -137,6 +144,8 @@ class GameManager : public Behaviour {
 
  private:
   bool dead_ = false;
+  /// The part of `MissedDucks` already counted in `EscapedDucks`.
+  int missedCounted_ = 0;
 };
 
 }  // namespace duckrail

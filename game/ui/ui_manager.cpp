@@ -12,6 +12,7 @@
 #include "engine/ui/text.h"
 #include "engine/ui/ui_rect.h"
 #include "game/level/game_manager.h"
+#include "game/services/orvanta_services.h"
 
 namespace duckrail {
 
@@ -154,19 +155,15 @@ void UIManager::UpdatePlayerHearts(int index) {
 }
 
 void UIManager::DisplayLosePanel() {
-  // The failed level (read with 0 for an absent key) is reported through the publisher
-  // services once that bridge exists.
   const int level = Prefs::Current().GetInt("LEVEL", 0);
-  (void)level;
+  if (OrvantaDataManagement::instance) OrvantaDataManagement::instance->FaliedLevel(level);
   SetActive(losePanel, true);
 }
 
 void UIManager::DisplayWinPanel(int score) {
   SetText(gemText, std::to_string(score));
-  // The completed level and its score are reported through the publisher services once that
-  // bridge exists.
   const int level = Prefs::Current().GetInt("LEVEL", 0);
-  (void)level;
+  if (OrvantaDataManagement::instance) OrvantaDataManagement::instance->CompleteLevel(level, score);
   SetActive(winPanel, true);
 }
 
@@ -189,7 +186,8 @@ void UIManager::UpdatePostLevelBar(float amount) {
 }
 
 void UIManager::RestartLevel() {
-  // The "Retry" click is reported through the publisher services once that bridge exists.
+  if (OrvantaDataManagement::instance)
+    OrvantaDataManagement::instance->ClickEvent("Button", "Retry");
   SceneManager::LoadScene(SceneManager::ActiveSceneBuildIndex());
 }
 

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "autoplay/hunter_bot.h"
+#include "engine/core/behaviour.h"
 #include "engine/core/layer_mask.h"
 #include "engine/core/scene.h"
+#include "engine/input/input.h"
 #include "engine/physics/colliders.h"
+#include "engine/ui/ui_rect.h"
+#include "game/player/first_person_controller.h"
 #include "game/player/simple_gun.h"
 #include "tests/support/scene_fixture.h"
 
@@ -101,6 +105,42 @@ TEST_F(HunterBotTest, TheIdleBotOnlyStartsTheLevelAndThePerfectOneShootsAStillTa
   // The press lands with the view on the target: the crosshair's cast meets it.
   ASSERT_TRUE(gun_->crosshairHit.object);
   EXPECT_EQ(gun_->crosshairHit.object->Name(), "sitting duck");
+}
+
+/// Counts the presses of the primary pointer the game sees.
+class PressCounter : public Behaviour {
+ public:
+  void OnUpdate() override { presses += Input::PrimaryPressed() ? 1 : 0; }
+  int presses = 0;
+};
+
+TEST_F(HunterBotTest, InTheTappingStepTheBotTapsTheTapAreaTwelveTimesASecondOrAsOftenAsTold) {
+  for (std::optional<int> taps : {std::optional<int>(), std::optional<int>(5)}) {
+    BotOptions options;
+    options.frameTime = kFrame;
+    options.taps = taps;
+    HunterBot bot(Script(), options);
+    for (int frame = 0; frame < 10; ++frame) {  // past the shoot tutorial
+      bot.Think();
+      Step(kFrame);
+    }
+    SceneObject& area = CreateObject("Tap Area", &FindByName("UI")->GetTransform());
+    UiRect& rect = area.AddComponent<UiRect>();
+    rect.anchorMin = glm::vec2(0.0f);
+    rect.anchorMax = glm::vec2(1.0f);
+    rect.sizeDelta = glm::vec2(0.0f);
+    auto& counter = CreateObject("counter").AddComponent<PressCounter>();
+    const float pitch = gun_->firstPersonController->playerPitch;
+    for (int frame = 0; frame < 150; ++frame) {  // 2.5 s
+      bot.Think();
+      Step(kFrame);
+    }
+    EXPECT_EQ(counter.presses, taps.value_or(30)) << taps.value_or(-1);
+    EXPECT_EQ(gun_->firstPersonController->playerPitch, pitch);  // no aiming meanwhile
+    Destroy(area);
+    Destroy(counter.Owner());
+    Step(kFrame);
+  }
 }
 
 }  // namespace

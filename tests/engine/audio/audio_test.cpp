@@ -34,6 +34,7 @@ class AudioDevice : public ::testing::Test {
   AudioDevice() { setenv("SDL_AUDIODRIVER", "dummy", 1); }
   ~AudioDevice() override {
     Audio::SetPaused(false);
+    Audio::SetMuted(false);
     unsetenv("SDL_AUDIODRIVER");
   }
   Engine engine;
@@ -57,6 +58,24 @@ TEST_F(AudioDevice, PlaysByNameWithTheDummyDriverAndHonoursThePauseFlag) {
   EXPECT_TRUE(Audio::IsPaused());
   EXPECT_FALSE(Audio::Play("shot"));  // dropped while paused
   Audio::SetPaused(false);
+  EXPECT_TRUE(Audio::Play("shot"));
+}
+
+TEST_F(AudioDevice, MuteStopsWhatPlaysDropsNewSoundsAndOutlivesAPause) {
+  AudioModule& audio = InstallAudio(engine);
+  ASSERT_TRUE(audio.IsOpen());
+  ASSERT_TRUE(Audio::Play("quack"));
+  ASSERT_GE(audio.PlayingCount(), 1);
+  Audio::SetMuted(true);
+  EXPECT_TRUE(Audio::IsMuted());
+  EXPECT_EQ(audio.PlayingCount(), 0);
+  EXPECT_FALSE(Audio::Play("shot"));
+  // A pause and its resume leave the player's mute alone.
+  Audio::SetPaused(true);
+  Audio::SetPaused(false);
+  EXPECT_TRUE(Audio::IsMuted());
+  EXPECT_FALSE(Audio::Play("shot"));
+  Audio::SetMuted(false);
   EXPECT_TRUE(Audio::Play("shot"));
 }
 

@@ -84,6 +84,29 @@ TEST_F(BodiesTest, ImpulsesAndTorqueImpulsesActInWorldAxes) {
   EXPECT_EQ(ball.GetTransform().Position(), held);
 }
 
+TEST_F(BodiesTest, SpinIsCappedAtTheBodysMaximumAngularSpeed) {
+  struct Case {
+    float maxSpin;  // < 0: the default
+    float torque;   // about world up, on a sphere of inertia 0.1
+    float expected;
+  };
+  const Case cases[] = {{-1.0f, 100.0f, 7.0f}, {20.0f, 100.0f, 20.0f}, {20.0f, 0.5f, 5.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "max " << c.maxSpin << " torque " << c.torque);
+    SceneObject& ball = Ball("Ball", glm::vec3(0, 5, 0), 0.5f);
+    auto* body = ball.GetComponent<RigidBody>();
+    EXPECT_FLOAT_EQ(body->MaxAngularVelocity(), 7.0f);
+    if (c.maxSpin >= 0.0f) body->SetMaxAngularVelocity(c.maxSpin);
+    body->SetUseGravity(false);
+    body->SetAngularDrag(0.0f);
+    body->AddTorque(glm::vec3(0, c.torque, 0));
+    Steps(3);
+    EXPECT_NEAR(glm::length(body->AngularVelocity()), c.expected, 1e-3f);
+    EXPECT_NEAR(body->AngularVelocity().y, c.expected, 1e-3f);  // slowed, not turned
+    DestroyImmediate(ball);
+  }
+}
+
 TEST_F(BodiesTest, KinematicBodiesFollowTheirTransformsAndPushDynamicOnes) {
   Ground();
   SceneObject& pusher = Make("Pusher", glm::vec3(-3, 0.5f, 0));

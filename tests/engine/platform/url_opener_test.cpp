@@ -26,7 +26,8 @@ TEST(UrlOpenerTest, AcceptsOnlySafeAddressesOfKnownSchemes) {
       {"http://example.com", true},
       {"https://example.com/a?b=1&c=2#top", true},
       {"HTTPS://Example.com", true},
-      {"mailto:team@example.com", true},
+      {"https://user@example.com:8443/x", true},
+      {"http://[::1]:8080/", true},
       {"instagram://user?username=duckrail", true},
       {"twitter://user?id=1234567890", true},
       {"http://https://example.com", true},  // the link text puts "http://" before any identifier
@@ -54,6 +55,19 @@ TEST(UrlOpenerTest, AcceptsOnlySafeAddressesOfKnownSchemes) {
       {"http:/example.com", false},
       {"http://", false},
       {"mailto:", false},
+      // Schemes the game never opens, however harmless they look.
+      {"mailto:team@example.com", false},
+      {"mailto:a@example.com?attach=/home/player/.ssh/id_rsa", false},
+      {"MAILTO:a@example.com", false},
+      {"sms:+441234", false},
+      // Hierarchical addresses without a host.
+      {"https:///", false},
+      {"https:///etc/passwd", false},
+      {"http://?q=1", false},
+      {"http://#top", false},
+      {"http://user:pw@/", false},
+      {"https://:443/", false},
+      {"instagram:///user?username=x", false},
       {"https://example.com/" + std::string(kMaxUrlLength, 'a'), false},
   };
   for (const Case& c : cases) {
@@ -79,9 +93,9 @@ TEST(UrlOpenerTest, RecorderKeepsOrderUntilCleared) {
   RecordingUrlOpener opener;
   opener.Open("https://a.example");
   opener.Open("bad address");
-  opener.Open("mailto:b@example.com");
+  opener.Open("twitter://user?id=1");
   EXPECT_EQ(opener.Opened(),
-            (std::vector<std::string>{"https://a.example", "mailto:b@example.com"}));
+            (std::vector<std::string>{"https://a.example", "twitter://user?id=1"}));
   opener.Clear();
   EXPECT_TRUE(opener.Opened().empty());
 }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <set>
 #include <tuple>
+#include <vector>
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -127,6 +128,21 @@ TEST_F(RenderGlTest, ObjectAppearsWhereTheCameraProjectsItAndSkyElsewhere) {
   }
   // Drawn once for the camera and once into the shadow map.
   EXPECT_EQ(renderer_->LastFrameStats().meshInstances, 2);
+}
+
+TEST_F(RenderGlTest, TheSkyFillsWhatOpaqueMeshesLeaveAndTransparentOnesBlendOverIt) {
+  Camera& camera = MakeWorld();
+  MeshRenderer& box = MakeMesh("Box", PrimitiveShape::Box, {-1.0f, 0.0f, 10.0f}, kRed);
+  box.sharedMaterial->unlit = true;
+  const glm::vec4 glass(0.0f, 0.0f, 1.0f, 0.5f);
+  MeshRenderer& pane = MakeMesh("Pane", PrimitiveShape::Box, {1.0f, 0.0f, 10.0f}, glass);
+  pane.sharedMaterial->unlit = true;
+  const Image image = renderer_->ReadScreen();
+  EXPECT_LE(Diff(PixelAt(image, camera.WorldToScreen({-1.0f, 0.0f, 9.5f})), kRed), 2);
+  // Half the glass over the sky behind it.
+  const glm::vec4 blended = glm::mix(kSky, glm::vec4(0.0f, 0.0f, 1.0f, 1.0f), 0.5f);
+  EXPECT_LE(Diff(PixelAt(image, camera.WorldToScreen({1.0f, 0.0f, 9.5f})), blended), 3);
+  EXPECT_LE(Diff(image.At(5, 5), kSky), 2);
 }
 
 TEST_F(RenderGlTest, LitFacesFacingTheLightAreBrighterAndShadowsFallOnTheGround) {
@@ -245,6 +261,45 @@ TEST_F(RenderGlTest, UiQuadsDrawOverTheSceneWithTheirTextures) {
   EXPECT_LE(Diff(image.At(50, 80), kSky), 2);
   EXPECT_EQ(renderer_->LastFrameStats().uiQuads, 2);
   DestroyTexture(texture);
+}
+
+TEST_F(RenderGlTest, UiQuadsOfSixteenTexturesShareOneDrawAndEachShowsItsOwn) {
+  MakeWorld();
+  // 17 one-texel textures of distinct colours (and the white of untextured quads): the first
+  // sixteen share a draw, the seventeenth starts the next.
+  std::vector<TextureId> textures;
+  std::vector<glm::vec4> colors;
+  for (int i = 0; i < 17; ++i) {
+    const glm::vec4 c(static_cast<float>(i) / 16.0f, 1.0f - static_cast<float>(i) / 16.0f,
+                      static_cast<float>(i % 3) / 2.0f, 1.0f);
+    const std::uint8_t texel[] = {static_cast<std::uint8_t>(std::lround(c.r * 255)),
+                                  static_cast<std::uint8_t>(std::lround(c.g * 255)),
+                                  static_cast<std::uint8_t>(std::lround(c.b * 255)), 255};
+    textures.push_back(CreateTexture(1, 1, texel, TextureFilter::Nearest));
+    colors.push_back(c);
+  }
+  int count = 16;
+  painter_ = renderer_->AddOverlayPainter([&](UiDrawList& list, glm::ivec2) {
+    for (int i = 0; i < count; ++i) {
+      list.AddQuad({10.0f + 30.0f * static_cast<float>(i), 100.0f, 20.0f, 20.0f}, UvRect{},
+                   glm::vec4(1.0f), textures[static_cast<std::size_t>(i)]);
+    }
+  });
+  const int sceneDraws = [&] {
+    count = 0;
+    renderer_->RenderFrame();
+    return renderer_->LastFrameStats().drawCalls;
+  }();
+  count = 16;
+  const Image image = renderer_->ReadScreen();
+  for (int i = 0; i < 16; ++i) {
+    EXPECT_LE(Diff(image.At(20 + 30 * i, 110), colors[static_cast<std::size_t>(i)]), 2) << i;
+  }
+  EXPECT_EQ(renderer_->LastFrameStats().drawCalls, sceneDraws + 1);
+  count = 17;
+  renderer_->RenderFrame();
+  EXPECT_EQ(renderer_->LastFrameStats().drawCalls, sceneDraws + 2);
+  for (TextureId t : textures) DestroyTexture(t);
 }
 
 TEST_F(RenderGlTest, ManyObjectsOfFewKindsTakeOneDrawPerKind) {

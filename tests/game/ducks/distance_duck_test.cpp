@@ -54,7 +54,7 @@ class DistanceDuckTest : public LevelFixture {
     });
     return found;
   }
-  glm::vec3 Eye() { return Hunter().GetTransform().GetChild(2)->Position(); }
+  glm::vec3 Eye() { return Gun().viewPoint->Position(); }
 };
 
 TEST_F(DistanceDuckTest, GeneratorLogsEveryDelayAtTheHandOverAndSpawnsEachOnItsOwnDelay) {

@@ -7,8 +7,12 @@
 #include "engine/path/path_holder.h"
 #include "engine/physics/colliders.h"
 #include "engine/physics/rigid_body.h"
+#include "game/ducks/death_manager.h"
+#include "game/ducks/distance_duck_controller.h"
+#include "game/ducks/distance_duck_manager.h"
 #include "game/ducks/duck_controller.h"
 #include "game/ducks/duck_ragdoll_controller.h"
+#include "game/ducks/water_duck_controller.h"
 #include "tests/game/game_fixture.h"
 
 namespace duckrail {
@@ -203,30 +207,114 @@ TEST_F(DucksTest, KnockBackAndThrowPushEveryBody) {
 }
 
 // A shot duck drops as a ragdoll (its root box still on) and comes to rest on the ground.
-TEST_F(DucksTest, ShotDuckFallsSettlesAndSleeps) {
-  StartPlaying();
-  SceneObject& ground = CreateObject("Test Ground");
-  ground.GetTransform().SetPosition(glm::vec3(0, -0.5f, 30));
-  ground.AddComponent<BoxCollider>().SetSize(glm::vec3(40, 1, 40));
-  DuckController& duck = MakeDuck({0, 4, 30});
-  SceneObject& body = duck.Owner();
-  duck.health = 0.5f;
-  duck.UpdateHealth();
+TEST_F(DucksTest, ShotDucksOfEveryKindFallWhereTheyWereHitAndSleepOnDeckOrWater) {
+  LoadLevel();
+  for (std::size_t i = 0; i < Gm().platforms->size(); ++i) PlatformAt(int(i)).duckNumbers = 0;
+  Tap();
+  StepSeconds(1.05f, kFrame);  // platform 1 ahead, no duck flying into the fallen ones
+  // Platform 1's deck (its top at y = -2) and a patch of water tiles beside it (top at -3).
+  const float deck = PlatformAt(1).GetTransform().Position().y;
+  SceneObject& water =
+      *duckrail::Spawn(*Templates::Load("Water"), {-12, -3, 40}, glm::quat(1, 0, 0, 0));
+  const float pond = water.GetTransform().Position().y;
+  enum class Kind { Path, Water, Distance };
+  struct Case {
+    Kind kind;
+    glm::vec3 at;
+    glm::vec3 euler;
+    float surface;
+  };
+  const std::vector<Case> cases = {
+      {Kind::Path, {0, 2, 22}, {0, 0, 180}, deck},
+      {Kind::Path, {2.5f, 5, 30}, {40, 30, 160}, deck},
+      {Kind::Path, {-2.5f, 8, 37}, {-70, 0, 90}, deck},
+      {Kind::Water, {0, 0, 26}, {0, 90, 0}, deck},
+      {Kind::Distance, {2, 10, 34}, {0, 200, 20}, deck},
+      {Kind::Distance, {-2, 3, 30}, {80, 0, 0}, deck},
+      {Kind::Path, {-15, 0, 33}, {0, 0, 180}, pond},
+      {Kind::Path, {-9, 6, 44}, {20, 90, 200}, pond},
+      {Kind::Water, {-12, -1.5f, 36}, {0, 0, 0}, pond},
+      {Kind::Water, {-15, -1.5f, 46}, {0, 270, 0}, pond},
+      {Kind::Distance, {-9, 12, 38}, {0, 0, 0}, pond},
+      {Kind::Distance, {-14, 4, 42}, {-30, 45, 0}, pond},
+  };
+  struct Dead {
+    SceneObject* root;
+    std::vector<RigidBody*> limbs;
+    RigidBody* helmet;
+  };
+  std::vector<Dead> dead;
+  for (const Case& c : cases) {
+    const char* name = c.kind == Kind::Path    ? "Duck"
+                       : c.kind == Kind::Water ? "Water Duck"
+                                               : "Distance Duck";
+    SceneObject& duck = *duckrail::Spawn(*Templates::Load(name), c.at, Euler(c.euler));
+    if (c.kind == Kind::Water) {
+      duck.AddComponent<WaterDuckController>().highPoint = &CreateObject("Far").GetTransform();
+    } else if (c.kind == Kind::Distance) {
+      duck.AddComponent<DistanceDuckController>().HighPosition = c.at;
+    }
+    dead.push_back({&duck, {}, nullptr});
+  }
   Step(kFrame);
-  const std::vector<RigidBody*> limbs = body.GetComponentsInChildren<RigidBody>();
-  ASSERT_EQ(limbs.size(), 12u);
+  for (Dead& d : dead) {
+    SceneObject& duck = *d.root;
+    Transform* helmet = nullptr;
+    if (auto* path = duck.GetComponent<DuckController>()) {
+      helmet = path->helmet.Get();
+      path->UpdateHealth();
+    } else if (auto* swimmer = duck.GetComponent<WaterDuckController>()) {
+      helmet = duck.GetComponent<DeathManager>()->helmet.Get();
+      swimmer->Die();
+    } else {
+      SceneObject& body = duck.GetTransform().GetChild(0)->Owner();
+      helmet = body.GetComponent<DeathManager>()->helmet.Get();
+      body.GetComponent<DistanceDuckManager>()->Die();
+    }
+    d.limbs = duck.GetComponentsInChildren<RigidBody>();
+    d.helmet = helmet ? helmet->Owner().GetComponent<RigidBody>() : nullptr;
+    EXPECT_GE(d.limbs.size(), 12u);
+  }
   auto asleep = [&] {
-    for (RigidBody* b : limbs) {
-      if (!b->IsSleeping()) return false;
+    for (const Dead& d : dead) {
+      if (d.helmet && !d.helmet->IsSleeping()) return false;
+      for (RigidBody* b : d.limbs) {
+        if (!b->IsSleeping()) return false;
+      }
     }
     return true;
   };
-  for (float t = 0.0f; t < 15.0f && !asleep(); t += kFrame) Step(kFrame);
-  EXPECT_TRUE(asleep()) << "still moving after 15 seconds";
-  for (RigidBody* b : limbs) {
-    const float y = b->GetTransform().Position().y;
-    EXPECT_GT(y, -0.05f) << b->Owner().Name();  // on the ground, not through it
-    EXPECT_LT(y, 1.5f) << b->Owner().Name();
+  float fastestLimb = 0.0f, fastestHelmet = 0.0f, fastestSpin = 0.0f;
+  for (float t = 0.0f; t < 30.0f && !asleep(); t += kFrame) {
+    Step(kFrame);
+    for (const Dead& d : dead) {
+      for (RigidBody* b : d.limbs) fastestLimb = std::max(fastestLimb, glm::length(b->Velocity()));
+      if (d.helmet) {
+        fastestHelmet = std::max(fastestHelmet, glm::length(d.helmet->Velocity()));
+        fastestSpin = std::max(fastestSpin, glm::length(d.helmet->AngularVelocity()));
+      }
+    }
+  }
+  EXPECT_TRUE(asleep()) << "still moving after 30 seconds";
+  // Nothing is flung: a limb moves no faster than a fall from the highest start would give.
+  EXPECT_LT(fastestLimb, 20.0f);
+  EXPECT_LT(fastestHelmet, 20.0f);
+  EXPECT_LE(fastestSpin, 7.01f);  // the bodies' spin limit
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    for (RigidBody* b : dead[i].limbs) {
+      const glm::vec3 p = b->GetTransform().Position();
+      EXPECT_GT(p.y, c.surface - 0.1f) << i << " " << b->Owner().Name();  // on it, not through
+      EXPECT_LT(p.y, c.surface + 2.0f) << i << " " << b->Owner().Name();
+      // Where it was hit, give or take a tumble.
+      EXPECT_LT(glm::length(glm::vec2(p.x - c.at.x, p.z - c.at.z)), 4.5f)
+          << i << " " << b->Owner().Name();
+    }
+    if (RigidBody* helmet = dead[i].helmet) {
+      const glm::vec3 p = helmet->GetTransform().Position();
+      // Knocked up and off, it lands near; it may roll off a deck's edge into the lake.
+      EXPECT_LT(glm::length(glm::vec2(p.x - c.at.x, p.z - c.at.z)), 10.0f) << i << " helmet";
+    }
   }
 }
 

@@ -26,7 +26,7 @@ class SimpleGunTest : public LevelFixture {
   void Shoot() { Tap(Button()); }
   /// A duck that stays where it is put, straight ahead of the hunter's eye.
   DuckController& DuckAhead(float distance = 14.0f) {
-    const glm::vec3 eye = Hunter().GetTransform().GetChild(2)->Position();
+    const glm::vec3 eye = Gun().viewPoint->Position();
     SceneObject* duck = duckrail::Spawn(*Templates::Load("Duck"), eye + glm::vec3(0, 0, distance),
                                         glm::quat(1, 0, 0, 0));
     Step(kFrame);

@@ -1,0 +1,268 @@
+#include "app/autoplay_cli.h"
+
+#include <SDL.h>
+#include <CLI/CLI.hpp>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <thread>
+
+#include "autoplay/hunter_bot.h"
+#include "autoplay/level_run.h"
+#include "autoplay/replay.h"
+#include "engine/core/log.h"
+#include "engine/storage/data_dir.h"
+#include "engine/storage/prefs.h"
+
+namespace duckrail {
+
+namespace {
+
+/// The saved integers a session starts from, and a replay restores.
+constexpr const char* kSavedKeys[] = {"LEVEL", "GEM"};
+/// Game time after which a level run that is still going is ended (a bot stuck for good).
+constexpr double kLongestRun = 900.0;
+/// The largest replay file read.
+constexpr std::uintmax_t kLargestReplay = 256u << 20;
+/// The exit code of a run on a level scene with nothing to play.
+constexpr int kEmptyLevelExit = 3;
+
+/// The input of a bot session: what the bot pushes (or, in a replay, what was recorded), frame
+/// by frame, optionally recorded. In a window it also pumps SDL's queue for the quit request;
+/// the window's own pointer and keys are not game input here, so that a session in the window
+/// is the same session as headless.
+class SessionInput final : public InputSource {
+ public:
+  SessionInput(bool pumpWindow, const Replay* playback, std::vector<ReplayEvent>* recording)
+      : pumpWindow_(pumpWindow), playback_(playback), recording_(recording) {}
+
+  ScriptedInputSource& Script() { return script_; }
+
+  void Poll(std::vector<InputEvent>& events) override {
+    if (pumpWindow_) PumpWindow();
+    const std::size_t first = events.size();
+    if (playback_) {
+      while (next_ < playback_->events.size() && playback_->events[next_].frame == frame_) {
+        events.push_back(playback_->events[next_++].event);
+      }
+    } else {
+      script_.Poll(events);
+    }
+    if (recording_) {
+      for (std::size_t i = first; i < events.size(); ++i)
+        recording_->push_back({frame_, events[i]});
+    }
+    ++frame_;
+  }
+
+ private:
+  static void PumpWindow() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+      if (event.type == SDL_QUIT) {
+        if (Engine* engine = Engine::CurrentOrNull()) engine->RequestQuit();
+      }
+    }
+  }
+
+  bool pumpWindow_;
+  const Replay* playback_;
+  std::vector<ReplayEvent>* recording_;
+  ScriptedInputSource script_;
+  std::int64_t frame_ = 0;
+  std::size_t next_ = 0;
+};
+
+bool ReadReplayFile(const std::string& file, Replay& replay, const std::string& contentDir,
+                    std::string& error) {
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(file, ec);
+  if (ec) {
+    error = "cannot be read";
+    return false;
+  }
+  if (size > kLargestReplay) {
+    error = "is too large to be a replay";
+    return false;
+  }
+  std::ifstream in(file, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in && !in.eof()) {
+    error = "cannot be read";
+    return false;
+  }
+  return ParseReplay(text, replay, error) &&
+         CheckReplayMatches(replay, GameVersion(), ContentFingerprint(contentDir), error);
+}
+
+void PrintLine(const std::string& line) {
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+void AutoplayCli::AddTo(CLI::App& cli) {
+  cli.add_flag("--autoplay", autoplay_, "Let the bot play; one summary line per level run");
+  cli.add_option("--bot", bot_, "The bot: perfect, human or idle")
+      ->check(CLI::IsMember({"perfect", "human", "idle"}));
+  cli.add_option("--runs", runs_, "Level runs before the process ends (balance: runs per level)")
+      ->check(CLI::PositiveNumber);
+  cli.add_option("--taps", taps_, "Taps the bot makes in the post-level tapping step")
+      ->check(CLI::NonNegativeNumber);
+  cli.add_option("--record", record_, "Write the session's seed and input events to this file");
+  cli.add_option("--replay", replay_, "Play a recorded session back");
+  cli.add_flag("--balance", balance_, "Play every level with the human bot and report");
+  cli.add_option("--out", out_, "Directory of the balance report's CSV and plot");
+  cli.add_option("--jobs", jobs_, "Worker processes of the balance report")
+      ->check(CLI::PositiveNumber);
+}
+
+int AutoplayCli::Run(const PlaySettings& settings) const {
+  if (balance_) return Balance(settings);
+  return Autoplay(settings);
+}
+
+int AutoplayCli::Autoplay(const PlaySettings& settings) const {
+  const bool replaying = !replay_.empty();
+  const std::string contentDir = settings.runner.contentDir.string();
+  Replay playback;
+  if (replaying) {
+    std::string error;
+    if (!ReadReplayFile(replay_, playback, contentDir, error)) {
+      Log::Error("replay {}: {}; it cannot be played back", replay_, error);
+      return 2;
+    }
+  }
+
+  Replay recording;
+  recording.gameVersion = GameVersion();
+  recording.seed = replaying ? playback.seed : settings.seed.value_or(1);
+  recording.frameTime =
+      replaying ? playback.frameTime : static_cast<float>(1.0 / std::max(settings.fps, 1.0));
+  recording.startScene = replaying ? playback.startScene : std::max(settings.level, 0);
+  if (replaying) {
+    recording.save = playback.save;
+  } else {
+    // The session starts from the player's save but never writes it: a bot's wins and losses
+    // are not the player's progress.
+    std::unique_ptr<Prefs> stored = Prefs::OpenInDataDir(ResolveDataDir(settings.runner.dataDir));
+    for (const char* key : kSavedKeys) {
+      if (stored->HasKey(key)) recording.save[key] = stored->GetInt(key, 0);
+    }
+  }
+  const bool window = !settings.headless && settings.screenshot.empty();
+  const int runLimit = replaying   ? playback.runs
+                       : runs_ > 0 ? runs_
+                       : window    ? std::numeric_limits<int>::max()
+                                   : 1;
+  const std::int64_t frameLimit = replaying              ? playback.frames
+                                  : settings.frames >= 0 ? settings.frames
+                                                         : std::numeric_limits<std::int64_t>::max();
+
+  RunnerOptions options = settings.runner;
+  options.inMemoryPrefs = true;
+  options.seed = recording.seed;
+  options.window = window;
+  options.offscreen = !settings.screenshot.empty();
+  SessionInput* input = nullptr;
+  const bool recordingWanted = !record_.empty();
+  options.inputSource = [&]() -> std::unique_ptr<InputSource> {
+    auto source = std::make_unique<SessionInput>(window, replaying ? &playback : nullptr,
+                                                 recordingWanted ? &recording.events : nullptr);
+    input = source.get();
+    return source;
+  };
+  Runner runner(options);
+  std::string error;
+  if (!runner.Start(error)) {
+    Log::Error("cannot start: {}", error);
+    return 1;
+  }
+  for (const auto& [key, value] : recording.save) runner.GetPrefs().SetInt(key, value);
+  Engine& engine = runner.GetEngine();
+  if (!engine.LoadSceneNow(recording.startScene)) return 1;
+
+  std::optional<BotKind> kind = ParseBotKind(bot_);
+  BotOptions botOptions;
+  botOptions.kind = kind.value_or(BotKind::Perfect);
+  botOptions.seed = recording.seed;
+  botOptions.frameTime = recording.frameTime;
+  if (taps_ >= 0) botOptions.taps = taps_;
+  HunterBot bot(input->Script(), botOptions);
+
+  LevelRunWatcher watcher;
+  int runsDone = 0;
+  int exitCode = 0;
+  std::int64_t frame = 0;
+  using Clock = std::chrono::steady_clock;
+  const auto started = Clock::now();
+  const auto frameLength = std::chrono::duration<double>(recording.frameTime);
+  auto finishRun = [&](const RunSummary& summary) {
+    PrintLine(FormatSummary(summary));
+    ++runsDone;
+  };
+  while (frame < frameLimit && runsDone < runLimit && !engine.QuitRequested()) {
+    if (!replaying) bot.Think();
+    runner.Step(recording.frameTime);
+    ++frame;
+    if (window) {
+      // The same fixed frame time as headless, paced to real time.
+      std::this_thread::sleep_until(started + std::chrono::duration_cast<Clock::duration>(
+                                                  frameLength * static_cast<double>(frame)));
+    }
+    const LevelRunWatcher::Event event = watcher.AfterFrame();
+    if (event == LevelRunWatcher::Event::Empty) {
+      PrintLine(fmt::format("autoplay: level {} is empty: its scene has nothing to play",
+                            watcher.EmptyLevel()));
+      exitCode = kEmptyLevelExit;
+      break;
+    }
+    std::string restart;
+    if (event == LevelRunWatcher::Event::Finished) {
+      finishRun(watcher.Finished());
+      restart = watcher.Finished().result;
+    } else if (watcher.Running() && watcher.RunTime() > kLongestRun) {
+      if (auto summary = watcher.Abandon()) finishRun(*summary);
+      restart = "ended";
+    }
+    if (restart.empty() || runsDone >= runLimit) continue;
+    if (restart == "lost" || restart == "won") {
+      // Through the panel's button, as a player would (a replay has these clicks recorded).
+      const char* button =
+          restart == "lost" ? "UI/Lose Panel/Retry Button" : "UI/Win Panel/Next Button";
+      if (auto where = HunterBot::WidgetCentre(button); where && !replaying) bot.Click(*where);
+    } else {
+      // The level stopped with no panel to go on from: play it again.
+      engine.LoadSceneNow(engine.ActiveScene().BuildIndex());
+    }
+  }
+  if (exitCode == 0 && runsDone < runLimit) {
+    if (auto summary = watcher.Abandon()) finishRun(*summary);
+  }
+
+  if (recordingWanted) {
+    recording.content = ContentFingerprint(contentDir);
+    recording.runs = std::max(runsDone, 1);
+    recording.frames = std::max<std::int64_t>(frame, 1);
+    std::ofstream out(record_, std::ios::binary | std::ios::trunc);
+    out << FormatReplay(recording);
+    if (!out) {
+      Log::Error("cannot write the replay {}", record_);
+      return 1;
+    }
+  }
+  if (!settings.screenshot.empty()) {
+    if (!runner.Screenshot(settings.screenshot, error)) {
+      Log::Error("cannot write the screenshot: {}", error);
+      return 1;
+    }
+  }
+  return exitCode;
+}
+
+}  // namespace duckrail

@@ -1,0 +1,60 @@
+// The executable's bot modes: `--autoplay` (the bot plays, printing one summary line per level
+// run), `--record FILE` / `--replay FILE` (replays), and `--balance` (many runs of the human-like
+// bot on every level, summed up as a table, CSV and a plot).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "app/runner.h"
+
+namespace CLI {
+class App;
+}
+
+namespace duckrail {
+
+/// How the executable was asked to run, apart from the bot's own options.
+struct PlaySettings {
+  RunnerOptions runner;
+  /// No window and no rendering.
+  bool headless = false;
+  /// Render offscreen and write the last frame to this PNG.
+  std::string screenshot;
+  /// Frames to run in all (negative: no limit).
+  int frames = -1;
+  double fps = 60.0;
+  /// The level scene to start with (0 or less: the start-up scene, which loads the stored one).
+  int level = -1;
+  std::optional<std::uint32_t> seed;
+  /// The executable itself, for the balance report's worker processes.
+  std::string executable;
+};
+
+/// The bot's command-line options.
+class AutoplayCli {
+ public:
+  /// Adds the options to the command line.
+  void AddTo(CLI::App& cli);
+  /// True when one of the bot modes was asked for.
+  bool Wanted() const { return autoplay_ || balance_ || !replay_.empty(); }
+  /// Runs the asked mode; returns the process exit code.
+  int Run(const PlaySettings& settings) const;
+
+ private:
+  int Autoplay(const PlaySettings& settings) const;
+  int Balance(const PlaySettings& settings) const;
+
+  bool autoplay_ = false;
+  std::string bot_ = "perfect";
+  int runs_ = 0;
+  int taps_ = -1;
+  std::string record_;
+  std::string replay_;
+  bool balance_ = false;
+  std::string out_ = ".";
+  int jobs_ = 0;
+};
+
+}  // namespace duckrail

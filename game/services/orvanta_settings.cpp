@@ -1,0 +1,218 @@
+#include "game/services/orvanta_settings.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <variant>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/content/content.h"
+#include "engine/content/templates.h"
+#include "engine/core/log.h"
+#include "engine/storage/prefs.h"
+
+namespace duckrail {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+using Member = std::variant<bool OrvantaSettings::*, std::string OrvantaSettings::*>;
+
+struct Field {
+  std::string_view name;
+  Member member;
+};
+
+// Every field, in the record's order.
+const Field kFields[] = {
+    {"version", &OrvantaSettings::version},
+    {"useATTPopup", &OrvantaSettings::useATTPopup},
+    {"usePushNotifications", &OrvantaSettings::usePushNotifications},
+    {"useFacebook", &OrvantaSettings::useFacebook},
+    {"facebookGameID", &OrvantaSettings::facebookGameID},
+    {"useGameAnalytics", &OrvantaSettings::useGameAnalytics},
+    {"iOSGameKey", &OrvantaSettings::iOSGameKey},
+    {"iOSSecretKey", &OrvantaSettings::iOSSecretKey},
+    {"androidGameKey", &OrvantaSettings::androidGameKey},
+    {"androidSecretKey", &OrvantaSettings::androidSecretKey},
+    {"useAttribution", &OrvantaSettings::useAttribution},
+    {"attributionApiKey", &OrvantaSettings::attributionApiKey},
+    {"playLocalVideos", &OrvantaSettings::playLocalVideos},
+    {"playRemoteVideos", &OrvantaSettings::playRemoteVideos},
+    {"useThumbnailAds", &OrvantaSettings::useThumbnailAds},
+    {"iOSThumbnailAssetKey", &OrvantaSettings::iOSThumbnailAssetKey},
+    {"iOSThumbnailAdUnitId", &OrvantaSettings::iOSThumbnailAdUnitId},
+    {"androidThumbnailAssetKey", &OrvantaSettings::androidThumbnailAssetKey},
+    {"androidThumbnailAdUnitId", &OrvantaSettings::androidThumbnailAdUnitId},
+    {"useGdpr", &OrvantaSettings::useGdpr},
+    {"useAds", &OrvantaSettings::useAds},
+    {"adsSdkKey", &OrvantaSettings::adsSdkKey},
+    {"iOSInterstitialAdUnitId", &OrvantaSettings::iOSInterstitialAdUnitId},
+    {"iOSRewardedAdUnitId", &OrvantaSettings::iOSRewardedAdUnitId},
+    {"iOSBannerAdUnitId", &OrvantaSettings::iOSBannerAdUnitId},
+    {"androidInterstitialAdUnitId", &OrvantaSettings::androidInterstitialAdUnitId},
+    {"androidRewardedAdUnitId", &OrvantaSettings::androidRewardedAdUnitId},
+    {"androidBannerAdUnitId", &OrvantaSettings::androidBannerAdUnitId},
+    {"instagramUserName", &OrvantaSettings::instagramUserName},
+    {"twitterUserId", &OrvantaSettings::twitterUserId},
+};
+
+const Field* FindField(std::string_view name) {
+  for (const Field& field : kFields) {
+    if (field.name == name) return &field;
+  }
+  return nullptr;
+}
+
+fs::path ShippedFile(const std::string& contentDir) {
+  return fs::path(contentDir) / "settings" / (std::string(OrvantaSettings::kName) + ".json");
+}
+
+// Reads a JSON object file; false (with a fault) when it exists but is not one. A missing file
+// is no fault when `optional`.
+bool ReadObject(const fs::path& file, bool optional, Json& out, std::vector<std::string>& faults) {
+  std::error_code error;
+  if (!fs::exists(file, error)) {
+    if (!optional) faults.push_back(file.string() + ": missing");
+    return false;
+  }
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    faults.push_back(file.string() + ": cannot be read");
+    return false;
+  }
+  // Depth-limited: a hostile file cannot exhaust the stack.
+  bool tooDeep = false;
+  auto limit = [&](int d, Json::parse_event_t event, Json&) {
+    if (event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) {
+      if (d > 8) tooDeep = true;
+    }
+    return !tooDeep;
+  };
+  out = Json::parse(in, limit, false);
+  if (tooDeep || out.is_discarded() || !out.is_object()) {
+    faults.push_back(file.string() + ": expected a JSON object of settings");
+    out = Json();
+    return false;
+  }
+  return true;
+}
+
+void Apply(const Json& doc, std::string_view source, OrvantaSettings& settings,
+           std::vector<std::string>& faults) {
+  for (auto it = doc.begin(); it != doc.end(); ++it) {
+    const Field* field = FindField(it.key());
+    if (!field) {
+      faults.push_back(std::string(source) + ": /" + it.key() + ": unknown setting");
+      continue;
+    }
+    const Json& value = it.value();
+    std::visit(
+        [&](auto member) {
+          using T = std::remove_reference_t<decltype(settings.*member)>;
+          if constexpr (std::is_same_v<T, bool>) {
+            if (value.is_boolean()) {
+              settings.*member = value.get<bool>();
+            } else {
+              faults.push_back(std::string(source) + ": /" + it.key() + ": expected true or false");
+            }
+          } else {
+            if (value.is_string()) {
+              settings.*member = value.get<std::string>();
+            } else {
+              faults.push_back(std::string(source) + ": /" + it.key() + ": expected a string");
+            }
+          }
+        },
+        field->member);
+  }
+}
+
+std::string EnvName(std::string_view field) {
+  std::string name(OrvantaSettings::kEnvPrefix);
+  for (char c : field) name.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+  return name;
+}
+
+void ApplyEnv(OrvantaSettings& settings, std::vector<std::string>& faults) {
+  for (const Field& field : kFields) {
+    const std::string name = EnvName(field.name);
+    const char* value = std::getenv(name.c_str());
+    if (!value) continue;
+    const std::string_view text = value;
+    std::visit(
+        [&](auto member) {
+          using T = std::remove_reference_t<decltype(settings.*member)>;
+          if constexpr (std::is_same_v<T, bool>) {
+            if (text == "1" || text == "true") {
+              settings.*member = true;
+            } else if (text == "0" || text == "false") {
+              settings.*member = false;
+            } else {
+              faults.push_back(name + ": expected true or false (1 or 0)");
+            }
+          } else {
+            settings.*member = std::string(text);
+          }
+        },
+        field.member);
+  }
+}
+
+}  // namespace
+
+OrvantaSettings OrvantaSettings::Load(const std::string& contentDir, const std::string& dataDir,
+                                      bool useEnv, std::vector<std::string>* faultsOut) {
+  std::vector<std::string> faults;
+  OrvantaSettings settings;
+  Json doc;
+  const fs::path shipped = ShippedFile(contentDir);
+  if (ReadObject(shipped, false, doc, faults)) Apply(doc, shipped.string(), settings, faults);
+  if (!dataDir.empty()) {
+    const fs::path file = fs::path(dataDir) / std::string(kOverrideFile);
+    if (ReadObject(file, true, doc, faults)) Apply(doc, file.string(), settings, faults);
+  }
+  if (useEnv) ApplyEnv(settings, faults);
+  settings.version = "2.5";  // read-only: the format this game speaks
+  if (faultsOut) *faultsOut = faults;
+  return settings;
+}
+
+OrvantaSettings OrvantaSettings::Load() {
+  std::vector<std::string> faults;
+  OrvantaSettings settings = Load(Templates::ContentDirectory(),
+                                  Prefs::Current().File().parent_path().string(), true, &faults);
+  for (const std::string& fault : faults) Log::Warning("{}: {}", kName, fault);
+  return settings;
+}
+
+std::vector<std::string> OrvantaSettings::CheckShipped(const std::string& contentDir) {
+  std::vector<std::string> faults;
+  const fs::path file = ShippedFile(contentDir);
+  Json doc;
+  if (!ReadObject(file, false, doc, faults)) return faults;
+  OrvantaSettings settings;
+  Apply(doc, file.string(), settings, faults);
+  for (const Field& field : kFields) {
+    if (field.name == "version") continue;
+    if (auto member = std::get_if<std::string OrvantaSettings::*>(&field.member)) {
+      if (!(settings.**member).empty()) {
+        faults.push_back(file.string() + ": /" + std::string(field.name) +
+                         ": holds a value; ship it empty and set it in the deployment");
+      }
+    }
+  }
+  return faults;
+}
+
+void AddOrvantaSettingsCheck() {
+  AddContentCheck([](const ContentTree& tree, std::vector<std::string>& faults) {
+    const std::vector<std::string> found = OrvantaSettings::CheckShipped(tree.contentDir);
+    faults.insert(faults.end(), found.begin(), found.end());
+  });
+}
+
+}  // namespace duckrail

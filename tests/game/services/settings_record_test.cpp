@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/content/templates.h"
+#include "engine/core/log.h"
+#include "engine/core/scene.h"
+#include "engine/platform/url_opener.h"
+#include "engine/ui/text.h"
+#include "game/services/orvanta_services.h"
+#include "game/services/orvanta_settings.h"
+#include "game/ui/pause_menu.h"
+#include "tests/game/game_fixture.h"
+
+namespace duckrail {
+namespace {
+
+namespace fs = std::filesystem;
+
+void WriteText(const fs::path& file, const std::string& text) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+class SettingsRecordTest : public LevelFixture {
+ protected:
+  void SetUp() override {
+    Game();
+    contentDir = Templates::ContentDirectory();
+  }
+  void TearDown() override {
+    for (const char* name : envSet) unsetenv(name);
+  }
+  void SetEnv(const char* name, const char* value) {
+    setenv(name, value, 1);
+    envSet.push_back(name);
+  }
+  std::string contentDir;
+  std::vector<const char*> envSet;
+};
+
+TEST_F(SettingsRecordTest, ShippedRecordHoldsNoKeysAndPassesTheCheck) {
+  std::vector<std::string> faults;
+  const OrvantaSettings shipped = OrvantaSettings::Load(contentDir, "", false, &faults);
+  EXPECT_TRUE(faults.empty()) << faults.front();
+  EXPECT_EQ(shipped.version, "2.5");
+  EXPECT_TRUE(shipped.useFacebook);
+  for (const std::string* value :
+       {&shipped.facebookGameID, &shipped.iOSGameKey, &shipped.iOSSecretKey,
+        &shipped.androidGameKey, &shipped.androidSecretKey, &shipped.attributionApiKey,
+        &shipped.adsSdkKey, &shipped.iOSInterstitialAdUnitId, &shipped.androidBannerAdUnitId,
+        &shipped.instagramUserName, &shipped.twitterUserId}) {
+    EXPECT_TRUE(value->empty());
+  }
+  EXPECT_TRUE(OrvantaSettings::CheckShipped(contentDir).empty());
+
+  // A key committed into the content is named by --validate (field only, never the value).
+  TempDir copy;
+  WriteText(copy.Path() / "settings" / "OrvantaSettings.json",
+            R"({"iOSSecretKey": "committed-secret-value", "useAds": "yes", "extra": 1})");
+  const std::vector<std::string> found = OrvantaSettings::CheckShipped(copy.Path().string());
+  ASSERT_EQ(found.size(), 3u);
+  EXPECT_NE(found[0].find("/useAds: expected true or false"), std::string::npos);
+  EXPECT_NE(found[1].find("/extra: unknown setting"), std::string::npos);
+  EXPECT_NE(found[2].find("/iOSSecretKey: holds a value"), std::string::npos);
+  for (const std::string& line : found) {
+    EXPECT_EQ(line.find("committed-secret-value"), std::string::npos);
+  }
+}
+
+TEST_F(SettingsRecordTest, DeploymentFileThenEnvironmentOverrideTheContent) {
+  WriteText(dataDir.Path() / "orvanta-settings.json",
+            R"({"facebookGameID": "file-id", "twitterUserId": "file-twitter",
+                "useGdpr": true, "version": "9"})");
+  SetEnv("DUCKRAIL_ORVANTA_TWITTERUSERID", "env-twitter");
+  SetEnv("DUCKRAIL_ORVANTA_USEFACEBOOK", "false");
+  std::vector<std::string> faults;
+  const OrvantaSettings s =
+      OrvantaSettings::Load(contentDir, dataDir.Path().string(), true, &faults);
+  EXPECT_TRUE(faults.empty());
+  EXPECT_TRUE(s.facebookGameID == "file-id");
+  EXPECT_TRUE(s.twitterUserId == "env-twitter");
+  EXPECT_TRUE(s.useGdpr);
+  EXPECT_FALSE(s.useFacebook);
+  EXPECT_EQ(s.version, "2.5");  // read-only
+
+  // The game's own load finds the same file beside the saves.
+  EXPECT_TRUE(OrvantaSettings::Load().facebookGameID == "file-id");
+}
+
+TEST_F(SettingsRecordTest, BrokenDeploymentValuesAreNamedAndLeaveTheRest) {
+  const struct {
+    const char* text;
+    const char* fault;
+  } cases[] = {
+      {"not json at all", "expected a JSON object of settings"},
+      {"[1, 2]", "expected a JSON object of settings"},
+      {R"({"a": [[[[[[[[[[[[1]]]]]]]]]]]]})", "expected a JSON object of settings"},
+      {R"({"iOSSecretKey": 12345678})", "/iOSSecretKey: expected a string"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    WriteText(dataDir.Path() / "orvanta-settings.json", c.text);
+    std::vector<std::string> faults;
+    const OrvantaSettings s =
+        OrvantaSettings::Load(contentDir, dataDir.Path().string(), false, &faults);
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_NE(faults[0].find(c.fault), std::string::npos) << faults[0];
+    EXPECT_EQ(faults[0].find("12345678"), std::string::npos);
+    EXPECT_TRUE(s.useFacebook);
+  }
+  SetEnv("DUCKRAIL_ORVANTA_USEADS", "maybe");
+  std::vector<std::string> faults;
+  OrvantaSettings::Load(contentDir, "", true, &faults);
+  EXPECT_EQ(faults,
+            std::vector<std::string>{"DUCKRAIL_ORVANTA_USEADS: expected true or false (1 or 0)"});
+}
+
+TEST_F(SettingsRecordTest, NoKeyOrIdentifierReachesTheLogOrTheScreen) {
+  const std::vector<std::string> secrets = {
+      "SECRET-FB-ID-4242",  "SECRET-IOS-GAME-KEY", "SECRET-IOS-SECRET-KEY",
+      "SECRET-ANDROID-KEY", "SECRET-ATTRIBUTION",  "SECRET-ADS-SDK-KEY",
+      "SECRET-AD-UNIT",     "secret_insta_name",   "777000777",
+  };
+  SetEnv("DUCKRAIL_ORVANTA_FACEBOOKGAMEID", secrets[0].c_str());
+  SetEnv("DUCKRAIL_ORVANTA_IOSGAMEKEY", secrets[1].c_str());
+  SetEnv("DUCKRAIL_ORVANTA_IOSSECRETKEY", secrets[2].c_str());
+  SetEnv("DUCKRAIL_ORVANTA_ANDROIDSECRETKEY", secrets[3].c_str());
+  SetEnv("DUCKRAIL_ORVANTA_ATTRIBUTIONAPIKEY", secrets[4].c_str());
+  SetEnv("DUCKRAIL_ORVANTA_ADSSDKKEY", secrets[5].c_str());
+  SetEnv("DUCKRAIL_ORVANTA_IOSBANNERADUNITID", secrets[6].c_str());
+  SetEnv("DUCKRAIL_ORVANTA_INSTAGRAMUSERNAME", secrets[7].c_str());
+  SetEnv("DUCKRAIL_ORVANTA_TWITTERUSERID", secrets[8].c_str());
+  SetEnv("DUCKRAIL_ORVANTA_USEGDPR", "1");
+  RecordingUrlOpener opener;
+  UrlOpener::SetCurrent(&opener);
+
+  // A whole start: the start-up scene, Facebook's start, the level, the social links, a
+  // failed client start, pauses and the settings panel with its texts.
+  ASSERT_TRUE(LoadScene(0));
+  Step(kFrame, 3);
+  Tap();
+  OrvantaFB::LinkToInstagram();
+  OrvantaFB::LinkToTwitter();
+  SocialClient failing;
+  failing.SetInitSucceeds(false);
+  SocialClient::SetCurrent(&failing);
+  OrvantaFB::StartFacebook();
+  SocialClient::SetCurrent(nullptr);
+  GetEngine().SendAppPause(true);
+  GetEngine().SendAppPause(false);
+  if (SettingsMenu::instance) SettingsMenu::instance->Open();
+  Step(kFrame, 3);
+  UrlOpener::SetCurrent(nullptr);
+
+  EXPECT_EQ(opener.Opened().size(), 2u);  // the links were built from them
+  ASSERT_FALSE(log.Lines().empty());
+  for (const std::string& line : log.Lines()) {
+    for (const std::string& secret : secrets) {
+      EXPECT_TRUE(line.find(secret) == std::string::npos) << "a log line shows a setting";
+    }
+  }
+  // Nothing on screen shows them either: every text of the running scene.
+  for (Text* text : ActiveScene().FindAll<Text>()) {
+    for (const std::string& secret : secrets) {
+      EXPECT_TRUE(text->text.find(secret) == std::string::npos) << "a text shows a setting";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace duckrail

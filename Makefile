@@ -40,7 +40,7 @@ asan-test: deps
 SECONDS ?= 60
 fuzz: deps
 	cmake --preset fuzz
-	cmake --build --preset fuzz -j $(JOBS) --target content_fuzz
+	cmake --build --preset fuzz -j $(JOBS) --target content_fuzz replay_fuzz
 	scripts/run-fuzz build/fuzz $(SECONDS)
 
 bench: build

@@ -73,7 +73,7 @@ TEST_F(FirstPersonControllerTest, TheSameDragTurnsTheSameAnglesAtAnyFrameRate) {
     turns.push_back({WrapAngle180(hunter.GetTransform().EulerAngles().y - yaw0), hunter.playerPitch,
                      WrapAngle180(hunter.rotator->EulerAngles().y - yaw0)});
   }
-  // 100 px at 15 degrees per pixel-second, measured in 60 fps frames: 25 degrees.
+  // Movement × sensitivity in 60 fps frames: 100 px at 14 gives 23.3 degrees.
   EXPECT_NEAR(turns[1].yaw, 100.0f * Hunter().playerSesitivity / 60.0f, 1e-2f);
   EXPECT_NEAR(turns[1].pitch, 60.0f * Hunter().playerSesitivity / 60.0f, 1e-2f);
   for (const Turn& t : turns) {

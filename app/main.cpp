@@ -2,18 +2,21 @@
 // content tree.
 #include <CLI/CLI.hpp>
 
-#include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "app/autoplay_cli.h"
+#include "app/content_location.h"
+#include "app/log_routing.h"
 #include "app/runner.h"
+#include "app/window_play.h"
 #include "engine/content/content.h"
 #include "engine/core/log.h"
 #include "engine/render/register.h"
+#include "engine/storage/data_dir.h"
 
 using namespace duckrail;
 
@@ -54,7 +57,9 @@ int Run(int argc, char** argv) {
   int level = -1;
   std::uint32_t seed = 0;
   std::string screenshot;
-  std::string contentDir = "content";
+  std::string contentDir;
+  double fpsCap = -1.0;
+  bool quiet = false;
   cli.add_flag("--headless", headless, "Run without a window");
   cli.add_option("--frames", frames, "Number of frames to run (headless or screenshot)")
       ->check(CLI::NonNegativeNumber);
@@ -70,10 +75,17 @@ int Run(int argc, char** argv) {
   cli.add_flag("--authoring", authoring,
                "Open the tile authoring scene (mouse to lay tiles, keys 1-5, Delete)")
       ->excludes("--level");
+  cli.add_option("--fps-cap", fpsCap, "Frames per second in a window (0 = no limit)")
+      ->check(kFinite & CLI::Range(0.0, 1000.0));
+  cli.add_flag("--quiet", quiet, "Print nothing on the terminal");
   AutoplayCli bot;
   bot.AddTo(cli);
   CLI11_PARSE(cli, argc, argv);
 
+  contentDir = FindContentDir(contentDir).string();
+  // The bot's modes keep every line on the terminal, as headless runs do.
+  const bool windowed = !validate && !headless && screenshot.empty() && !bot.Wanted();
+  RouteLog(windowed, quiet, windowed ? ResolveDataDir(options.dataDir) : std::filesystem::path());
   if (validate) return Validate(contentDir);
 
   options.contentDir = contentDir;
@@ -125,21 +137,15 @@ int Run(int argc, char** argv) {
 
   const float frameTime = static_cast<float>(1.0 / fps);
   if (runner.WindowOpen()) {
-    // Real frame times; vsync paces the loop.
-    using Clock = std::chrono::steady_clock;
-    auto last = Clock::now();
-    int frame = 0;
     bool shown = false;
-    while (runner.WindowOpen() && (frames < 0 || frame < frames)) {
-      const auto now = Clock::now();
-      runner.Step(std::chrono::duration<float>(now - last).count());
-      last = now;
-      ++frame;
+    WindowPlayOptions play{frames, fpsCap};
+    play.afterFrame = [&] {
       if (!shown && refused()) {
         runner.ShowError(engine.LoadFailure());
         shown = true;
       }
-    }
+    };
+    PlayInWindow(runner, play);
     if (shown) return 1;
   } else {
     if (frames < 0) frames = screenshot.empty() ? 600 : 60;

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "app/window_play.h"
 #include "engine/anim/animator.h"
 #include "engine/anim/register.h"
 #include "engine/audio/audio.h"
@@ -82,6 +83,9 @@ bool Runner::Start(std::string& error) {
     render.height = options_.height;
     render.hidden = options_.offscreen;
     render.vsync = !options_.offscreen;
+    render.letterbox = true;
+    render.iconSize = 64;
+    render.iconRgba = GameIcon(render.iconSize);
     renderer = InstallRenderer(*engine_, render);
     if (!renderer) {
       error = "no window could be opened (see the line above); try --headless";

@@ -21,10 +21,12 @@ struct Outcome {
   std::string output;
 };
 
-/// Runs the game binary with `args` (no shell-special characters in them) and collects stdout.
-Outcome RunGame(const std::string& args) {
+/// Runs the game binary with `args` (no shell-special characters in them, nor in `cwd`, the
+/// working directory when given) and collects stdout.
+Outcome RunGame(const std::string& args, const std::string& cwd = {}) {
   Outcome out;
-  const std::string command = std::string(DUCKRAIL_EXE) + " " + args + " 2>&1";
+  const std::string command =
+      (cwd.empty() ? "" : "cd " + cwd + " && ") + std::string(DUCKRAIL_EXE) + " " + args + " 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return out;
   std::array<char, 4096> buffer{};
@@ -91,6 +93,27 @@ TEST(App, DamagedSaveIsMovedAsideAndTheGameStillStarts) {
     if (entry.path().filename().string().find("damaged") != std::string::npos) ++movedAside;
   }
   EXPECT_EQ(movedAside, 1);
+}
+
+TEST(App, QuietPrintsNothingAndHeadlessPrintsEveryLine) {
+  TempDir dir;
+  const std::string args = "--headless --frames 3 --data-dir " + dir.Path().string();
+  const Outcome loud = RunGame(args);
+  EXPECT_EQ(loud.exitCode, 0);
+  EXPECT_NE(loud.output.find("running 3 frames headless"), std::string::npos) << loud.output;
+  const Outcome quiet = RunGame(args + " --quiet");
+  EXPECT_EQ(quiet.exitCode, 0);
+  EXPECT_EQ(quiet.output, "");
+  // Only a game in a window keeps a log file.
+  EXPECT_FALSE(std::filesystem::exists(dir.Path() / "duckrail.log"));
+}
+
+TEST(App, StartedFromAnotherFolderItFindsItsContent) {
+  TempDir dir;
+  const Outcome run =
+      RunGame("--headless --frames 3 --data-dir " + dir.Path().string(), dir.Path().string());
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find("scene 1"), std::string::npos) << run.output;
 }
 
 }  // namespace

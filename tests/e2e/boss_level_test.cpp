@@ -91,6 +91,10 @@ TEST_F(BossLevelTest, PlaysThroughTheBossesAndTheThrowToTheNextLevel) {
   EXPECT_EQ(Game().GetPrefs().GetInt("LEVEL", 0), 2);
   EXPECT_EQ(ActiveScene().BuildIndex(), 2);
   EXPECT_EQ(Game().GetPrefs().GetInt("GEM", 0), 40 + finalScore);
+  // A clean run of the level warns of nothing.
+  for (const std::string& line : log.Lines()) {
+    EXPECT_FALSE(line.starts_with("warning: ") || line.starts_with("error: ")) << line;
+  }
 }
 
 TEST_F(BossLevelTest, WithoutATapTheWeakestThrowStillEndsTheLevel) {

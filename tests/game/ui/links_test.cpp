@@ -99,7 +99,9 @@ TEST_F(LinksTest, HostileIdentifiersOpenAsOneAddressOrNotAtAll) {
       {"--version", true},
       {"example.com/\nwarning: forged line", false},
       {"example.com/\r", false},
-      {"d\xC3\xBC" "ck.example", false},
+      {"d\xC3\xBC"
+       "ck.example",
+       false},
       {std::string(10000, 'a'), false},
   };
   for (const Case& c : cases) {
@@ -141,8 +143,8 @@ TEST_F(LinksTest, OnlyTheOpenerStartsWithTheAddressAsItsOneArgument) {
   // Every way a shell would run a command, and quotes of both kinds (the markup's single
   // quotes carry the double one).
   const std::string touch = "touch${IFS}" + marker.string();
-  const std::string id = "example.com/;" + touch + ";$(" + touch + ")`" + touch + "`|" + touch +
-                         "&&" + touch + "\"";
+  const std::string id =
+      "example.com/;" + touch + ";$(" + touch + ")`" + touch + "`|" + touch + "&&" + touch + "\"";
   Text& text = MakeLinkText("x");
   text.text = "<link='" + id + "'>this</link>";
   ASSERT_EQ(text.Links().at(0).id, id);
@@ -185,7 +187,7 @@ TEST_F(LinksTest, SettingsPanelLinksUrlButtonAndSocialButtons) {
   unsetenv("DUCKRAIL_ORVANTA_INSTAGRAMUSERNAME");
   unsetenv("DUCKRAIL_ORVANTA_TWITTERUSERID");
   EXPECT_EQ(opener.Opened(), (std::vector<std::string>{"instagram://user?username=-duck%20rail",
-                                                        "twitter://user?id=42"}));
+                                                       "twitter://user?id=42"}));
 
   // The address button reports an empty design event and opens its address.
   opener.Clear();

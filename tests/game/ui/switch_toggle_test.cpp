@@ -36,7 +36,10 @@ class SwitchToggleTest : public MenuFixture {
     image = background.GetComponent<UiImage>();
     return look;
   }
-  void Run() { LoadLevel(); Tap(); }  // game time runs
+  void Run() {
+    LoadLevel();
+    Tap();
+  }  // game time runs
 
   Toggle* toggle = nullptr;
   UiRect* handle = nullptr;
@@ -109,7 +112,8 @@ TEST_F(SwitchToggleTest, RealTimeSwitchesSlideWhileTheGameStandsStill) {
 
 TEST_F(SwitchToggleTest, VibrationFlagFlipsAndComesBack) {
   Run();
-  HapticController& haptics = ActiveScene().CreateObject("Haptics").AddComponent<HapticController>();
+  HapticController& haptics =
+      ActiveScene().CreateObject("Haptics").AddComponent<HapticController>();
   EXPECT_TRUE(haptics.IsEnable);
   haptics.ToggleVibrations();
   EXPECT_FALSE(haptics.IsEnable);

@@ -6,7 +6,7 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test asan-test bench format format-check validate clean
+.PHONY: all deps configure build run test asan-test bench fuzz format format-check validate clean
 
 all: build
 
@@ -31,6 +31,13 @@ asan-test: deps
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS) --timeout 900
+
+# Builds the fuzz targets with clang (ASan, UBSan, libFuzzer) and runs each for SECONDS seconds.
+SECONDS ?= 60
+fuzz: deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS) --target content_fuzz replay_fuzz
+	scripts/run-fuzz build/fuzz $(SECONDS)
 
 bench: build
 	scripts/run-bench $(BUILD_DIR)

@@ -185,7 +185,10 @@ int AutoplayCli::Autoplay(const PlaySettings& settings) const {
   }
   for (const auto& [key, value] : recording.save) runner.GetPrefs().SetInt(key, value);
   Engine& engine = runner.GetEngine();
-  if (!engine.LoadSceneNow(recording.startScene)) return 1;
+  if (!engine.LoadSceneNow(recording.startScene) || !engine.LoadFailure().empty()) {
+    Log::Error("the game cannot go on: {}", engine.LoadFailure());
+    return 1;
+  }
 
   std::optional<BotKind> kind = ParseBotKind(bot_);
   BotOptions botOptions;
@@ -214,6 +217,12 @@ int AutoplayCli::Autoplay(const PlaySettings& settings) const {
       // The same fixed frame time as headless, paced to real time.
       std::this_thread::sleep_until(started + std::chrono::duration_cast<Clock::duration>(
                                                   frameLength * static_cast<double>(frame)));
+    }
+    if (!engine.LoadFailure().empty()) {
+      // A level that cannot be built: nothing more can be played.
+      if (auto summary = watcher.Abandon()) finishRun(*summary);
+      Log::Error("the game cannot go on: {}", engine.LoadFailure());
+      return 1;
     }
     const LevelRunWatcher::Event event = watcher.AfterFrame();
     if (event == LevelRunWatcher::Event::Empty) {

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -32,9 +33,16 @@ int Validate(const std::string& contentDir) {
   return 1;
 }
 
-}  // namespace
+// A number the option can use: finite (CLI11's ranges let NaN through).
+const CLI::Validator kFinite(
+    [](std::string& text) -> std::string {
+      const double value = std::strtod(text.c_str(), nullptr);
+      return std::isfinite(value) ? std::string() : "expected a finite number, not " + text;
+    },
+    "FINITE");
 
-int main(int argc, char** argv) {
+// The game itself; `main` only guards it.
+int Run(int argc, char** argv) {
   CLI::App cli{"Duckrail: a rail shooter with ducks"};
   RunnerOptions options;
   bool headless = false;
@@ -49,7 +57,7 @@ int main(int argc, char** argv) {
   cli.add_option("--frames", frames, "Number of frames to run (headless or screenshot)")
       ->check(CLI::NonNegativeNumber);
   cli.add_option("--fps", fps, "Frames per second of the fixed headless frame time")
-      ->check(CLI::Range(1.0, 1000.0));
+      ->check(kFinite & CLI::Range(1.0, 1000.0));
   auto* seedOption = cli.add_option("--seed", seed, "Seed of the shared random generator");
   cli.add_option("--data-dir", options.dataDir, "Directory of the saves");
   cli.add_option("--content", contentDir, "Content tree (scenes, templates, settings)");
@@ -88,6 +96,12 @@ int main(int argc, char** argv) {
   Engine& engine = runner.GetEngine();
   const bool started = level > 0 ? engine.LoadSceneNow(level) : engine.LoadSceneNow(0);
   if (!started) return 1;
+  // A level that cannot be built leaves the start-up scene running with nothing in it.
+  auto refused = [&] {
+    if (engine.LoadFailure().empty()) return false;
+    Log::Error("the game cannot go on: {}", engine.LoadFailure());
+    return true;
+  };
 
   const float frameTime = static_cast<float>(1.0 / fps);
   if (runner.WindowOpen()) {
@@ -95,17 +109,32 @@ int main(int argc, char** argv) {
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
     int frame = 0;
+    bool shown = false;
     while (runner.WindowOpen() && (frames < 0 || frame < frames)) {
       const auto now = Clock::now();
       runner.Step(std::chrono::duration<float>(now - last).count());
       last = now;
       ++frame;
+      if (!shown && refused()) {
+        runner.ShowError(engine.LoadFailure());
+        shown = true;
+      }
     }
+    if (shown) return 1;
   } else {
     if (frames < 0) frames = screenshot.empty() ? 600 : 60;
     Log::Info("running {} frames {} at {} frames per second", frames,
               screenshot.empty() ? "headless" : "offscreen", fps);
     runner.StepFrames(frames, frameTime);
+    if (refused()) {
+      if (!screenshot.empty()) {
+        // The picture shows what a player would see: the error screen.
+        runner.ShowError(engine.LoadFailure());
+        runner.StepFrames(2, frameTime);
+        runner.Screenshot(screenshot, error);
+      }
+      return 1;
+    }
     Log::Info("ran {} frames; scene {} ({}) is running", frames, engine.ActiveScene().BuildIndex(),
               engine.ActiveScene().Name());
   }
@@ -117,4 +146,19 @@ int main(int argc, char** argv) {
     Log::Info("wrote {}", screenshot);
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Whatever escapes (a file system error, memory running out) ends the game with one line and
+  // a failure status, never an abort.
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& e) {
+    Log::Error("the game stopped: {}", e.what());
+  } catch (...) {
+    Log::Error("the game stopped on an unknown error");
+  }
+  return 1;
 }

@@ -14,13 +14,17 @@
 #include "engine/physics/register.h"
 #include "engine/platform/analytics.h"
 #include "engine/platform/social_client.h"
+#include "engine/render/camera.h"
 #include "engine/render/register.h"
 #include "engine/render/render_module.h"
 #include "engine/storage/data_dir.h"
 #include "engine/storage/prefs.h"
 #include "engine/tween/tween.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/register.h"
+#include "engine/ui/text.h"
 #include "engine/ui/ui_module.h"
+#include "engine/ui/ui_rect.h"
 #include "game/register.h"
 
 namespace duckrail {
@@ -111,6 +115,37 @@ void Runner::StepFrames(int frames, float frameTime) {
 
 bool Runner::WindowOpen() const {
   return windowed_ && !engine_->QuitRequested();
+}
+
+void Runner::ShowError(const std::string& message) {
+  engine_->ResetScene(-1, "Error");
+  Scene& scene = engine_->ActiveScene();
+  Camera& camera = scene.CreateObject("Error Camera").AddComponent<Camera>();
+  camera.clearFlags = CameraClear::SolidColor;
+  camera.backgroundColor = glm::vec4(0.12f, 0.12f, 0.14f, 1.0f);
+  SceneObject& canvas = scene.CreateObject("Error Canvas");
+  canvas.AddComponent<UiRect>();
+  canvas.AddComponent<Canvas>();
+  SceneObject& label = scene.CreateObject("Error Text", &canvas.GetTransform());
+  UiRect& rect = label.AddComponent<UiRect>();
+  rect.anchorMin = glm::vec2(0.0f);
+  rect.anchorMax = glm::vec2(1.0f);
+  rect.sizeDelta = glm::vec2(-120.0f);
+  Text& text = label.AddComponent<Text>();
+  text.richText = false;
+  text.fontSize = 44.0f;
+  // Fault lines hold long paths without spaces: break them after a slash so they fit.
+  std::string shown;
+  std::size_t column = 0;
+  for (char c : Shorten(message, 600)) {
+    shown += c;
+    column = c == ' ' || c == '\n' ? 0 : column + 1;
+    if (c == '/' && column >= 30) {
+      shown += '\n';
+      column = 0;
+    }
+  }
+  text.text = "The game cannot go on.\n\n" + shown;
 }
 
 bool Runner::Screenshot(const std::filesystem::path& file, std::string& error) {

@@ -63,6 +63,8 @@ class Runner {
   void StepFrames(int frames, float frameTime);
   /// True when a window is open and the player has not closed it.
   bool WindowOpen() const;
+  /// Replaces the scene with a screen that shows `message` (a fault the player must see).
+  void ShowError(const std::string& message);
   /// Writes the last rendered frame to a PNG; false when nothing is rendered.
   bool Screenshot(const std::filesystem::path& file, std::string& error);
 

@@ -10,6 +10,10 @@ if(DUCKRAIL_SANITIZE)
                                                     -fno-sanitize-recover=undefined)
   target_link_options(duckrail_options INTERFACE -fsanitize=address,undefined)
 endif()
+if(DUCKRAIL_FUZZ)
+  # Every library carries the fuzzer's coverage hooks; only the fuzz targets link its main.
+  target_compile_options(duckrail_options INTERFACE -fsanitize=fuzzer-no-link)
+endif()
 
 # duckrail_add_library(<name> SOURCES ... DEPS ...): a module library `duckrail_<name>` with
 # the alias `duckrail::<name>`, its include root at the project top.

@@ -34,6 +34,16 @@
 namespace duckrail {
 
 #ifndef DUCKRAIL_GAME_LOADER_ONLY
+namespace {
+
+// Limits of the level data: far beyond any level of the game, low enough that no platform can
+// stall the game or overflow the level's duck count.
+constexpr std::size_t kMaxEntries = 50;  // duck entries, and distance ducks, of one platform
+constexpr double kMaxDelay = 120.0;      // seconds before a duck comes
+constexpr double kMaxSpeed = 500.0;      // units a second
+
+}  // namespace
+
 DUCKRAIL_ENUM_NAMES(Platform::DuckType, {{"Normal", Platform::DuckType::Normal},
                                          {"Water", Platform::DuckType::Water},
                                          {"Boss", Platform::DuckType::Boss}})
@@ -112,8 +122,8 @@ void RegisterGameTypes() {
   ComponentType<MySwipeManager>("MySwipeManager").Method("Reset", &MySwipeManager::Reset);
 
   ComponentType<CameraShake>("CameraShake")
-      .Field("magnitude", &CameraShake::magnitude)
-      .Field("duration", &CameraShake::duration)
+      .Field("magnitude", &CameraShake::magnitude, Range(0, 10))
+      .Field("duration", &CameraShake::duration, Range(0, 10))
       .RoutineMethod("Shake", &CameraShake::Shake);
 
   ComponentType<VfxManager>("VfxManager")
@@ -153,20 +163,21 @@ void RegisterGameTypes() {
       .Field("bazooka", &SimpleGun::bazooka)
       .Field("muzzleFlashShotgun", &SimpleGun::muzzleFlashShotgun)
       .Field("muzzleFlashBazooka", &SimpleGun::muzzleFlashBazooka)
-      .Field("range", &SimpleGun::range)
-      .Field("fireRate", &SimpleGun::fireRate)
+      .Field("range", &SimpleGun::range, Range(0, 10000))
+      .Field("fireRate", &SimpleGun::fireRate, Range(0, 10))
       .Method("OnAimPressed", &SimpleGun::OnAimPressed)
       .Method("SetGunShootable", &SimpleGun::SetGunShootable)
       .Method("MoveToNextPlatform", &SimpleGun::MoveToNextPlatform)
       .Method("CheckHuntedDucksOverall", &SimpleGun::CheckHuntedDucksOverall);
 
   ComponentType<Platform>("Platform")
-      .Field("duckNumbers", &Platform::duckNumbers)
-      .Field("duckIntervals", &Platform::duckIntervals)
-      .Field("pattern", &Platform::pattern)
-      .Field("duckType", &Platform::duckType)
-      .Field("distanceDuckIntervals", &Platform::distanceDuckIntervals)
-      .Field("waterDuckPointsHolders", &Platform::waterDuckPointsHolders)
+      .Field("duckNumbers", &Platform::duckNumbers, Range(0, kMaxEntries))
+      .Field("duckIntervals", &Platform::duckIntervals, Range(0, kMaxDelay, kMaxEntries))
+      .Field("pattern", &Platform::pattern, MaxCount(kMaxEntries))
+      .Field("duckType", &Platform::duckType, MaxCount(kMaxEntries))
+      .Field("distanceDuckIntervals", &Platform::distanceDuckIntervals,
+             Range(0, kMaxDelay, kMaxEntries))
+      .Field("waterDuckPointsHolders", &Platform::waterDuckPointsHolders, MaxCount(kMaxEntries))
       .Method("SpawnPath", &Platform::SpawnPath)
       .Method("SpawnDuck", &Platform::SpawnDuck)
       .Method("StartSpawningDistanceDucks", &Platform::StartSpawningDistanceDucks);
@@ -175,8 +186,8 @@ void RegisterGameTypes() {
 
   ComponentType<MapGenerator>("MapGenerator")
       .Field("tileTemplate", &MapGenerator::tileTemplate)
-      .Field("mapSize", &MapGenerator::mapSize)
-      .Field("outlinePercent", &MapGenerator::outlinePercent)
+      .Field("mapSize", &MapGenerator::mapSize, Range(0, 100))
+      .Field("outlinePercent", &MapGenerator::outlinePercent, Range(0, 1))
       .Method("GenerateMap", &MapGenerator::GenerateMap);
 
   ComponentType<PatternDisplayer>("PatternDisplayer")
@@ -186,14 +197,14 @@ void RegisterGameTypes() {
   ComponentType<DuckController>("DuckController")
       .Field("duckType", &DuckController::duckType)
       .Field("movementType", &DuckController::movementType)
-      .Field("health", &DuckController::health)
+      .Field("health", &DuckController::health, Range(0, 1000))
       .Field("pointTemplate", &DuckController::pointTemplate)
       .Field("helmet", &DuckController::helmet)
       .Field("deathEyes", &DuckController::deathEyes)
       .Field("liveEyes", &DuckController::liveEyes)
-      .Field("size", &DuckController::size)
+      .Field("size", &DuckController::size, Range(0, 1000))
       .Field("playerPath", &DuckController::playerPath)
-      .Field("speed", &DuckController::speed)
+      .Field("speed", &DuckController::speed, Range(0.01, kMaxSpeed))
       .Field("anim", &DuckController::anim)
       .Method("GeneratePosition", &DuckController::GeneratePosition)
       .Method("Die", &DuckController::Die);

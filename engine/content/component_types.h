@@ -45,6 +45,18 @@ class ComponentType {
     return *this;
   }
 
+  /// A data member whose values must lie within `limits`.
+  template <typename C, typename M>
+  ComponentType& Field(std::string name, M C::*member, FieldLimits limits) {
+    static_assert(std::is_base_of_v<C, T>, "the member must belong to T or its base");
+    auto cast = [](void* p) {
+      return static_cast<C*>(static_cast<T*>(static_cast<Component*>(p)));
+    };
+    Put(std::make_unique<detail::MemberField<C, M, decltype(cast)>>(std::move(name), member, cast,
+                                                                    limits));
+    return *this;
+  }
+
   /// A field set through a setter (when assignment must act); the getter gives its value.
   template <typename C, typename G, typename S>
   ComponentType& Property(std::string name, G (C::*getter)() const, void (C::*setter)(S)) {

@@ -49,7 +49,7 @@ std::vector<std::string> ReadLayers(const std::string& contentDir,
   std::error_code error;
   if (!fs::exists(file, error)) return faults;
   const std::string shown = content::ShownPath(file);
-  std::shared_ptr<const Json> doc = content::ReadJsonFile(file, shown, faults);
+  std::shared_ptr<const Json> doc = ReadContentJson(file, shown, faults);
   if (docOut) *docOut = doc;
   if (!doc) return faults;
   if (!doc->is_object()) {
@@ -77,7 +77,7 @@ std::vector<std::string> ReadLayers(const std::string& contentDir,
     }
     const std::string& name = it.value().get_ref<const std::string&>();
     if (auto [prior, added] = seen.emplace(name, layer); !added) {
-      faults.push_back(at + ": the name \"" + name + "\" is taken by layer " +
+      faults.push_back(at + ": the name \"" + Shorten(name) + "\" is taken by layer " +
                        std::to_string(prior->second));
       continue;
     }
@@ -119,7 +119,7 @@ std::vector<std::string> ReadBuildList(const std::string& contentDir,
   std::vector<std::string> names;
   const fs::path file = fs::path(contentDir) / "scenes" / "build.json";
   const std::string shown = content::ShownPath(file);
-  std::shared_ptr<const Json> doc = content::ReadJsonFile(file, shown, faults);
+  std::shared_ptr<const Json> doc = ReadContentJson(file, shown, faults);
   if (!doc) return names;
   if (!doc->is_object()) {
     faults.push_back(shown + ": /: expected {\"scenes\": [scene names]}");
@@ -137,12 +137,25 @@ std::vector<std::string> ReadBuildList(const std::string& contentDir,
   }
   for (std::size_t i = 0; i < scenes->size(); ++i) {
     const Json& name = (*scenes)[i];
+    const std::string at = shown + ": /scenes/" + std::to_string(i);
     if (!name.is_string() || name.get_ref<const std::string&>().empty()) {
-      faults.push_back(shown + ": /scenes/" + std::to_string(i) + ": expected a scene name");
+      faults.push_back(at + ": expected a scene name");
       names.emplace_back();
-    } else {
-      names.push_back(name.get<std::string>());
+      continue;
     }
+    // A name is a file of scenes/ and never a path out of it.
+    const std::string& text = name.get_ref<const std::string&>();
+    if (text.find_first_of("/\\") != std::string::npos || text.find('\0') != std::string::npos ||
+        text.front() == '.') {
+      faults.push_back(at + ": \"" + Shorten(text) +
+                       "\" is not a scene name (no folders, no leading dot)");
+      names.emplace_back();
+      continue;
+    }
+    names.push_back(text);
+  }
+  if (scenes->size() < 2) {
+    faults.push_back(shown + ": /scenes: the game needs the start-up scene and at least one level");
   }
   return names;
 }
@@ -192,6 +205,25 @@ std::vector<std::string> ValidateContent(const std::string& contentDir) {
   return faults;
 }
 
+std::vector<std::string> CheckScene(const ContentFile& scene) {
+  std::vector<std::string> faults;
+  if (Checks().empty() || !scene.doc) return faults;
+  content::Library& library = content::GlobalLibrary();
+  ContentTree tree;
+  tree.contentDir = library.Dir().string();
+  for (const auto& [name, file] : library.TemplateIndex()) {
+    content::Library::Status status = content::Library::Status::Ok;
+    std::string cycle;
+    if (Template* tpl = library.LoadTemplate(name, status, cycle)) {
+      tree.files.push_back(ContentFile{ContentFile::Kind::Template, tpl->File(), name, -1,
+                                       content::Library::DocOf(*tpl)});
+    }
+  }
+  tree.files.push_back(scene);
+  for (const ContentCheck& check : Checks()) check(tree, faults);
+  return faults;
+}
+
 namespace {
 
 bool Install(Engine& engine, const std::string& contentDir, std::vector<std::string>& faults) {
@@ -203,9 +235,17 @@ bool Install(Engine& engine, const std::string& contentDir, std::vector<std::str
                                int buildIndex, std::string& error) -> std::unique_ptr<SceneSource> {
     std::vector<std::string> sceneFaults;
     const std::string& name = scenes.at(static_cast<std::size_t>(buildIndex));
+    const fs::path file = ScenePath(contentDir, name);
+    std::shared_ptr<const Json> doc;
     std::unique_ptr<content::ExpandedTree> tree =
-        content::GlobalLibrary().LoadScene(ScenePath(contentDir, name), sceneFaults);
-    if (!tree) {
+        content::GlobalLibrary().LoadScene(file, sceneFaults, &doc);
+    if (tree) {
+      // The level-data checks of --validate: a scene that breaks them is never built.
+      sceneFaults = CheckScene(
+          ContentFile{ContentFile::Kind::Scene, content::ShownPath(file), name, buildIndex, doc});
+      for (const std::string& fault : sceneFaults) Log::Error(fault);
+    }
+    if (!tree || !sceneFaults.empty()) {
       error = OneLine(sceneFaults);
       return nullptr;
     }

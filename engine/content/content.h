@@ -18,6 +18,8 @@
 // template "" is its root) or {"path": "...", "component": "Type"}.
 #pragma once
 
+#include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,6 +30,22 @@
 namespace duckrail {
 
 class Engine;
+
+/// The most one content file may hold.
+inline constexpr std::size_t kMaxContentFileBytes = std::size_t{8} << 20;
+/// How deep arrays and objects may nest in a content file (the deepest file of the game nests
+/// 17 levels).
+inline constexpr int kMaxJsonDepth = 64;
+
+/// Parses the text of a content file shown as `shown` in fault lines. Null, with one fault line,
+/// when it is not JSON or nests deeper than kMaxJsonDepth; null, with a line for each, when an
+/// object repeats a key.
+std::shared_ptr<const Json> ParseContentJson(std::string_view text, const std::string& shown,
+                                             std::vector<std::string>& faults);
+/// Reads and parses a content file of at most kMaxContentFileBytes, as ParseContentJson.
+std::shared_ptr<const Json> ReadContentJson(const std::filesystem::path& file,
+                                            const std::string& shown,
+                                            std::vector<std::string>& faults);
 
 /// One file of a content folder, as parsed for the folder check.
 struct ContentFile {
@@ -65,6 +83,11 @@ void ClearContentChecks();
 /// Checks every scene of the build list, every template and the settings of `contentDir`;
 /// returns one line per fault (empty when all is well).
 std::vector<std::string> ValidateContent(const std::string& contentDir);
+
+/// Runs the added checks on one scene with every template of the installed content, as
+/// ValidateContent does for each scene of the build list; the scene loader runs them too and
+/// refuses a scene with faults. Returns the fault lines.
+std::vector<std::string> CheckScene(const ContentFile& scene);
 
 /// Reads settings/layers.json (if present) into the layer names; returns its fault lines.
 std::vector<std::string> LoadLayerNames(const std::string& contentDir);

@@ -24,7 +24,7 @@ struct FieldSpec {
   const ContentField* field = nullptr;  // null for the built-in "enabled"
   const Json* value = nullptr;
   std::string file;
-  std::string path;  // JSON path of the value
+  JsonPath path;  // JSON path of the value
   const NodeSpec* scope = nullptr;
 };
 
@@ -45,18 +45,24 @@ struct NodeSpec {
   std::vector<ComponentSpec> components;
   std::vector<std::unique_ptr<NodeSpec>> children;
   bool sceneRoot = false;  // the unbuilt root above a scene's root objects
+  int depth = 0;           // 1 for a file's root objects, 2 for their children ...
 };
 
 /// A file's expanded tree and the parsed documents its values point into.
 struct ExpandedTree {
   std::unique_ptr<NodeSpec> root;
   std::vector<std::shared_ptr<const Json>> docs;
+  std::size_t objects = 0;  // objects in the tree
+  int height = 0;           // the deepest object's depth
 };
 
-/// Reads a JSON file; on failure adds one fault line and returns null.
-std::shared_ptr<const Json> ReadJsonFile(const std::filesystem::path& path,
-                                         const std::string& shown,
-                                         std::vector<std::string>& faults);
+/// How many objects one scene or template may expand to, how deep they may nest, and how many
+/// templates may be placed inside one another (each limit far above what the game's files use;
+/// they keep a hostile file from expanding without end).
+inline constexpr std::size_t kMaxObjects = 50000;
+inline constexpr int kMaxObjectDepth = 32;
+inline constexpr std::size_t kMaxTemplateNesting = 16;
+
 /// The path of a file as fault lines show it.
 std::string ShownPath(const std::filesystem::path& path);
 
@@ -68,7 +74,7 @@ class Library {
 
   const std::filesystem::path& Dir() const { return dir_; }
 
-  enum class Status { Ok, Unknown, Faulty, Cycle };
+  enum class Status { Ok, Unknown, Faulty, Cycle, TooDeep };
   /// Loads (once) and checks a template; `cycle` is filled when loading it would loop.
   Template* LoadTemplate(std::string_view name, Status& status, std::string& cycle);
   /// The checked template, or null for an unknown or faulty one.
@@ -84,6 +90,10 @@ class Library {
   std::unique_ptr<ExpandedTree> LoadScene(const std::filesystem::path& file,
                                           std::vector<std::string>& faults,
                                           std::shared_ptr<const Json>* docOut = nullptr);
+  /// Expands and checks a parsed scene document shown as `shown` in fault lines.
+  std::unique_ptr<ExpandedTree> ExpandScene(const std::shared_ptr<const Json>& doc,
+                                            const std::string& shown,
+                                            std::vector<std::string>& faults);
 
   /// The expanded tree of a template that loaded.
   static const ExpandedTree& TreeOf(const Template& tpl) { return *tpl.tree_; }

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "engine/content/component_types.h"
+#include "engine/core/log.h"
 #include "engine/core/math.h"
 
 namespace duckrail {
@@ -13,12 +14,46 @@ bool FieldContext::Fail(std::string_view message) {
   return false;
 }
 
-std::string FieldContext::Path() const {
-  std::string path = basePath_;
-  for (const std::string& s : segments_) {
-    path += '/';
-    path += s;
+namespace {
+
+// Fault lines show at most this much of one path segment (a key can be a whole file long).
+constexpr std::size_t kMaxShownSegment = 80;
+
+void AppendSegment(std::string& path, std::string_view segment) {
+  path += '/';
+  if (segment.size() <= kMaxShownSegment) {
+    path += segment;
+  } else {
+    path += segment.substr(0, kMaxShownSegment);
+    path += "...";
   }
+}
+
+}  // namespace
+
+JsonPath JsonPath::Key(std::string_view key) const {
+  return JsonPath(std::make_shared<const Step>(Step{step_, FieldContext::EscapeKey(key)}));
+}
+
+JsonPath JsonPath::Index(std::size_t index) const {
+  return JsonPath(std::make_shared<const Step>(Step{step_, std::to_string(index)}));
+}
+
+std::string JsonPath::String() const {
+  std::vector<const std::string*> segments;
+  for (const Step* s = step_.get(); s != nullptr; s = s->parent.get()) {
+    segments.push_back(&s->segment);
+  }
+  if (segments.empty()) return "/";
+  std::string path;
+  for (auto it = segments.rbegin(); it != segments.rend(); ++it) AppendSegment(path, **it);
+  return path;
+}
+
+std::string FieldContext::Path() const {
+  std::string path = basePath_.String();
+  if (path == "/") path.clear();
+  for (const std::string& s : segments_) AppendSegment(path, s);
   return path.empty() ? "/" : path;
 }
 
@@ -35,6 +70,11 @@ std::string FieldContext::EscapeKey(std::string_view key) {
     }
   }
   return out;
+}
+
+bool detail::CheckNumber(double value, const FieldLimits& limits, FieldContext& ctx) {
+  if (value >= limits.min && value <= limits.max) return true;
+  return ctx.Fail(fmt::format("expected a number from {:g} to {:g}", limits.min, limits.max));
 }
 
 const ContentField* RecordInfo::FindField(std::string_view field) const {
@@ -123,12 +163,19 @@ bool ReadInteger(const Json& json, std::int64_t& out, std::int64_t lo, std::int6
   return true;
 }
 
+// Whether a number from a file is a float the game can compute with (not infinite, not beyond
+// the float range).
+bool FitsFloat(double value) {
+  return std::isfinite(value) && std::abs(value) <= std::numeric_limits<float>::max();
+}
+
 template <int N, typename V>
 bool ReadNumbers(const Json& json, V& out, FieldContext& ctx) {
   static const std::string kExpected = "expected an array of " + std::to_string(N) + " numbers";
   if (!json.is_array() || json.size() != N) return ctx.Fail(kExpected);
   for (int i = 0; i < N; ++i) {
     if (!json[i].is_number()) return ctx.Fail(kExpected);
+    if (!FitsFloat(json[i].get<double>())) return ctx.Fail("expected finite numbers");
   }
   for (int i = 0; i < N; ++i) out[i] = json[i].get<float>();
   return true;
@@ -158,12 +205,14 @@ bool FieldCodec<std::int64_t>::Read(const Json& json, std::int64_t& out, FieldCo
 
 bool FieldCodec<float>::Read(const Json& json, float& out, FieldContext& ctx) {
   if (!json.is_number()) return ctx.Fail("expected a number");
+  if (!FitsFloat(json.get<double>())) return ctx.Fail("expected a finite number");
   out = json.get<float>();
   return true;
 }
 
 bool FieldCodec<double>::Read(const Json& json, double& out, FieldContext& ctx) {
   if (!json.is_number()) return ctx.Fail("expected a number");
+  if (!std::isfinite(json.get<double>())) return ctx.Fail("expected a finite number");
   out = json.get<double>();
   return true;
 }
@@ -218,7 +267,8 @@ bool FieldCodec<glm::quat>::Read(const Json& json, glm::quat& out, FieldContext&
 bool ReadLayer(const Json& json, int& out, FieldContext& ctx) {
   if (json.is_string()) {
     const int layer = Layers::NameToLayer(json.get_ref<const std::string&>());
-    if (layer < 0) return ctx.Fail("unknown layer name \"" + json.get<std::string>() + "\"");
+    if (layer < 0)
+      return ctx.Fail("unknown layer name \"" + Shorten(json.get_ref<const std::string&>()) + "\"");
     out = layer;
     return true;
   }

@@ -22,8 +22,10 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -56,6 +58,28 @@ template <typename C>
 bool IsComponentOf(const Component& c) {
   return dynamic_cast<const C*>(&c) != nullptr;
 }
+
+/// A JSON path ("/children/2/components/BoxCollider/size") as a chain of shared steps: a path
+/// below another keeps a pointer to it, so a deep tree never copies its paths. Cheap to copy.
+class JsonPath {
+ public:
+  /// The path of the document root.
+  JsonPath() = default;
+  /// The path of member `key` below this one.
+  JsonPath Key(std::string_view key) const;
+  /// The path of element `index` below this one.
+  JsonPath Index(std::size_t index) const;
+  /// The path as fault lines show it ("/" for the root); a very long segment is cut short.
+  std::string String() const;
+
+ private:
+  struct Step {
+    std::shared_ptr<const Step> parent;
+    std::string segment;
+  };
+  explicit JsonPath(std::shared_ptr<const Step> step) : step_(std::move(step)) {}
+  std::shared_ptr<const Step> step_;
+};
 
 /// Where a value is being read: the file, the JSON path, the pass, and reference lookup.
 class FieldContext {
@@ -108,7 +132,7 @@ class FieldContext {
 
  protected:
   /// Sets where faults go and the path the current value sits at.
-  void Reset(std::string file, std::string basePath, std::vector<std::string>* faults) {
+  void Reset(std::string file, JsonPath basePath, std::vector<std::string>* faults) {
     file_ = std::move(file);
     basePath_ = std::move(basePath);
     segments_.clear();
@@ -117,7 +141,7 @@ class FieldContext {
 
  private:
   std::string file_;
-  std::string basePath_;
+  JsonPath basePath_;
   std::vector<std::string> segments_;
   std::vector<std::string>* faults_ = nullptr;
 };
@@ -162,18 +186,90 @@ class RecordRegistry {
   std::vector<std::unique_ptr<RecordInfo>> records_;
 };
 
+/// Limits of a field's value that the game can live with, checked wherever the field is read
+/// (so `--validate` and the loader refuse the same files): every number it holds (a number, each
+/// component of a vector, each element of an array) lies within [min, max], and an array holds
+/// at most maxCount elements.
+struct FieldLimits {
+  double min = -std::numeric_limits<double>::max();
+  double max = std::numeric_limits<double>::max();
+  std::size_t maxCount = std::numeric_limits<std::size_t>::max();
+};
+
+/// Numbers within [min, max] (and arrays of at most maxCount of them).
+inline FieldLimits Range(double min, double max,
+                         std::size_t maxCount = std::numeric_limits<std::size_t>::max()) {
+  return FieldLimits{min, max, maxCount};
+}
+/// Arrays of at most maxCount elements.
+inline FieldLimits MaxCount(std::size_t maxCount) {
+  FieldLimits limits;
+  limits.maxCount = maxCount;
+  return limits;
+}
+
 namespace detail {
+
+/// Reports a number outside `limits`; false then.
+bool CheckNumber(double value, const FieldLimits& limits, FieldContext& ctx);
+
+/// glm's float vectors.
+template <typename M>
+concept FloatVector = requires(const M& v) {
+  typename M::value_type;
+  v.length();
+}
+&&std::is_floating_point_v<typename M::value_type>;
+
+template <typename M>
+bool CheckLimits(const M& value, const FieldLimits& limits, FieldContext& ctx) {
+  if constexpr (std::is_arithmetic_v<M> && !std::is_same_v<M, bool>) {
+    return CheckNumber(static_cast<double>(value), limits, ctx);
+  } else if constexpr (FloatVector<M>) {
+    bool ok = true;
+    for (int i = 0; i < value.length(); ++i) {
+      FieldContext::Segment segment(ctx, static_cast<std::size_t>(i));
+      ok = CheckNumber(value[i], limits, ctx) && ok;
+    }
+    return ok;
+  } else {
+    (void)value;
+    (void)limits;
+    (void)ctx;
+    return true;
+  }
+}
+
+template <typename X>
+bool CheckLimits(const std::vector<X>& values, const FieldLimits& limits, FieldContext& ctx) {
+  if (values.size() > limits.maxCount) {
+    return ctx.Fail("holds more than " + std::to_string(limits.maxCount) + " values");
+  }
+  bool ok = true;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    FieldContext::Segment segment(ctx, i);
+    ok = CheckLimits(values[i], limits, ctx) && ok;
+  }
+  return ok;
+}
 
 /// A data member field of an owner type O (a component or record).
 template <typename O, typename M, typename Cast>
 struct MemberField final : ContentField {
   M O::*member;
   Cast cast;
-  MemberField(std::string n, M O::*m, Cast c) : member(m), cast(c) { name = std::move(n); }
+  std::optional<FieldLimits> limits;
+  MemberField(std::string n, M O::*m, Cast c, std::optional<FieldLimits> l = std::nullopt)
+      : member(m), cast(c), limits(l) {
+    name = std::move(n);
+  }
   bool Read(void* owner, const Json& json, FieldContext& ctx) const override {
-    if (!owner) {
+    if (!owner || limits) {
       M scratch{};
-      return FieldCodec<M>::Read(json, scratch, ctx);
+      if (!FieldCodec<M>::Read(json, scratch, ctx)) return false;
+      if (limits && !CheckLimits(scratch, *limits, ctx)) return false;
+      if (owner) cast(owner)->*member = std::move(scratch);
+      return true;
     }
     return FieldCodec<M>::Read(json, cast(owner)->*member, ctx);
   }

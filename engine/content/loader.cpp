@@ -8,6 +8,7 @@
 #include <set>
 #include <utility>
 
+#include "engine/content/content.h"
 #include "engine/content/content_local.h"
 #include "engine/core/log.h"
 
@@ -15,18 +16,6 @@ namespace duckrail::content {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Join(const std::string& path, std::string_view key) {
-  return path + "/" + FieldContext::EscapeKey(key);
-}
-
-std::string Join(const std::string& path, std::size_t index) {
-  return path + "/" + std::to_string(index);
-}
-
-std::string ShownJsonPath(const std::string& path) {
-  return path.empty() ? "/" : path;
-}
 
 /// Whether a component type is of the type a reference wants, tried once on a fresh instance.
 bool Passes(const TypeInfo& info, ComponentTest test) {
@@ -94,7 +83,7 @@ class LoaderContext final : public FieldContext {
  public:
   LoaderContext(Library& library, const BuildMap* map) : library_(library), map_(map) {}
 
-  void Begin(const std::string& file, const std::string& path, std::vector<std::string>& faults,
+  void Begin(const std::string& file, const JsonPath& path, std::vector<std::string>& faults,
              const NodeSpec* scope) {
     Reset(file, path, &faults);
     scope_ = scope;
@@ -137,7 +126,7 @@ class LoaderContext final : public FieldContext {
       return Fail("a reference to an object names no component");
     }
     const NodeSpec* node = FindPath(scope_, path);
-    if (!node || node->sceneRoot) return Fail("no object at the path \"" + path + "\"");
+    if (!node || node->sceneRoot) return Fail("no object at the path \"" + Shorten(path) + "\"");
     if (kind != RefKind::Component) {
       if (map_) {
         SceneObject* object = map_->objects.at(node);
@@ -149,9 +138,9 @@ class LoaderContext final : public FieldContext {
     const ComponentSpec* found = nullptr;
     if (namesComponent) {
       const TypeInfo* named = TypeRegistry::Instance().Find(componentName);
-      if (!named) return Fail("unknown component type \"" + componentName + "\"");
+      if (!named) return Fail("unknown component type \"" + Shorten(componentName) + "\"");
       if (!Passes(*named, test)) {
-        return Fail("\"" + componentName + "\" is not a " + TypeName(type));
+        return Fail("\"" + Shorten(componentName) + "\" is not a " + TypeName(type));
       }
       for (const ComponentSpec& c : node->components) {
         if (SameOrDerived(c.type, named)) {
@@ -159,7 +148,8 @@ class LoaderContext final : public FieldContext {
           break;
         }
       }
-      if (!found) return Fail("the object \"" + path + "\" has no " + componentName);
+      if (!found)
+        return Fail("the object \"" + Shorten(path) + "\" has no " + Shorten(componentName));
     } else {
       for (const ComponentSpec& c : node->components) {
         if (c.type && Passes(*c.type, test)) {
@@ -167,7 +157,7 @@ class LoaderContext final : public FieldContext {
           break;
         }
       }
-      if (!found) return Fail("the object \"" + path + "\" has no " + TypeName(type));
+      if (!found) return Fail("the object \"" + Shorten(path) + "\" has no " + TypeName(type));
     }
     if (map_) out = map_->components.at(found);
     return true;
@@ -179,9 +169,10 @@ class LoaderContext final : public FieldContext {
   const NodeSpec* scope_ = nullptr;
 };
 
-std::unique_ptr<NodeSpec> CopyNode(const NodeSpec& source,
+std::unique_ptr<NodeSpec> CopyNode(const NodeSpec& source, int depth,
                                    std::unordered_map<const NodeSpec*, NodeSpec*>& copies) {
   auto node = std::make_unique<NodeSpec>();
+  node->depth = depth;
   node->name = source.name;
   node->tag = source.tag;
   node->layer = source.layer;
@@ -191,7 +182,9 @@ std::unique_ptr<NodeSpec> CopyNode(const NodeSpec& source,
   node->scale = source.scale;
   node->components = source.components;
   copies[&source] = node.get();
-  for (const auto& child : source.children) node->children.push_back(CopyNode(*child, copies));
+  for (const auto& child : source.children) {
+    node->children.push_back(CopyNode(*child, depth + 1, copies));
+  }
   return node;
 }
 
@@ -217,23 +210,28 @@ class Expander {
 
   /// When the first fault was the placement of a faulty template: that template's cause.
   const std::string& FirstCause() const { return firstCause_; }
+  /// Objects expanded so far, and the deepest one's depth.
+  std::size_t Objects() const { return objects_; }
+  int Height() const { return height_; }
 
   /// Expands an object into a new last child of `parent`; a null scope makes the new object
   /// the root that paths are resolved from. Returns the new node, or null.
-  NodeSpec* Object(const Json& json, const std::string& path, NodeSpec& parent,
+  NodeSpec* Object(const Json& json, const JsonPath& path, NodeSpec& parent,
                    const NodeSpec* scope) {
     if (!json.is_object()) {
       Fault(path, "expected an object");
       return nullptr;
     }
     if (json.contains("template")) {
-      NodeSpec* node = Place(json["template"], Join(path, "template"), parent);
+      NodeSpec* node = Place(json["template"], path.Key("template"), parent);
       if (!node) return nullptr;
       Keys(json, path, *node, scope ? scope : node, Mode::Placement);
       return node;
     }
+    if (!Fits(path, parent, 1, 1)) return nullptr;
     parent.children.push_back(std::make_unique<NodeSpec>());
     NodeSpec* node = parent.children.back().get();
+    node->depth = parent.depth + 1;
     Keys(json, path, *node, scope ? scope : node, Mode::Plain);
     return node;
   }
@@ -241,17 +239,36 @@ class Expander {
  private:
   enum class Mode { Plain, Placement, Override };
 
-  void Fault(const std::string& path, std::string_view message) {
-    faults_.push_back(file_ + ": " + ShownJsonPath(path) + ": " + std::string(message));
+  void Fault(const JsonPath& path, std::string_view message) {
+    faults_.push_back(file_ + ": " + path.String() + ": " + std::string(message));
+  }
+
+  // Whether `objects` more objects, `height` levels deep, fit below `parent`; the first that
+  // does not is reported, and nothing more is expanded after it.
+  bool Fits(const JsonPath& path, const NodeSpec& parent, std::size_t objects, int height) {
+    if (full_) return false;
+    if (parent.depth + height > kMaxObjectDepth) {
+      Fault(path, "objects nest deeper than " + std::to_string(kMaxObjectDepth) + " levels");
+      full_ = true;
+      return false;
+    }
+    if (objects_ + objects > kMaxObjects) {
+      Fault(path, "the file expands to more than " + std::to_string(kMaxObjects) + " objects");
+      full_ = true;
+      return false;
+    }
+    objects_ += objects;
+    height_ = std::max(height_, parent.depth + height);
+    return true;
   }
 
   template <typename T>
-  void Read(const Json& json, const std::string& path, T& out) {
+  void Read(const Json& json, const JsonPath& path, T& out) {
     ctx_.Begin(file_, path, faults_, nullptr);
     FieldCodec<T>::Read(json, out, ctx_);
   }
 
-  NodeSpec* Place(const Json& name, const std::string& path, NodeSpec& parent) {
+  NodeSpec* Place(const Json& name, const JsonPath& path, NodeSpec& parent) {
     if (!name.is_string()) {
       Fault(path, "expected a template name");
       return nullptr;
@@ -262,34 +279,39 @@ class Expander {
     Template* placed = library_.LoadTemplate(templateName, status, cycle);
     switch (status) {
       case Library::Status::Unknown:
-        Fault(path, "unknown template \"" + templateName + "\"");
+        Fault(path, "unknown template \"" + Shorten(templateName) + "\"");
         return nullptr;
       case Library::Status::Cycle:
         Fault(path, "template cycle: " + cycle);
         return nullptr;
+      case Library::Status::TooDeep:
+        Fault(path, "templates are placed inside one another more than " +
+                        std::to_string(kMaxTemplateNesting) + " deep");
+        return nullptr;
       case Library::Status::Faulty:
         if (faults_.size() == start_) firstCause_ = Library::CauseOf(*placed);
-        Fault(path, "the template \"" + templateName +
+        Fault(path, "the template \"" + Shorten(templateName) +
                         "\" has faults (first: " + Library::CauseOf(*placed) + ")");
         return nullptr;
       case Library::Status::Ok:
         break;
     }
     const ExpandedTree& source = Library::TreeOf(*placed);
+    if (!Fits(path, parent, source.objects, source.height)) return nullptr;
     std::unordered_map<const NodeSpec*, NodeSpec*> copies;
-    parent.children.push_back(CopyNode(*source.root, copies));
+    parent.children.push_back(CopyNode(*source.root, parent.depth + 1, copies));
     NodeSpec* node = parent.children.back().get();
     Rescope(*node, copies);
     tree_.docs.insert(tree_.docs.end(), source.docs.begin(), source.docs.end());
     return node;
   }
 
-  void Keys(const Json& json, const std::string& path, NodeSpec& node, const NodeSpec* scope,
+  void Keys(const Json& json, const JsonPath& path, NodeSpec& node, const NodeSpec* scope,
             Mode mode) {
     for (auto it = json.begin(); it != json.end(); ++it) {
       const std::string& key = it.key();
       const Json& value = it.value();
-      const std::string at = Join(path, key);
+      const JsonPath at = path.Key(key);
       if (key == "name") {
         Read(value, at, node.name);
       } else if (key == "tag") {
@@ -312,7 +334,7 @@ class Expander {
           Fault(at, "expected an array of objects");
           continue;
         }
-        for (std::size_t i = 0; i < value.size(); ++i) Object(value[i], Join(at, i), node, scope);
+        for (std::size_t i = 0; i < value.size(); ++i) Object(value[i], at.Index(i), node, scope);
       } else if (key == "template" && mode == Mode::Placement) {
         // Placed by the caller.
       } else if (key == "overrides" && mode == Mode::Placement) {
@@ -325,16 +347,16 @@ class Expander {
     }
   }
 
-  void Overrides(const Json& json, const std::string& path, NodeSpec& root, const NodeSpec* scope) {
+  void Overrides(const Json& json, const JsonPath& path, NodeSpec& root, const NodeSpec* scope) {
     if (!json.is_object()) {
       Fault(path, "expected an object of \"child/path\": {...} overrides");
       return;
     }
     for (auto it = json.begin(); it != json.end(); ++it) {
-      const std::string at = Join(path, it.key());
+      const JsonPath at = path.Key(it.key());
       NodeSpec* target = FindPath(&root, it.key());
       if (!target) {
-        Fault(at, "no object at the path \"" + it.key() + "\" in the placed template");
+        Fault(at, "no object at the path \"" + Shorten(it.key()) + "\" in the placed template");
         continue;
       }
       if (!it.value().is_object()) {
@@ -345,14 +367,14 @@ class Expander {
     }
   }
 
-  void Components(const Json& json, const std::string& path, NodeSpec& node, const NodeSpec* scope,
+  void Components(const Json& json, const JsonPath& path, NodeSpec& node, const NodeSpec* scope,
                   bool overriding) {
     if (!json.is_object()) {
       Fault(path, "expected an object of component types");
       return;
     }
     for (auto it = json.begin(); it != json.end(); ++it) {
-      const std::string at = Join(path, it.key());
+      const JsonPath at = path.Key(it.key());
       const TypeInfo* type = TypeRegistry::Instance().Find(it.key());
       if (!type) {
         Fault(at, "unknown component type");
@@ -362,15 +384,15 @@ class Expander {
         Fault(at, "the component type " + type->name + " cannot be created (abstract)");
         continue;
       }
-      std::vector<std::pair<const Json*, std::string>> entries;
+      std::vector<std::pair<const Json*, JsonPath>> entries;
       if (it.value().is_object()) {
         entries.emplace_back(&it.value(), at);
       } else if (it.value().is_array()) {
         for (std::size_t i = 0; i < it.value().size(); ++i) {
           if (it.value()[i].is_object()) {
-            entries.emplace_back(&it.value()[i], Join(at, i));
+            entries.emplace_back(&it.value()[i], at.Index(i));
           } else {
-            Fault(Join(at, i), "expected an object of fields");
+            Fault(at.Index(i), "expected an object of fields");
           }
         }
       } else {
@@ -399,10 +421,10 @@ class Expander {
     }
   }
 
-  void Fields(const Json& json, const std::string& path, ComponentSpec& component,
+  void Fields(const Json& json, const JsonPath& path, ComponentSpec& component,
               const NodeSpec* scope) {
     for (auto it = json.begin(); it != json.end(); ++it) {
-      const std::string at = Join(path, it.key());
+      const JsonPath at = path.Key(it.key());
       // A type may register "enabled" itself; otherwise the built-in switch is meant.
       const ContentField* field = FindContentField(*component.type, it.key());
       if (!field && it.key() != "enabled") {
@@ -429,6 +451,9 @@ class Expander {
   std::size_t start_;
   std::string firstCause_;
   LoaderContext ctx_;
+  std::size_t objects_ = 0;
+  int height_ = 0;
+  bool full_ = false;
 };
 
 void CheckNode(const NodeSpec& node, LoaderContext& ctx, std::vector<std::string>& faults) {
@@ -501,16 +526,16 @@ std::string ShownPath(const fs::path& path) {
   return path.lexically_normal().generic_string();
 }
 
-std::shared_ptr<const Json> ReadJsonFile(const fs::path& path, const std::string& shown,
-                                         std::vector<std::string>& faults) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    faults.push_back(shown + ": the file cannot be read");
-    return nullptr;
-  }
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  // nlohmann keeps the last of two equal keys; a repeated key is refused instead.
-  std::vector<ParseFrame> frames;
+}  // namespace duckrail::content
+
+namespace duckrail {
+
+std::shared_ptr<const Json> ParseContentJson(std::string_view text, const std::string& shown,
+                                             std::vector<std::string>& faults) {
+  // nlohmann keeps the last of two equal keys; a repeated key is refused instead. Nesting is
+  // cut off while parsing: every later pass over the document recurses through it.
+  struct TooDeep {};
+  std::vector<content::ParseFrame> frames;
   std::vector<std::string> repeated;
   auto callback = [&](int, Json::parse_event_t event, Json& parsed) {
     using E = Json::parse_event_t;
@@ -519,18 +544,20 @@ std::shared_ptr<const Json> ReadJsonFile(const fs::path& path, const std::string
       case E::array_start:
       case E::value:
         if (!frames.empty() && frames.back().array) ++frames.back().count;
-        if (event != E::value) frames.push_back(ParseFrame{event == E::array_start, -1, {}, {}});
+        if (event != E::value) {
+          if (frames.size() >= static_cast<std::size_t>(kMaxJsonDepth)) throw TooDeep{};
+          frames.push_back(content::ParseFrame{event == E::array_start, -1, {}, {}});
+        }
         break;
       case E::key: {
-        ParseFrame& top = frames.back();
+        content::ParseFrame& top = frames.back();
         top.key = parsed.get<std::string>();
         if (!top.keys.insert(top.key).second) {
-          std::string at;
-          for (const ParseFrame& f : frames) {
-            at += '/';
-            at += f.array ? std::to_string(f.count) : FieldContext::EscapeKey(f.key);
+          JsonPath at;
+          for (const content::ParseFrame& f : frames) {
+            at = f.array ? at.Index(static_cast<std::size_t>(f.count)) : at.Key(f.key);
           }
-          repeated.push_back(shown + ": " + at + ": the key appears twice");
+          repeated.push_back(shown + ": " + at.String() + ": the key appears twice");
         }
         break;
       }
@@ -548,6 +575,10 @@ std::shared_ptr<const Json> ReadJsonFile(const fs::path& path, const std::string
       return nullptr;
     }
     return doc;
+  } catch (const TooDeep&) {
+    faults.push_back(shown + ": values nest deeper than " + std::to_string(kMaxJsonDepth) +
+                     " levels");
+    return nullptr;
   } catch (const Json::exception& e) {
     std::string message = e.what();
     if (const auto close = message.find("] ");
@@ -558,6 +589,36 @@ std::shared_ptr<const Json> ReadJsonFile(const fs::path& path, const std::string
     return nullptr;
   }
 }
+
+std::shared_ptr<const Json> ReadContentJson(const std::filesystem::path& path,
+                                            const std::string& shown,
+                                            std::vector<std::string>& faults) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    faults.push_back(shown + ": the file cannot be read");
+    return nullptr;
+  }
+  // Read in pieces up to the limit: the path may name a device or a pipe that never ends.
+  std::string text;
+  char buffer[64 * 1024];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    text.append(buffer, static_cast<std::size_t>(in.gcount()));
+    if (text.size() > kMaxContentFileBytes) {
+      faults.push_back(shown + ": the file is larger than " +
+                       std::to_string(kMaxContentFileBytes >> 20) + " MB");
+      return nullptr;
+    }
+  }
+  if (in.bad()) {
+    faults.push_back(shown + ": the file cannot be read");
+    return nullptr;
+  }
+  return ParseContentJson(text, shown, faults);
+}
+
+}  // namespace duckrail
+
+namespace duckrail::content {
 
 Library::Library(fs::path contentDir) : dir_(std::move(contentDir)) {}
 
@@ -570,10 +631,21 @@ void Library::Index() {
   std::error_code error;
   if (!fs::is_directory(folder, error)) return;
   std::vector<fs::path> files;
-  for (auto it = fs::recursive_directory_iterator(folder, error);
+  // Entries that cannot be read (a link that loops or leads nowhere, a folder we may not
+  // open) are reported and skipped; the walk goes on past them.
+  const auto options = fs::directory_options::skip_permission_denied;
+  for (auto it = fs::recursive_directory_iterator(folder, options, error);
        !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-    if (it->is_regular_file(error) && it->path().extension() == ".json")
+    std::error_code entryError;
+    const bool regular = it->is_regular_file(entryError);
+    if (entryError && it->path().extension() == ".json") {
+      indexFaults_.push_back(ShownPath(it->path()) + ": cannot be read: " + entryError.message());
+    } else if (regular && it->path().extension() == ".json") {
       files.push_back(it->path());
+    }
+  }
+  if (error) {
+    indexFaults_.push_back(ShownPath(folder) + ": cannot be read to the end: " + error.message());
   }
   std::sort(files.begin(), files.end());
   for (const fs::path& file : files) {
@@ -626,18 +698,24 @@ Template* Library::LoadTemplate(std::string_view name, Status& status, std::stri
     status = Status::Unknown;
     return nullptr;
   }
+  if (loading_.size() >= kMaxTemplateNesting) {
+    status = Status::TooDeep;
+    return nullptr;
+  }
   std::unique_ptr<Template> loaded(new Template(std::string(name), ShownPath(file->second)));
   loading_.emplace_back(name);
   std::vector<std::string>& faults = loaded->faults_;
-  loaded->doc_ = ReadJsonFile(file->second, loaded->file_, faults);
+  loaded->doc_ = ReadContentJson(file->second, loaded->file_, faults);
   if (loaded->doc_) {
     auto tree = std::make_unique<ExpandedTree>();
     tree->docs.push_back(loaded->doc_);
     NodeSpec holder;
     Expander expander(*this, *tree, loaded->file_, faults);
-    expander.Object(*loaded->doc_, "", holder, nullptr);
+    expander.Object(*loaded->doc_, JsonPath(), holder, nullptr);
     if (holder.children.size() == 1) {
       tree->root = std::move(holder.children.front());
+      tree->objects = expander.Objects();
+      tree->height = expander.Height();
       if (!loaded->doc_->contains("name")) tree->root->name = loaded->name_;
       CheckTree(*this, *tree, faults);
       if (faults.empty()) loaded->tree_ = std::move(tree);
@@ -655,11 +733,17 @@ Template* Library::LoadTemplate(std::string_view name, Status& status, std::stri
 std::unique_ptr<ExpandedTree> Library::LoadScene(const fs::path& file,
                                                  std::vector<std::string>& faults,
                                                  std::shared_ptr<const Json>* docOut) {
-  const std::size_t before = faults.size();
   const std::string shown = ShownPath(file);
-  std::shared_ptr<const Json> doc = ReadJsonFile(file, shown, faults);
+  std::shared_ptr<const Json> doc = ReadContentJson(file, shown, faults);
   if (docOut) *docOut = doc;
   if (!doc) return nullptr;
+  return ExpandScene(doc, shown, faults);
+}
+
+std::unique_ptr<ExpandedTree> Library::ExpandScene(const std::shared_ptr<const Json>& doc,
+                                                   const std::string& shown,
+                                                   std::vector<std::string>& faults) {
+  const std::size_t before = faults.size();
   auto tree = std::make_unique<ExpandedTree>();
   tree->docs.push_back(doc);
   tree->root = std::make_unique<NodeSpec>();
@@ -670,14 +754,15 @@ std::unique_ptr<ExpandedTree> Library::LoadScene(const fs::path& file,
     return nullptr;
   }
   Expander expander(*this, *tree, shown, faults);
+  const JsonPath objects = JsonPath().Key("objects");
   for (auto it = doc->begin(); it != doc->end(); ++it) {
     if (it.key() != "objects") {
-      faults.push_back(shown + ": " + Join("", it.key()) + ": unknown scene key");
+      faults.push_back(shown + ": " + JsonPath().Key(it.key()).String() + ": unknown scene key");
     } else if (!it.value().is_array()) {
       faults.push_back(shown + ": /objects: expected an array of objects");
     } else {
       for (std::size_t i = 0; i < it.value().size(); ++i) {
-        expander.Object(it.value()[i], Join("/objects", i), *tree->root, tree->root.get());
+        expander.Object(it.value()[i], objects.Index(i), *tree->root, tree->root.get());
       }
     }
   }

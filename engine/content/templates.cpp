@@ -97,7 +97,7 @@ bool FieldCodec<TemplateRef>::Read(const Json& json, TemplateRef& out, FieldCont
   if (!json.is_string()) return ctx.Fail("expected a template name or null");
   const std::string& name = json.get_ref<const std::string&>();
   if (ctx.Checking() && !ctx.TemplateExists(name)) {
-    return ctx.Fail("unknown template \"" + name + "\"");
+    return ctx.Fail("unknown template \"" + Shorten(name) + "\"");
   }
   out.name = name;
   return true;

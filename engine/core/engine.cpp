@@ -66,21 +66,22 @@ void Engine::LoadScene(int buildIndex) {
 }
 
 bool Engine::LoadSceneNow(int buildIndex) {
-  if (!provider_) {
-    Log::Error("cannot load scene {}: no scene list is loaded", buildIndex);
+  auto refuse = [&](const std::string& line) {
+    loadFailure_ = line;
+    Log::Error(line);
     return false;
+  };
+  if (!provider_) {
+    return refuse(fmt::format("cannot load scene {}: no scene list is loaded", buildIndex));
   }
   if (buildIndex < 0 || buildIndex >= sceneCount_) {
-    Log::Error("cannot load scene {}: the build list has scenes 0 to {}", buildIndex,
-               sceneCount_ - 1);
-    return false;
+    return refuse(fmt::format("cannot load scene {}: the build list has scenes 0 to {}", buildIndex,
+                              sceneCount_ - 1));
   }
   std::string error;
   std::unique_ptr<SceneSource> source = provider_(buildIndex, error);
-  if (!source) {
-    Log::Error("cannot load scene {}: {}", buildIndex, error);
-    return false;
-  }
+  if (!source) return refuse(fmt::format("cannot load scene {}: {}", buildIndex, error));
+  loadFailure_.clear();
   return SwitchTo(std::move(source), buildIndex);
 }
 

@@ -91,6 +91,9 @@ class Engine {
   /// Replaces the scene with an empty one (tests).
   void ResetScene(int buildIndex = -1, std::string name = "Empty");
   bool SceneLoadPending() const { return pendingScene_ >= 0; }
+  /// The line of the last scene load that was refused ("cannot load scene 1: ..."); empty when
+  /// the last load succeeded.
+  const std::string& LoadFailure() const { return loadFailure_; }
 
   void AddModule(std::unique_ptr<EngineModule> module);
   template <typename T>
@@ -123,6 +126,7 @@ class Engine {
   SceneProvider provider_;
   int sceneCount_ = 0;
   int pendingScene_ = -1;
+  std::string loadFailure_;
   bool quitRequested_ = false;
   Engine* previous_ = nullptr;
 };

@@ -54,6 +54,11 @@ void Log::Warning(std::string_view line) {
 void Log::Error(std::string_view line) {
   LogSink::Write(LogLevel::Error, line);
 }
+std::string Shorten(std::string_view text, std::size_t max) {
+  if (text.size() <= max) return std::string(text);
+  return std::string(text.substr(0, max)) + "...";
+}
+
 void Log::SetEcho(bool echo) {
   State().echo = echo;
 }

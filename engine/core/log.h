@@ -42,6 +42,10 @@ class Log {
   static void SetEcho(bool echo);
 };
 
+/// `text` fit for a log or fault line: at most `max` characters, cut short with "..." (a value
+/// from a save or a content file can be as long as the file).
+std::string Shorten(std::string_view text, std::size_t max = 80);
+
 /// Collects every log line written while it lives (nesting allowed). For tests.
 class LogCapture {
  public:

@@ -3,11 +3,43 @@
 #include <chrono>
 #include <ostream>
 
-#include "engine/core/assert.h"
 #include "engine/core/log.h"
 
 namespace duckrail {
 namespace {
+
+// Statements of the log, by their place in kStatements.
+enum : std::size_t { kInsert, kSelect };
+
+constexpr std::string_view kStatements[] = {
+    "INSERT INTO events (recorded_ms, kind, status, level, sub_level, score, event_id,"
+    " event_value) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
+    "SELECT kind, status, level, sub_level, score, event_id, event_value FROM events "
+    "ORDER BY id",
+};
+
+// Records one event of each kind and reads the log: a table that takes the statements but
+// refuses the rows cannot keep the log.
+bool TryEvents(Database& db) {
+  Statement& insert = db.Prepared(kInsert);
+  for (std::string_view kind : {"progression", "design"}) {
+    insert.BindInt(1, 0);
+    insert.BindText(2, kind);
+    insert.BindText(3, "Start");
+    insert.BindText(4, "1");
+    insert.BindText(5, "");
+    insert.BindInt(6, 0);
+    insert.BindText(7, "Button");
+    insert.BindText(8, "Next");
+    if (!insert.Run()) return false;
+  }
+  Statement& select = db.Prepared(kSelect);
+  int rows = 0;
+  StepResult step = select.Step();
+  for (; step == StepResult::Row; step = select.Step()) ++rows;
+  select.Reset();
+  return step == StepResult::Done && rows >= 2;
+}
 
 // One row per event; the columns of the other kind stay NULL.
 constexpr DatabaseSchema kSchema{
@@ -17,8 +49,8 @@ constexpr DatabaseSchema kSchema{
     " kind TEXT NOT NULL,"            // 'progression' or 'design'
     " status TEXT, level TEXT, sub_level TEXT, score INTEGER,"
     " event_id TEXT, event_value TEXT)",
-    "SELECT id, recorded_ms, kind, status, level, sub_level, score, event_id, event_value "
-    "FROM events",
+    kStatements,
+    TryEvents,
 };
 
 constexpr std::string_view kProgressionKind = "progression";
@@ -74,15 +106,9 @@ std::ostream& operator<<(std::ostream& out, const DesignEvent& event) {
   return out << Describe(event);
 }
 
-Analytics::Analytics(std::unique_ptr<Database> db) : db_(std::move(db)) {
-  insert_ = db_->Prepare(
-      "INSERT INTO events (recorded_ms, kind, status, level, sub_level, score, event_id,"
-      " event_value) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
-  select_ = db_->Prepare(
-      "SELECT kind, status, level, sub_level, score, event_id, event_value FROM events "
-      "ORDER BY id");
-  DUCKRAIL_ASSERT(insert_.IsValid() && select_.IsValid());
-}
+// The database prepared both statements when it opened, or it would not have opened.
+Analytics::Analytics(std::unique_ptr<Database> db)
+    : db_(std::move(db)), insert_(db_->Prepared(kInsert)), select_(db_->Prepared(kSelect)) {}
 
 std::unique_ptr<Analytics> Analytics::Open(const std::filesystem::path& file, std::string* error) {
   std::unique_ptr<Database> db = Database::Open(file, kSchema, error);

@@ -94,8 +94,9 @@ class Analytics {
   void Store(const AnalyticsEvent& event);
 
   std::unique_ptr<Database> db_;
-  Statement insert_;
-  mutable Statement select_;
+  // The database's prepared statements.
+  Statement& insert_;
+  Statement& select_;
   std::vector<AnalyticsEvent> events_;
 };
 

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "engine/content/component_types.h"
+#include "engine/content/content.h"
 #include "engine/render/camera.h"
 #include "engine/render/lighting.h"
 #include "engine/render/mesh_renderer.h"
@@ -91,7 +92,7 @@ void RegisterRenderTypes() {
   ComponentType<MeshRenderer>("MeshRenderer")
       .Field("mesh", &MeshRenderer::mesh)
       .Field("flatShading", &MeshRenderer::flatShading)
-      .Field("segments", &MeshRenderer::segments)
+      .Field("segments", &MeshRenderer::segments, Range(0, 256))
       .Field("castShadows", &MeshRenderer::castShadows)
       .Field("material", &MeshRenderer::sharedMaterial);
 
@@ -133,8 +134,8 @@ void RegisterRenderTypes() {
 
   ComponentType<ParticleSystem>("ParticleSystem")
       .Field("playOnAwake", &ParticleSystem::playOnAwake)
-      .Field("burstCount", &ParticleSystem::burstCount)
-      .Field("emissionRate", &ParticleSystem::emissionRate)
+      .Field("burstCount", &ParticleSystem::burstCount, Range(0, 10000))
+      .Field("emissionRate", &ParticleSystem::emissionRate, Range(0, 10000))
       .Field("duration", &ParticleSystem::duration)
       .Field("looping", &ParticleSystem::looping)
       .Field("lifetime", &ParticleSystem::lifetime)
@@ -152,7 +153,7 @@ void RegisterRenderTypes() {
       .Field("angle", &ParticleSystem::angle)
       .Field("look", &ParticleSystem::look)
       .Field("simulationSpace", &ParticleSystem::simulationSpace)
-      .Field("maxParticles", &ParticleSystem::maxParticles)
+      .Field("maxParticles", &ParticleSystem::maxParticles, Range(0, 10000))
       .Field("seed", &ParticleSystem::seed)
       .Method("Play", &ParticleSystem::Play)
       .Method("Stop", &ParticleSystem::Stop)
@@ -162,17 +163,21 @@ void RegisterRenderTypes() {
 std::vector<std::string> LoadMaterialLibrary(const std::string& contentDir) {
   std::vector<std::string> faults;
   const std::filesystem::path path = std::filesystem::path(contentDir) / "settings/materials.json";
-  if (!std::filesystem::exists(path)) return faults;
-  std::ifstream in(path);
-  Json doc = Json::parse(in, nullptr, false);
-  if (doc.is_discarded() || !doc.is_object()) {
+  std::error_code error;
+  if (!std::filesystem::exists(path, error)) return faults;
+  const std::shared_ptr<const Json> parsed = ReadContentJson(path, path.string(), faults);
+  if (!parsed) return faults;
+  const Json& doc = *parsed;
+  if (!doc.is_object()) {
     faults.push_back(path.string() + ": expected a JSON object of named materials");
     return faults;
   }
   // A small context that only reports faults: material values hold no references.
   class Context final : public FieldContext {
    public:
-    Context(const std::string& file, std::vector<std::string>* faults) { Reset(file, "", faults); }
+    Context(const std::string& file, std::vector<std::string>* faults) {
+      Reset(file, JsonPath(), faults);
+    }
     bool Checking() const override { return false; }
     bool ResolveRef(const Json&, RefKind, ComponentTest, std::type_index, Object*&) override {
       return Fail("references are not allowed here");

@@ -6,8 +6,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <span>
 #include <unordered_map>
@@ -1024,12 +1028,51 @@ Image RenderModule::ReadScreen() {
   return image;
 }
 
+// Debian's stb library exports the in-memory encoder; its header declares it only inside the
+// implementation.
+extern "C" unsigned char* stbi_write_png_to_mem(const unsigned char* pixels, int stride_bytes,
+                                                int x, int y, int n, int* out_len);
+
+namespace {
+
+// Writes the bytes and makes sure they reached the file: a full disk shows itself only in a
+// short write or at the final flush. A cut regular file is removed rather than left behind.
+bool WriteWholeFile(const std::string& path, const unsigned char* bytes, std::size_t size,
+                    std::string* why) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) {
+    *why = std::strerror(errno);
+    return false;
+  }
+  bool ok = std::fwrite(bytes, 1, size, file) == size;
+  ok = std::fflush(file) == 0 && ok;
+  if (!ok) *why = std::strerror(errno);
+  if (std::fclose(file) != 0 && ok) {
+    *why = std::strerror(errno);
+    ok = false;
+  }
+  std::error_code ec;
+  if (!ok && std::filesystem::is_regular_file(path, ec)) std::filesystem::remove(path, ec);
+  return ok;
+}
+
+}  // namespace
+
 bool RenderModule::CaptureScreenshot(const std::string& path) {
   const Image image = ReadScreen();
-  if (image.width <= 0 || image.height <= 0 ||
-      stbi_write_png(path.c_str(), image.width, image.height, 4, image.rgba.data(),
-                     image.width * 4) == 0) {
-    Log::Error("screenshot: could not write {}", path);
+  if (image.width <= 0 || image.height <= 0) {
+    Log::Error("screenshot: could not write {}: nothing is rendered", path);
+    return false;
+  }
+  int size = 0;
+  unsigned char* png = stbi_write_png_to_mem(image.rgba.data(), image.width * 4, image.width,
+                                             image.height, 4, &size);
+  std::string why = "the picture could not be encoded";
+  const bool written =
+      png != nullptr && WriteWholeFile(path, png, static_cast<std::size_t>(size), &why);
+  std::free(png);
+  if (!written) {
+    Log::Error("screenshot: could not write {}: {}", path, why);
     return false;
   }
   Log::Info("screenshot: wrote {} ({}x{})", path, image.width, image.height);

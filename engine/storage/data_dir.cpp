@@ -28,7 +28,13 @@ std::filesystem::path HomeDir() {
       found->pw_dir != nullptr && found->pw_dir[0] != '\0') {
     return std::filesystem::path(found->pw_dir);
   }
-  return std::filesystem::current_path();
+  // Nothing else to go on: the working directory, or (when even that is gone) the system's
+  // temporary one, so that the game still starts.
+  std::error_code ec;
+  std::filesystem::path here = std::filesystem::current_path(ec);
+  if (!ec) return here;
+  here = std::filesystem::temp_directory_path(ec);
+  return ec ? std::filesystem::path("/tmp") : here;
 }
 
 std::filesystem::path ChooseDataDir(std::string_view cliOverride) {

@@ -64,20 +64,21 @@ std::string QuickCheck(sqlite3* db, int* rc) {
   return problem;
 }
 
-// Creates the tables and checks that the store's query compiles against them.
+// Creates the tables when missing.
 int SetUpSchema(sqlite3* db, const DatabaseSchema& schema, std::string* reason) {
   std::string create(schema.create);
   int rc = sqlite3_exec(db, create.c_str(), nullptr, nullptr, nullptr);
-  if (rc != SQLITE_OK) {
-    *reason = "schema: " + Message(db, rc);
-    return rc;
-  }
-  sqlite3_stmt* stmt = nullptr;
-  rc = sqlite3_prepare_v2(db, schema.probe.data(), static_cast<int>(schema.probe.size()), &stmt,
-                          nullptr);
-  if (rc != SQLITE_OK) *reason = "schema unreadable: " + Message(db, rc);
-  sqlite3_finalize(stmt);
+  if (rc != SQLITE_OK) *reason = "schema: " + Message(db, rc);
   return rc;
+}
+
+// Errors by which a file's own tables refuse the store's statements or values: a table of
+// another shape or type, a constraint or a trigger of its own. Busy, locked, full or failing
+// files are not damaged ones.
+bool IsShapeCode(int rc) {
+  const int primary = rc & 0xff;
+  return IsDamageCode(rc) || primary == SQLITE_ERROR || primary == SQLITE_CONSTRAINT ||
+         primary == SQLITE_MISMATCH || primary == SQLITE_RANGE || primary == SQLITE_SCHEMA;
 }
 
 Attempt TryOpen(const std::filesystem::path& file, const DatabaseSchema& schema) {
@@ -107,9 +108,8 @@ Attempt TryOpen(const std::filesystem::path& file, const DatabaseSchema& schema)
   std::string reason;
   rc = SetUpSchema(db, schema, &reason);
   if (rc != SQLITE_OK) {
-    // A plain SQL error here means the file holds tables of another shape under our names.
-    bool damaged = IsDamageCode(rc) || (rc & 0xff) == SQLITE_ERROR;
-    return Fail(db, damaged ? OpenOutcome::Damaged : OpenOutcome::Failed, reason);
+    // A plain SQL error here means the file holds objects of another kind under our names.
+    return Fail(db, IsShapeCode(rc) ? OpenOutcome::Damaged : OpenOutcome::Failed, reason);
   }
   return {OpenOutcome::Ok, db, {}};
 }
@@ -256,25 +256,71 @@ std::string Statement::ColumnText(int column) const {
 }
 
 Database::~Database() {
+  prepared_.clear();
   sqlite3_close_v2(db_);
+}
+
+int Database::PrepareStore(const DatabaseSchema& schema, std::string* reason) {
+  prepared_.clear();
+  for (std::string_view sql : schema.statements) {
+    prepared_.push_back(Prepare(sql));
+    if (!prepared_.back().IsValid()) {
+      *reason = "the store's statements do not fit the file: " + LastError();
+      return sqlite3_extended_errcode(db_);
+    }
+  }
+  if (schema.trial == nullptr) return SQLITE_OK;
+  if (!Execute("BEGIN")) {
+    *reason = "cannot start the trial of the store: " + LastError();
+    return sqlite3_extended_errcode(db_);
+  }
+  const bool passed = schema.trial(*this);
+  int rc = passed ? SQLITE_OK : sqlite3_extended_errcode(db_);
+  if (!passed) {
+    *reason = "the file refuses the store's values: " + LastError();
+    // A trial that failed on a value without any SQL error (a read gave back something else).
+    if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE) rc = SQLITE_MISMATCH;
+  }
+  for (Statement& statement : prepared_) statement.Reset();
+  if (!Execute("ROLLBACK") && rc == SQLITE_OK) {
+    *reason = "cannot end the trial of the store: " + LastError();
+    rc = sqlite3_extended_errcode(db_);
+  }
+  return rc;
 }
 
 std::unique_ptr<Database> Database::Open(const std::filesystem::path& file,
                                          const DatabaseSchema& schema, std::string* error) {
-  Attempt attempt = TryOpen(file, schema);
+  // Opens the file and readies the store; a file that holds the store's names but cannot serve
+  // it counts as damaged.
+  auto attemptOpen = [&](std::unique_ptr<Database>* opened) {
+    Attempt attempt = TryOpen(file, schema);
+    if (attempt.outcome != OpenOutcome::Ok) return attempt;
+    std::unique_ptr<Database> db(new Database(attempt.db, file));
+    const int rc = db->PrepareStore(schema, &attempt.reason);
+    if (rc != SQLITE_OK) {
+      attempt.outcome = IsShapeCode(rc) ? OpenOutcome::Damaged : OpenOutcome::Failed;
+      attempt.db = nullptr;  // closed with `db`
+      return attempt;
+    }
+    *opened = std::move(db);
+    return attempt;
+  };
+  std::unique_ptr<Database> db;
+  Attempt attempt = attemptOpen(&db);
   if (attempt.outcome == OpenOutcome::Damaged) {
     std::filesystem::path moved;
     std::string moveError;
     if (!MoveAside(file, &moved, &moveError)) {
-      if (error != nullptr) *error = "damaged (" + attempt.reason + ") and " + moveError;
+      if (error != nullptr) *error = "damaged (" + OneLine(attempt.reason) + ") and " + moveError;
       return nullptr;
     }
     std::string damage = OneLine(attempt.reason);
-    attempt = TryOpen(file, schema);
+    attempt = attemptOpen(&db);
     if (attempt.outcome != OpenOutcome::Ok) {
       if (error != nullptr) {
         *error = "damaged (" + damage + "), moved to " + moved.string() +
-                 ", and a fresh file failed: " + attempt.reason;
+                 ", and a fresh file failed: " + OneLine(attempt.reason);
       }
       return nullptr;
     }
@@ -285,18 +331,20 @@ std::unique_ptr<Database> Database::Open(const std::filesystem::path& file,
     if (error != nullptr) *error = OneLine(attempt.reason);
     return nullptr;
   }
-  return std::unique_ptr<Database>(new Database(attempt.db, file));
+  return db;
 }
 
 std::unique_ptr<Database> Database::OpenInMemory(const DatabaseSchema& schema) {
-  sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  sqlite3* raw = nullptr;
+  int rc = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   DUCKRAIL_ASSERT(rc == SQLITE_OK);
-  sqlite3_extended_result_codes(db, 1);
+  sqlite3_extended_result_codes(raw, 1);
+  std::unique_ptr<Database> db(new Database(raw, {}));
   std::string reason;
-  rc = SetUpSchema(db, schema, &reason);
-  DUCKRAIL_ASSERT(rc == SQLITE_OK);  // The schema is the store's own SQL.
-  return std::unique_ptr<Database>(new Database(db, {}));
+  rc = SetUpSchema(raw, schema, &reason);
+  if (rc == SQLITE_OK) rc = db->PrepareStore(schema, &reason);
+  DUCKRAIL_ASSERT(rc == SQLITE_OK);  // The schema and statements are the store's own SQL.
+  return db;
 }
 
 std::unique_ptr<Database> Database::OpenOrInMemory(const std::filesystem::path& file,

@@ -2,18 +2,21 @@
 //
 // A `Database` is one connection in WAL mode with synchronous=NORMAL: each statement outside an
 // explicit transaction commits on its own, and a committed write survives the game being killed
-// straight after. Opening checks the file (it must be a database, pass quick_check, and hold the
-// tables its store reads); a damaged file is moved aside as "<name>.damaged-<UTC time>" with one
-// warning line and replaced by a fresh one, so the game always starts. SQL text is fixed by the
-// caller and values go in through bound parameters only.
+// straight after. Opening checks the file: it must be a database, pass quick_check, take every
+// statement of its store, and run the store's writes on sample values (in a transaction that is
+// rolled back). A file that fails any of these is damaged: it is moved aside as
+// "<name>.damaged-<UTC time>" with one warning line and replaced by a fresh one, so the game
+// always starts. SQL text is fixed by the caller and values go in through bound parameters only.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -67,13 +70,21 @@ class Statement {
   sqlite3_stmt* stmt_ = nullptr;
 };
 
+class Database;
+
 /// What a store needs of its file.
 struct DatabaseSchema {
   /// SQL run at every open; creates the tables when missing ("CREATE TABLE IF NOT EXISTS ...").
   std::string_view create;
-  /// A query naming every table and column the store uses; a file where it does not prepare
-  /// counts as damaged.
-  std::string_view probe;
+  /// Every statement the store runs, prepared at open and kept (`Database::Prepared(i)` is
+  /// statement i). A file where one does not prepare (a table of another shape, a view or a
+  /// virtual table under the store's name) counts as damaged.
+  std::span<const std::string_view> statements;
+  /// Runs the store's statements once on sample values; false when one fails. It runs inside a
+  /// transaction that is rolled back, so the file keeps nothing of it. A file where it fails for
+  /// a reason of the file's own (a column of another type, a constraint or trigger of its own)
+  /// counts as damaged. May be null.
+  bool (*trial)(Database& db) = nullptr;
 };
 
 /// One SQLite connection, file-backed or in memory. Use from one thread at a time.
@@ -96,6 +107,8 @@ class Database {
 
   /// Prepares `sql`; an invalid statement when it does not compile (see `LastError`).
   Statement Prepare(std::string_view sql);
+  /// Statement `index` of the schema's list, prepared at open.
+  Statement& Prepared(std::size_t index) { return prepared_.at(index); }
   /// Runs SQL without parameters (one or more statements); true on success.
   bool Execute(std::string_view sql);
   /// The connection's last error message.
@@ -107,8 +120,13 @@ class Database {
 
  private:
   Database(sqlite3* db, std::filesystem::path file) : db_(db), file_(std::move(file)) {}
+  // Prepares the schema's statements and runs its trial: SQLITE_OK, or the failing code with
+  // `reason` set.
+  int PrepareStore(const DatabaseSchema& schema, std::string* reason);
+
   sqlite3* db_;
   std::filesystem::path file_;
+  std::vector<Statement> prepared_;
 };
 
 }  // namespace duckrail

@@ -4,17 +4,60 @@
 #include <cstdint>
 #include <limits>
 
-#include "engine/core/assert.h"
 #include "engine/core/log.h"
 
 namespace duckrail {
 namespace {
 
+// Statements of the store, by their place in kStatements.
+enum : std::size_t { kGet, kSet, kDelete, kDeleteAll };
+
+constexpr std::string_view kStatements[] = {
+    "SELECT value FROM prefs WHERE key = ?1",
+    "INSERT INTO prefs (key, value) VALUES (?1, ?2) "
+    "ON CONFLICT (key) DO UPDATE SET value = excluded.value",
+    "DELETE FROM prefs WHERE key = ?1",
+    "DELETE FROM prefs",
+};
+
+// Writes and reads back a value of each type, then deletes: a table that takes the statements
+// but changes or refuses the values cannot hold the player's progress.
+bool TryPrefs(Database& db) {
+  constexpr std::string_view kKey = "duckrail.trial";
+  Statement& set = db.Prepared(kSet);
+  Statement& get = db.Prepared(kGet);
+  auto readsBack = [&](ValueType type, auto same) {
+    get.BindText(1, kKey);
+    const bool ok = get.Step() == StepResult::Row && get.ColumnType(0) == type && same(get);
+    get.Reset();
+    return ok;
+  };
+  set.BindText(1, kKey);
+  set.BindInt(2, 7);
+  if (!set.Run() ||
+      !readsBack(ValueType::Integer, [](Statement& s) { return s.ColumnInt(0) == 7; }))
+    return false;
+  set.BindText(1, kKey);
+  set.BindFloat(2, 0.5);
+  if (!set.Run() ||
+      !readsBack(ValueType::Float, [](Statement& s) { return s.ColumnFloat(0) == 0.5; }))
+    return false;
+  set.BindText(1, kKey);
+  set.BindText(2, "x");
+  if (!set.Run() ||
+      !readsBack(ValueType::Text, [](Statement& s) { return s.ColumnText(0) == "x"; }))
+    return false;
+  Statement& remove = db.Prepared(kDelete);
+  remove.BindText(1, kKey);
+  return remove.Run() && db.Prepared(kDeleteAll).Run();
+}
+
 // The value column has no declared type, so SQLite keeps each value's own storage class
 // (integer, real or text): that class is the key's type.
 constexpr DatabaseSchema kSchema{
     "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, value NOT NULL)",
-    "SELECT key, value FROM prefs",
+    kStatements,
+    TryPrefs,
 };
 
 Prefs* currentPrefs = nullptr;
@@ -27,16 +70,13 @@ struct ResetOnExit {
 
 }  // namespace
 
-Prefs::Prefs(std::unique_ptr<Database> db) : db_(std::move(db)) {
-  get_ = db_->Prepare("SELECT value FROM prefs WHERE key = ?1");
-  set_ = db_->Prepare(
-      "INSERT INTO prefs (key, value) VALUES (?1, ?2) "
-      "ON CONFLICT (key) DO UPDATE SET value = excluded.value");
-  delete_ = db_->Prepare("DELETE FROM prefs WHERE key = ?1");
-  deleteAll_ = db_->Prepare("DELETE FROM prefs");
-  // The schema probe passed, so these compile unless the code itself is wrong.
-  DUCKRAIL_ASSERT(get_.IsValid() && set_.IsValid() && delete_.IsValid() && deleteAll_.IsValid());
-}
+// The database prepared every statement when it opened, or it would not have opened.
+Prefs::Prefs(std::unique_ptr<Database> db)
+    : db_(std::move(db)),
+      get_(db_->Prepared(kGet)),
+      set_(db_->Prepared(kSet)),
+      delete_(db_->Prepared(kDelete)),
+      deleteAll_(db_->Prepared(kDeleteAll)) {}
 
 std::unique_ptr<Prefs> Prefs::Open(const std::filesystem::path& file, std::string* error) {
   std::unique_ptr<Database> db = Database::Open(file, kSchema, error);
@@ -74,15 +114,33 @@ bool Prefs::HasKey(std::string_view key) const {
 }
 
 int Prefs::GetInt(std::string_view key, int defaultValue) const {
+  return FindInt(key).value_or(defaultValue);
+}
+
+std::optional<int> Prefs::FindInt(std::string_view key) const {
   std::lock_guard lock(mutex_);
   ResetOnExit reset{get_};
-  if (!Find(key) || get_.ColumnType(0) != ValueType::Integer) return defaultValue;
+  if (!Find(key) || get_.ColumnType(0) != ValueType::Integer) return std::nullopt;
   std::int64_t value = get_.ColumnInt(0);
   // Only SetInt writes integers, so a wider value means the file was edited by hand.
   if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) {
-    return defaultValue;
+    return std::nullopt;
   }
   return static_cast<int>(value);
+}
+
+std::string Prefs::Describe(std::string_view key) const {
+  std::lock_guard lock(mutex_);
+  ResetOnExit reset{get_};
+  if (!Find(key)) return {};
+  switch (get_.ColumnType(0)) {
+    case ValueType::Text:
+      return fmt::format("{:?}", Shorten(get_.ColumnText(0), 40));
+    case ValueType::Blob:
+      return "(bytes)";
+    default:
+      return Shorten(get_.ColumnText(0), 40);
+  }
 }
 
 float Prefs::GetFloat(std::string_view key, float defaultValue) const {

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,10 @@ class Prefs {
   bool HasKey(std::string_view key) const;
   /// The integer under `key`, or `defaultValue` when absent or not an integer.
   int GetInt(std::string_view key, int defaultValue = 0) const;
+  /// The integer under `key`; nothing when absent or of another type.
+  std::optional<int> FindInt(std::string_view key) const;
+  /// The value under `key` as text whatever its type, for messages (empty when absent).
+  std::string Describe(std::string_view key) const;
   /// Stores an integer under `key`; true once committed.
   bool SetInt(std::string_view key, int value);
   /// The float under `key`, or `defaultValue` when absent or not a float.
@@ -74,10 +79,11 @@ class Prefs {
 
   std::unique_ptr<Database> db_;
   mutable std::mutex mutex_;
-  mutable Statement get_;
-  Statement set_;
-  Statement delete_;
-  Statement deleteAll_;
+  // The database's prepared statements.
+  Statement& get_;
+  Statement& set_;
+  Statement& delete_;
+  Statement& deleteAll_;
 };
 
 }  // namespace duckrail

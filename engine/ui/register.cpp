@@ -78,7 +78,7 @@ void RegisterUiTypes() {
   ComponentType<Text>("Text")
       .Base<Graphic>()
       .Field("text", &Text::text)
-      .Field("fontSize", &Text::fontSize)
+      .Field("fontSize", &Text::fontSize, Range(0, 1000))
       .Field("bold", &Text::bold)
       .Field("alignment", &Text::alignment)
       .Field("wrap", &Text::wrap)

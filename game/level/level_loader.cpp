@@ -1,5 +1,6 @@
 #include "game/level/level_loader.h"
 
+#include <optional>
 #include <string>
 
 #include "engine/core/engine.h"
@@ -14,19 +15,22 @@ void LevelLoader::OnStart() {
 
 void LevelLoader::LoadLevel() {
   Prefs& prefs = Prefs::Current();
+  std::optional<int> stored;
   if (prefs.HasKey("LEVEL")) {
-    Level = prefs.GetInt("LEVEL", 1);
+    stored = prefs.FindInt("LEVEL");
+    Level = stored.value_or(0);
   } else {
     Level = 1;
+    stored = 1;
     prefs.SetInt("LEVEL", 1);
   }
-  // The game only ever stores 1 to 8. Any other number (a hand-edited or damaged save, or a
+  // The game only ever stores 1 to 8. Any other value (a hand-edited or damaged save, text, or a
   // level missing from this build) would point at the start-up scene or at nothing, and the
   // game would never get past start-up: start again at level 1 instead.
   const int last = std::min(kLevelCount, SceneManager::SceneCountInBuildSettings() - 1);
-  if (Level < 1 || Level > last) {
-    Log::Warning("stored level {} is not a level of this game (1-{}); starting at level 1", Level,
-                 last);
+  if (!stored || Level < 1 || Level > last) {
+    Log::Warning("stored level {} is not a level of this game (1-{}); starting at level 1",
+                 prefs.Describe("LEVEL"), last);
     Level = 1;
     prefs.SetInt("LEVEL", 1);
   }

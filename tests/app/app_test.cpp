@@ -3,8 +3,11 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/storage/prefs.h"
 #include "tests/support/scene_fixture.h"
@@ -87,6 +90,81 @@ TEST(App, DamagedSaveIsMovedAsideAndTheGameStillStarts) {
     if (entry.path().filename().string().find("damaged") != std::string::npos) ++movedAside;
   }
   EXPECT_EQ(movedAside, 1);
+}
+
+}  // namespace
+}  // namespace duckrail
+
+namespace duckrail {
+namespace {
+
+// Odd arguments are refused with a message and a usage exit code; nothing aborts.
+TEST(App, OddArgumentsAreRefusedNeverAborted) {
+  TempDir dir;
+  const std::string data = " --data-dir " + dir.Path().string();
+  const std::string longPath(5000, 'a');
+  struct Case {
+    std::string args;
+    std::string fragment;
+  };
+  const std::vector<Case> cases = {
+      {"--headless --fps nan", "expected a finite number"},
+      {"--headless --fps inf", "expected a finite number"},
+      {"--headless --fps -nan", "expected a finite number"},
+      {"--headless --frames 1.5", "--frames"},
+      {"--headless --level 2.5", "--level"},
+      {"--headless --seed -1", "--seed"},
+      {"--headless --content " + longPath, "error: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.substr(0, 60));
+    const Outcome run = RunGame(c.args + data);
+    EXPECT_GT(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find(c.fragment), std::string::npos) << run.output.substr(0, 300);
+  }
+}
+
+// A level the game refuses to build is a failure, not an empty scene that exits 0.
+TEST(App, ALevelThatCannotBeBuiltFailsTheRun) {
+  TempDir dir;
+  const std::filesystem::path content = dir.Path() / "content";
+  std::filesystem::copy("content", content, std::filesystem::copy_options::recursive);
+  std::ofstream(content / "scenes" / "Level 1.json") << R"({"objects": [{"positon": [0, 0, 0]}]})";
+  const Outcome run = RunGame("--headless --frames 5 --content " + content.string() +
+                              " --data-dir " + dir.Path().string());
+  EXPECT_EQ(run.exitCode, 1) << run.output;
+  EXPECT_NE(run.output.find("the game cannot go on: cannot load scene 1:"), std::string::npos)
+      << run.output;
+}
+
+// A screenshot that cannot be written whole (a full disk) is a failure, never "wrote".
+TEST(App, AScreenshotToAFullDiskFails) {
+  TempDir dir;
+  const Outcome run =
+      RunGame("--screenshot /dev/full --frames 2 --data-dir " + dir.Path().string());
+  EXPECT_EQ(run.exitCode, 1) << run.output;
+  EXPECT_NE(run.output.find("could not write /dev/full"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("wrote /dev/full"), std::string::npos) << run.output;
+}
+
+// The build list must hold the start-up scene and a level, each a file of scenes/.
+TEST(App, ValidateRefusesBuildListsTheGameCannotPlay) {
+  TempDir dir;
+  const std::filesystem::path content = dir.Path() / "content";
+  std::filesystem::copy("content", content, std::filesystem::copy_options::recursive);
+  const std::pair<std::string, std::string> cases[] = {
+      {R"({"scenes": []})", "the game needs the start-up scene and at least one level"},
+      {R"({"scenes": ["Startup"]})", "the game needs the start-up scene and at least one level"},
+      {R"({"scenes": ["Startup", "../../etc/passwd"]})", "is not a scene name"},
+      {R"({"scenes": ["Startup", ".hidden"]})", "is not a scene name"},
+  };
+  for (const auto& [list, fragment] : cases) {
+    SCOPED_TRACE(list);
+    std::ofstream(content / "scenes" / "build.json") << list;
+    const Outcome run = RunGame("--validate --content " + content.string());
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find(fragment), std::string::npos) << run.output;
+  }
 }
 
 }  // namespace

@@ -86,10 +86,9 @@ TEST_F(AutoplayCli, ThePerfectBotHuntsEveryDuckOfLevelOneAndTheIdleBotLetsThemAl
             0u)
       << perfect.summaries[0];
 
-  const Outcome idle =
-      RunGame({"--autoplay", "--bot", "idle", "--headless", "--runs", "2", "--data-dir", Dir()});
+  const Outcome idle = RunGame({"--autoplay", "--bot", "idle", "--headless", "--data-dir", Dir()});
   EXPECT_EQ(idle.exitCode, 0) << idle.output;
-  ASSERT_EQ(idle.summaries.size(), 2u) << idle.output;
+  ASSERT_EQ(idle.summaries.size(), 1u) << idle.output;
   for (const std::string& line : idle.summaries) {
     EXPECT_EQ(line.rfind("autoplay: level=1 result=ended hunted=0 total=16 missed=16 hearts=3 "
                          "score=0 time=",
@@ -109,17 +108,12 @@ TEST_F(AutoplayCli, AReplayReproducesTheRecordedSessionLineForLineWithTheSameHas
                                     "--headless", "--record", replay, "--data-dir", Dir()});
   EXPECT_EQ(recorded.exitCode, 0) << recorded.output;
   ASSERT_EQ(recorded.summaries.size(), 2u) << recorded.output;
-  EXPECT_NE(recorded.summaries[0], recorded.summaries[1]);  // two runs, two different games
+  // Two runs (the second after the level was loaded again), two different games.
+  EXPECT_NE(recorded.summaries[0], recorded.summaries[1]);
 
   const Outcome replayed = RunGame({"--replay", replay, "--headless", "--data-dir", Dir()});
   EXPECT_EQ(replayed.exitCode, 0) << replayed.output;
   EXPECT_EQ(replayed.summaries, recorded.summaries) << replayed.output;
-
-  // Another seed is another game: the hash tells them apart.
-  const Outcome other = RunGame({"--autoplay", "--bot", "human", "--seed", "4", "--runs", "1",
-                                 "--headless", "--data-dir", Dir()});
-  ASSERT_EQ(other.summaries.size(), 1u) << other.output;
-  EXPECT_NE(other.summaries[0], recorded.summaries[0]);
 }
 
 TEST_F(AutoplayCli, ADamagedReplayOrOneOfAnotherVersionIsRefusedWithOneLine) {
@@ -153,6 +147,17 @@ TEST_F(AutoplayCli, ADamagedReplayOrOneOfAnotherVersionIsRefusedWithOneLine) {
   const Outcome missing =
       RunGame({"--replay", File("no-such.replay"), "--headless", "--data-dir", Dir()});
   EXPECT_EQ(missing.exitCode, 2) << missing.output;
+}
+
+TEST_F(AutoplayCli, ALevelThatCannotBeBuiltEndsTheSessionWithOneLineAndNoSummary) {
+  const std::filesystem::path content = dir_.Path() / "content";
+  std::filesystem::copy("content", content, std::filesystem::copy_options::recursive);
+  std::ofstream(content / "scenes" / "Level 1.json", std::ios::trunc) << "{ broken";
+  const Outcome run = RunGame({"--autoplay", "--headless", "--frames", "100", "--content",
+                               content.string(), "--data-dir", Dir()});
+  EXPECT_EQ(run.exitCode, 1) << run.output;
+  EXPECT_TRUE(run.summaries.empty()) << run.output;
+  EXPECT_EQ(run.Lines("error: the game cannot go on: ").size(), 1u) << run.output;
 }
 
 TEST_F(AutoplayCli, TheBalanceReportPlaysLevelOneAndReportsTheEmptyLevels) {

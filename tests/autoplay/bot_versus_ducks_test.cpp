@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "autoplay/hunter_bot.h"
+#include "autoplay/level_run.h"
 #include "game/ducks/distance_duck_generator.h"
 #include "game/ducks/distance_duck_manager.h"
 #include "tests/game/game_fixture.h"
@@ -33,18 +34,23 @@ class BotVersusDucks : public LevelFixture {
     }
     return n;
   }
-  void Play(HunterBot& bot, float seconds) {
+  /// Plays for `seconds`; returns the summary of the run if it finished.
+  std::optional<RunSummary> Play(HunterBot& bot, float seconds) {
+    LevelRunWatcher watcher;
+    std::optional<RunSummary> finished;
     for (int frame = 0; frame < static_cast<int>(seconds / kFrame); ++frame) {
       bot.Think();
       Step(kFrame);
+      if (watcher.AfterFrame() == LevelRunWatcher::Event::Finished) finished = watcher.Finished();
     }
+    return finished;
   }
 };
 
 TEST_F(BotVersusDucks, ThePerfectBotDropsEveryDistanceDuckBeforeItsEggLands) {
   ASSERT_EQ(LiveDucks(), 3);
   HunterBot bot(Script(), BotKind::Perfect, kFrame);
-  Play(bot, 10.0f);
+  EXPECT_FALSE(Play(bot, 10.0f));  // no result: the level goes on
   EXPECT_EQ(Gm().PlayerHealth, 3);
   EXPECT_EQ(Gm().HuntedDuckAmount, 3);
   EXPECT_FALSE(Ui().losePanel->ActiveSelf());
@@ -52,10 +58,15 @@ TEST_F(BotVersusDucks, ThePerfectBotDropsEveryDistanceDuckBeforeItsEggLands) {
 
 TEST_F(BotVersusDucks, TheIdleBotLetsTheirEggsCostItsThreeHearts) {
   HunterBot bot(Script(), BotKind::Idle, kFrame);
-  Play(bot, 10.0f);
+  const std::optional<RunSummary> run = Play(bot, 10.0f);
   EXPECT_EQ(bot.ShotsFired(), 0);
   EXPECT_LE(Gm().PlayerHealth, 0);
   EXPECT_TRUE(Ui().losePanel->ActiveSelf());
+  ASSERT_TRUE(run);
+  EXPECT_EQ(run->result, "lost");
+  EXPECT_EQ(run->hearts, 0);
+  EXPECT_EQ(run->level, 1);
+  EXPECT_EQ(run->hunted, 0);
 }
 
 }  // namespace

@@ -13,32 +13,12 @@
 #include "engine/render/render_module.h"
 #include "game/ducks/duck_controller.h"
 #include "game/level/game_manager.h"
-#include "tests/support/scene_fixture.h"
+#include "tests/e2e/e2e_fixture.h"
 
 namespace duckrail {
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
-
-class LevelOneScreenshots : public SceneFixture {
- protected:
-  void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    Options().offscreen = true;
-    if (!Game().GetEngine().GetModule<RenderModule>()) GTEST_SKIP() << "no GL context here";
-    const char* dir = std::getenv("DUCKRAIL_SHOT_DIR");
-    shots_ = dir ? std::filesystem::path(dir) : dataDir.Path();
-    std::filesystem::create_directories(shots_);
-  }
-  void Shot(const std::string& name) {
-    std::string error;
-    const auto file = shots_ / name;
-    ASSERT_TRUE(Game().Screenshot(file, error)) << error;
-    EXPECT_GT(std::filesystem::file_size(file), 10000u) << name;
-  }
-  std::filesystem::path shots_;
-};
+using LevelOneScreenshots = ScreenshotFixture;
 
 TEST_F(LevelOneScreenshots, TutorialDucksInFlightAndARagdollFalling) {
   ASSERT_TRUE(LoadScene(1));

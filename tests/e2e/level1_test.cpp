@@ -13,23 +13,13 @@
 #include "game/player/first_person_controller.h"
 #include "game/spawning/platform.h"
 #include "game/ui/ui_manager.h"
-#include "tests/support/scene_fixture.h"
+#include "tests/e2e/e2e_fixture.h"
 
 namespace duckrail {
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
-
-class LevelOneTest : public SceneFixture {
+class LevelOneTest : public E2eFixture {
  protected:
-  void Click(glm::vec2 where) {
-    Script().MouseMove(where);
-    Step(kFrame);
-    Script().MouseDown(where);
-    Step(kFrame);
-    Script().MouseUp(where);
-    Step(kFrame);
-  }
   /// Plays until the rail's end is reached (or `seconds` of frames have run).
   void PlayUntilTheEnd(HunterBot* bot, float seconds) {
     for (int frame = 0; frame < static_cast<int>(seconds / kFrame); ++frame) {

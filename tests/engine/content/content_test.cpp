@@ -242,6 +242,102 @@ TEST_F(ContentTest, AFaultyFileIsRefusedWithOneLineNamingFileAndPath) {
   }
 }
 
+// Files built to exhaust the loader (deep nesting, endless expansion, huge keys) are refused with
+// one short line, quickly and without following them to the end.
+TEST_F(ContentTest, HostileFilesAreRefusedWithOneShortLine) {
+  auto repeat = [](const std::string& piece, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += piece;
+    return out;
+  };
+  // Template "T<i>" holds `count` copies of "T<i-1>"; "T0" holds `count` plain objects.
+  auto fanOut = [&](int levels, int count) {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (int i = 0; i <= levels; ++i) {
+      const std::string child =
+          i == 0 ? "{}" : R"({"template": "T)" + std::to_string(i - 1) + "\"}";
+      std::string children;
+      for (int c = 0; c < count; ++c) children += (c ? ", " : "") + child;
+      files.emplace_back("templates/T" + std::to_string(i) + ".json",
+                         R"({"children": [)" + children + "]}");
+    }
+    return files;
+  };
+  // Template "T<i>" places "T<i-1>" below `depth` plain levels.
+  auto chain = [&](int templates, int depth) {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (int i = 0; i <= templates; ++i) {
+      const std::string inner =
+          i == 0 ? "{}" : R"({"template": "T)" + std::to_string(i - 1) + "\"}";
+      files.emplace_back("templates/T" + std::to_string(i) + ".json",
+                         repeat(R"({"children": [)", depth) + inner + repeat("]}", depth));
+    }
+    return files;
+  };
+  struct Row {
+    std::string what;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string load;
+    std::string fragment;
+  };
+  const std::string longName(100000, 'x');
+  std::vector<Row> rows = {
+      {"arrays 100000 deep",
+       {{"templates/Bad.json",
+         R"({"position": )" + repeat("[", 100000) + repeat("]", 100000) + "}"}},
+       "Bad",
+       "Bad.json: values nest deeper than 64 levels"},
+      {"children 30000 deep",
+       {{"templates/Bad.json", repeat(R"({"children": [)", 30000) + "{}" + repeat("]}", 30000)}},
+       "Bad",
+       "Bad.json: values nest deeper than 64 levels"},
+      {"more than 8 MB",
+       {{"templates/Bad.json", "{" + std::string(9 << 20, ' ') + "}"}},
+       "Bad",
+       "Bad.json: the file is larger than 8 MB"},
+      {"ten copies of ten copies, six times over", fanOut(6, 10), "T6",
+       "T4.json: /children/4/template: the file expands to more than 50000 objects"},
+      {"templates nested through plain levels", chain(6, 8), "T6",
+       "objects nest deeper than 32 levels"},
+      {"templates placed inside one another 40 times", chain(40, 0), "T40",
+       "templates are placed inside one another more than 16 deep"},
+      {"a key of 100000 characters",
+       {{"templates/Bad.json", "{\"" + longName + "\": 1}"}},
+       "Bad",
+       "Bad.json: /" + std::string(80, 'x') + "...: unknown object key"},
+      {"a template name of 100000 characters",
+       {{"templates/Bad.json", R"({"template": ")" + longName + "\"}"}},
+       "Bad",
+       "Bad.json: /template: unknown template \"" + std::string(80, 'x') + "...\""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TempContent content;
+    for (const auto& [file, text] : row.files) content.Write(file, text);
+    Templates::SetContentDirectory(content.Dir());
+    LogCapture log;
+    EXPECT_EQ(Templates::Load(row.load), nullptr);
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_THAT(log.Lines()[0], HasSubstr(row.fragment));
+    EXPECT_LT(log.Lines()[0].size(), 1000u);
+  }
+}
+
+// A template folder with a link that loops, or a folder link back up, is walked without a
+// throw: the unreadable entry is a fault, the rest is read.
+TEST_F(ContentTest, LinksThatLoopInTheTemplateFolderAreFaults) {
+  TempContent content;
+  content.Write("scenes/build.json", R"({"scenes": ["Start", "Level"]})");
+  content.Write("scenes/Start.json", R"({"objects": []})");
+  content.Write("scenes/Level.json", R"({"objects": [{"template": "Good"}]})");
+  content.Write("templates/Good.json", R"({"name": "Good"})");
+  fs::create_symlink("Loop.json", fs::path(content.Dir()) / "templates" / "Loop.json");
+  fs::create_directory_symlink("..", fs::path(content.Dir()) / "templates" / "up");
+  const std::vector<std::string> faults = ValidateContent(content.Dir());
+  ASSERT_EQ(faults.size(), 1u) << ::testing::PrintToString(faults);
+  EXPECT_THAT(faults[0], HasSubstr("templates/Loop.json: cannot be read"));
+}
+
 TEST_F(ContentTest, UnknownTemplateNameGivesNothing) {
   Templates::SetContentDirectory(kGood);
   LogCapture log;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,35 @@ TEST_F(AnalyticsTest, DamagedLogIsReplacedAndUnwritableOneKeptInMemory) {
     analytics->NewDesignEvent("Button", "Retry");
     EXPECT_EQ(analytics->StoredEvents(),
               (std::vector<AnalyticsEvent>{DesignEvent{"Button", "Retry"}}));
+  }
+}
+
+TEST_F(AnalyticsTest, TablesOfAnotherShapeAreDamage) {
+  const char* const shapes[] = {
+      "CREATE TABLE t (id INTEGER PRIMARY KEY, recorded_ms, kind, status, level, sub_level, "
+      "score, event_id, event_value); CREATE VIEW events AS SELECT * FROM t",
+      "CREATE TABLE events (id INTEGER PRIMARY KEY, recorded_ms, kind)",
+      "CREATE TABLE events (id INTEGER PRIMARY KEY, recorded_ms INTEGER, kind TEXT, status TEXT, "
+      "level TEXT, sub_level TEXT, score INTEGER, event_id INTEGER, event_value TEXT) STRICT",
+      "CREATE TABLE events (id INTEGER PRIMARY KEY, recorded_ms, kind, status, level, sub_level, "
+      "score, event_id, event_value); "
+      "CREATE TRIGGER no BEFORE INSERT ON events BEGIN SELECT RAISE(ABORT, 'no'); END",
+  };
+  const std::filesystem::path file = dir_.Path() / Analytics::kFileName;
+  for (const char* shape : shapes) {
+    SCOPED_TRACE(shape);
+    std::filesystem::remove_all(dir_.Path());
+    std::filesystem::create_directories(dir_.Path());
+    std::string error;
+    ASSERT_NE(Database::Open(file, {shape, {}, nullptr}, &error), nullptr) << error;
+    LogCapture log;
+    auto analytics = Analytics::OpenInDataDir(dir_.Path());
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0].rfind("warning: Database ", 0), 0u) << log.Lines()[0];
+    EXPECT_EQ(testing::DamagedCopies(dir_.Path()).size(), 1u);
+    ASSERT_TRUE(analytics->IsPersistent());
+    SendGameEvents(*analytics);
+    EXPECT_EQ(analytics->StoredEvents(), GameEvents());
   }
 }
 

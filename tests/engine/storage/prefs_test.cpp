@@ -33,15 +33,7 @@ class PrefsTest : public ::testing::Test {
   }
   std::filesystem::path File() const { return dir_.Path() / Prefs::kFileName; }
   std::vector<std::filesystem::path> DamagedCopies() const {
-    std::vector<std::filesystem::path> found;
-    for (const auto& entry : std::filesystem::directory_iterator(dir_.Path())) {
-      std::string name = entry.path().filename().string();
-      if (name.find(".damaged-") != std::string::npos && name.find("-wal") == std::string::npos &&
-          name.find("-shm") == std::string::npos) {
-        found.push_back(entry.path());
-      }
-    }
-    return found;
+    return testing::DamagedCopies(dir_.Path());
   }
 
   TempDir dir_;
@@ -199,7 +191,7 @@ TEST_F(PrefsTest, DamagedFileIsMovedAsideAndReplaced) {
       {"database of another shape",
        [](const std::filesystem::path& f) {
          std::string error;
-         Database::Open(f, {"CREATE TABLE prefs (name TEXT)", "SELECT name FROM prefs"}, &error);
+         Database::Open(f, {"CREATE TABLE prefs (name TEXT)", {}, nullptr}, &error);
        }},
       {"corrupt page", WriteCorruptPage},
   };
@@ -237,6 +229,56 @@ TEST_F(PrefsTest, DamagedFileIsMovedAsideAndReplaced) {
     EXPECT_EQ(prefs->GetInt("LEVEL", 1), 2);
     EXPECT_EQ(log.Lines().size(), 1u);  // the fresh file opens quietly
   }
+}
+
+// A file that holds something called "prefs" which cannot serve every read and write of the store
+// is damaged too: moved aside whole, replaced, one warning line, and the game starts.
+TEST_F(PrefsTest, TablesOfAnotherShapeAreDamage) {
+  const char* const shapes[] = {
+      "CREATE TABLE prefs (key TEXT, value)",                            // no primary key
+      "CREATE TABLE prefs (key TEXT, value, PRIMARY KEY (key, value))",  // composite key
+      "CREATE TABLE t (key TEXT PRIMARY KEY, value); "
+      "CREATE VIEW prefs AS SELECT key, value FROM t",                       // a view
+      "CREATE VIRTUAL TABLE prefs USING fts5(key, value)",                   // a virtual table
+      "CREATE TABLE prefs (key INTEGER PRIMARY KEY, value)",                 // keys must be numbers
+      "CREATE TABLE prefs (key TEXT PRIMARY KEY, value TEXT)",               // numbers become text
+      "CREATE TABLE prefs (key TEXT PRIMARY KEY, value INTEGER) STRICT",     // floats refused
+      "CREATE TABLE prefs (key TEXT PRIMARY KEY, value CHECK (value > 9))",  // its own constraint
+      "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, value NOT NULL); "
+      "CREATE TRIGGER keep BEFORE DELETE ON prefs BEGIN SELECT RAISE(ABORT, 'kept'); END",
+      "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, value NOT NULL); "
+      "CREATE TRIGGER lose AFTER INSERT ON prefs BEGIN DELETE FROM prefs; END",
+  };
+  for (const char* shape : shapes) {
+    SCOPED_TRACE(shape);
+    std::filesystem::remove_all(dir_.Path());
+    std::filesystem::create_directories(dir_.Path());
+    std::string error;
+    ASSERT_NE(Database::Open(File(), {shape, {}, nullptr}, &error), nullptr) << error;
+    const std::string original = ReadFile(File());
+
+    LogCapture log;
+    auto prefs = Prefs::OpenInDataDir(dir_.Path());
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0].rfind("warning: Database ", 0), 0u) << log.Lines()[0];
+    const std::vector<std::filesystem::path> copies = DamagedCopies();
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_TRUE(ReadFile(copies[0]) == original) << "the copy differs from the damaged file";
+    ASSERT_TRUE(prefs->IsPersistent());
+    EXPECT_TRUE(prefs->SetInt("LEVEL", 3));
+    EXPECT_TRUE(prefs->SetFloat("volume", 0.5f));
+    EXPECT_EQ(prefs->GetInt("LEVEL", 1), 3);
+    EXPECT_TRUE(prefs->DeleteKey("LEVEL"));
+  }
+}
+
+// The trial writes of the open leave nothing behind in a sound file.
+TEST_F(PrefsTest, OpeningASoundFileChangesNothing) {
+  OpenPrefs()->SetInt("LEVEL", 5);
+  auto prefs = OpenPrefs();
+  EXPECT_EQ(prefs->GetInt("LEVEL", 1), 5);
+  EXPECT_FALSE(prefs->HasKey("duckrail.trial"));
+  EXPECT_TRUE(DamagedCopies().empty());
 }
 
 TEST_F(PrefsTest, TwoDamagedFilesInARowKeepBothCopies) {

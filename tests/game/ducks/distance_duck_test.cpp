@@ -160,6 +160,26 @@ TEST_F(DistanceDuckTest, DuckSinksApproachesFiresOnceAndItsBulletCostsAHeartWher
   EXPECT_EQ(CountNamed("Bullet"), 0);  // the spent egg broke on the hunter
 }
 
+TEST_F(DistanceDuckTest, HitShakesTheHuntersViewAroundItsEyeNotDownToItsFeet) {
+  StartQuiet();
+  Transform& pivot = *Hunter().GetTransform().GetChild(2);
+  EXPECT_EQ(pivot.LocalPosition(), glm::vec3(0.0f));  // the eye height lives in the camera
+  Transform& eye = *Gun().viewPoint;
+  const glm::vec3 rest = eye.Position();
+  EXPECT_NEAR(rest.y - Hunter().GetTransform().Position().y, 1.6f, 1e-4f);
+  Gm().ShakeCamera();
+  bool moved = false;
+  while (Gm().cameraShake->IsRoutineRunning("Shake")) {
+    const glm::vec3 offset = eye.Position() - rest;
+    EXPECT_LE(std::abs(offset.y), 0.4f + 1e-4f);
+    EXPECT_LE(glm::length(glm::vec2(offset.x, offset.z)), 0.4f * 1.5f);
+    moved = moved || glm::length(offset) > 1e-3f;
+    Step(kFrame);
+  }
+  EXPECT_TRUE(moved);
+  EXPECT_LT(glm::distance(eye.Position(), rest), 1e-5f);
+}
+
 TEST_F(DistanceDuckTest, BobLogsMovingLeftOncePerUpwardFrameAndNeverOnTheWayDown) {
   StartQuiet();
   SceneObject& duck = MakeDuck({0, 40, 60}, {0, 14, 60});

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "engine/storage/prefs.h"
 #include "game/level/level_loader.h"
 #include "tests/support/scene_fixture.h"
@@ -44,6 +48,25 @@ TEST_F(LevelLoaderTest, NumberOutsideTheLevelsStartsAtLevelOneInsteadOfLooping) 
     EXPECT_TRUE(log.ContainsFragment("stored level " + std::to_string(stored))) << stored;
     Step(1.0f / 60.0f, 3);  // and it stays there
     EXPECT_EQ(SceneManager::ActiveSceneBuildIndex(), 1) << stored;
+  }
+}
+
+// A stored value that is no integer at all is reset the same way; a long one is cut in the line.
+TEST_F(LevelLoaderTest, StoredValueOfAnotherTypeStartsAtLevelOne) {
+  const std::string longText(5000, '7');
+  const std::vector<std::function<void()>> stores = {
+      [&] { Saves().SetString("LEVEL", "three"); },
+      [&] { Saves().SetFloat("LEVEL", 3.5f); },
+      [&] { Saves().SetString("LEVEL", longText); },
+  };
+  for (const auto& store : stores) {
+    log.Clear();
+    store();
+    Launch();
+    EXPECT_EQ(SceneManager::ActiveSceneBuildIndex(), 1);
+    EXPECT_EQ(Saves().FindInt("LEVEL"), 1);
+    ASSERT_TRUE(log.ContainsFragment("is not a level of this game"));
+    for (const std::string& line : log.Lines()) EXPECT_LT(line.size(), 200u) << line;
   }
 }
 

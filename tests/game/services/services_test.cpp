@@ -66,7 +66,10 @@ TEST_F(ServicesTest, LevelStartNextAndRetryAreReportedWithTheStoredLevel) {
   Analytics::Current().ClearEvents();
   Gm().GoNextLevel();
   Step(kFrame, 2);
-  EXPECT_EQ(Events(), (std::vector<AnalyticsEvent>{DesignEvent{"Button", "Next"}}));
+  // Level 2's own start follows the click that loaded it.
+  EXPECT_EQ(Events(),
+            (std::vector<AnalyticsEvent>{DesignEvent{"Button", "Next"},
+                                         ProgressionEvent{ProgressionStatus::Start, "2", "", -1}}));
   EXPECT_EQ(Game().GetPrefs().GetInt("LEVEL"), 2);
   Analytics::Current().ClearEvents();
   Game().GetPrefs().SetInt("LEVEL", 1);

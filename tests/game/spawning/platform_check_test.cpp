@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/content/content.h"
+#include "engine/core/log.h"
+#include "game/spawning/platform.h"
 #include "tests/support/scene_fixture.h"
 
 namespace duckrail {
@@ -15,6 +17,9 @@ namespace fs = std::filesystem;
 
 class PlatformCheckTest : public SceneFixture {
  protected:
+  /// Where platform 1's fields stand in level 1.
+  static constexpr const char* kPlatformOne =
+      "Level 1.json: /objects/6/overrides/Platforms/children/1/components/Platform";
   /// A copy of the content folder whose level 1 has platform 1's fields replaced.
   std::vector<std::string> ValidateWithPlatformOne(const nlohmann::ordered_json& fields) {
     Game();  // registers every type and the checks
@@ -41,8 +46,7 @@ class PlatformCheckTest : public SceneFixture {
 TEST_F(PlatformCheckTest, LevelOneIsSoundAndBrokenDuckPlansAreNamed) {
   Game();
   EXPECT_TRUE(ValidateContent("content").empty());
-  const std::string at =
-      "Level 1.json: /objects/6/overrides/Platforms/children/1/components/Platform";
+  const std::string at = kPlatformOne;
   struct Case {
     nlohmann::ordered_json fields;
     std::string fault;
@@ -64,6 +68,53 @@ TEST_F(PlatformCheckTest, LevelOneIsSoundAndBrokenDuckPlansAreNamed) {
     const auto faults = ValidateWithPlatformOne(c.fields);
     EXPECT_TRUE(Has(faults, c.fault)) << c.fields.dump() << "\n"
                                       << (faults.empty() ? "(no fault)" : faults.front());
+  }
+}
+
+}  // namespace
+}  // namespace duckrail
+
+namespace duckrail {
+namespace {
+
+// Level data beyond the limits the game can live with is refused by --validate and by the game
+// itself, with the same lines: the game never builds such a level.
+TEST_F(PlatformCheckTest, TheGameRefusesTheLevelsValidateRefuses) {
+  const std::string at = kPlatformOne;
+  struct Case {
+    nlohmann::ordered_json fields;
+    std::string fault;
+  };
+  const std::vector<Case> cases = {
+      {{{"duckNumbers", 2147483647}}, at + "/duckNumbers: expected a number from 0 to 50"},
+      {{{"duckNumbers", -2147483648}}, at + "/duckNumbers: expected a number from 0 to 50"},
+      {{{"duckIntervals", std::vector<float>(1000, 1.0f)}},
+       at + "/duckIntervals: holds more than 50 values"},
+      {{{"duckIntervals", {0.5, -1.0, 3.5}}},
+       at + "/duckIntervals/1: expected a number from 0 to 120"},
+      {{{"duckIntervals", {0.5, 1e300, 3.5}}}, at + "/duckIntervals/1: expected a finite number"},
+      {{{"distanceDuckIntervals", std::vector<float>(51, 1.0f)}},
+       at + "/distanceDuckIntervals: holds more than 50 values"},
+      {{{"duckNumbers", 4}}, at + "/duckIntervals: needs a delay for each of the 4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fields.dump().substr(0, 80));
+    fs::remove_all(dataDir.Path() / "content");
+    const auto faults = ValidateWithPlatformOne(c.fields);
+    EXPECT_TRUE(Has(faults, c.fault)) << (faults.empty() ? "(no fault)" : faults.front());
+
+    Runner game([&] {
+      RunnerOptions options;
+      options.contentDir = dataDir.Path() / "content";
+      options.inMemoryPrefs = true;
+      return options;
+    }());
+    std::string error;
+    ASSERT_TRUE(game.Start(error)) << error;
+    LogCapture log;
+    EXPECT_FALSE(game.GetEngine().LoadSceneNow(1));
+    EXPECT_TRUE(log.ContainsFragment(c.fault)) << (log.Lines().empty() ? "" : log.Lines()[0]);
+    EXPECT_EQ(game.GetEngine().ActiveScene().FindFirst<Platform>(), nullptr);
   }
 }
 

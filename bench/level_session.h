@@ -1,0 +1,51 @@
+// A level of the game running headless for the game's benchmarks: a started runner, the
+// level loaded and started with the press that hides the shoot tutorial, and a bot.
+// Run from the repository top (the content folder is read from ./content).
+#pragma once
+
+#include <memory>
+
+#include "app/runner.h"
+#include "autoplay/hunter_bot.h"
+#include "engine/core/log.h"
+
+namespace duckrail {
+
+/// One level, seeded, past its tutorial, with a bot of `kind`.
+struct LevelSession {
+  static constexpr float kFrame = 1.0f / 60.0f;
+
+  LevelSession(int level, BotKind kind) {
+    Log::SetEcho(false);
+    RunnerOptions options;
+    options.inMemoryPrefs = true;
+    options.seed = 1234;
+    runner = std::make_unique<Runner>(options);
+    std::string error;
+    if (!runner->Start(error) || !runner->GetEngine().LoadSceneNow(level)) {
+      ok = false;
+      return;
+    }
+    runner->Step(kFrame);
+    bot = std::make_unique<HunterBot>(*runner->Script(), kind, kFrame);
+    const glm::vec2 button = *HunterBot::ShootButton();
+    runner->Script()->MouseMove(button);
+    runner->Step(kFrame);
+    runner->Script()->MouseDown(button);
+    runner->Step(kFrame);
+    runner->Script()->MouseUp(button);
+  }
+  /// One frame: the bot thinks, then the game steps.
+  void Frame() {
+    bot->Think();
+    runner->Step(kFrame);
+  }
+  bool AtTheEnd() const { return capture.Contains("End of the last platform"); }
+
+  LogCapture capture;
+  std::unique_ptr<Runner> runner;
+  std::unique_ptr<HunterBot> bot;
+  bool ok = true;
+};
+
+}  // namespace duckrail

@@ -10,6 +10,7 @@
 #include "engine/path/register.h"
 #include "engine/render/particles.h"
 #include "engine/ui/image.h"
+#include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_rect.h"
 #include "game/ducks/duck_controller.h"
@@ -20,6 +21,7 @@
 #include "game/player/first_person_controller.h"
 #include "game/player/hunter_check.h"
 #include "game/player/my_swipe_manager.h"
+#include "game/player/shoot_keys.h"
 #include "game/player/simple_gun.h"
 #include "game/player/vfx_manager.h"
 #include "game/services/register.h"
@@ -28,6 +30,8 @@
 #include "game/spawning/platform.h"
 #include "game/spawning/platform_check.h"
 #include "game/spawning/platform_container.h"
+#include "game/ui/hit_marker.h"
+#include "game/ui/tap_hint.h"
 #include "game/ui/ui_manager.h"
 #endif
 
@@ -118,6 +122,20 @@ void RegisterGameTypes() {
       .Method("StartMovingKnob", &UIManager::StartMovingKnob)
       .Method("StopMovingKnob", &UIManager::StopMovingKnob)
       .RoutineMethod("MoveKnob", &UIManager::MoveKnob);
+
+  ComponentType<HitMarker>("HitMarker")
+      .Field("image", &HitMarker::image)
+      .Field("duration", &HitMarker::duration)
+      .Field("hitColor", &HitMarker::hitColor)
+      .Field("killColor", &HitMarker::killColor)
+      .Field("popScale", &HitMarker::popScale);
+  ComponentType<TapHint>("TapHint")
+      .Field("hand", &TapHint::hand)
+      .Field("ring", &TapHint::ring)
+      .Field("period", &TapHint::period)
+      .Field("pressDepth", &TapHint::pressDepth)
+      .Field("ringGrowth", &TapHint::ringGrowth);
+  ComponentType<ShootKeys>("ShootKeys").Field("button", &ShootKeys::button);
 
   ComponentType<MySwipeManager>("MySwipeManager").Method("Reset", &MySwipeManager::Reset);
 

@@ -517,8 +517,18 @@ void PhysicsWorldImpl::BuildShape(ColliderRec& c, const glm::vec3& scale) {
       break;
     }
     case ColliderShape::ConvexHull: {
-      const std::vector<glm::vec3> points = static_cast<const MeshCollider&>(collider).HullPoints();
-      if (points.size() < 4) break;
+      const auto& mesh = static_cast<const MeshCollider&>(collider);
+      if (!mesh.Convex()) {
+        Log::Warning("mesh collider on \"{}\": only convex hulls are supported; using the hull",
+                     collider.Owner().Name());
+      }
+      std::string why;
+      const std::vector<glm::vec3> points = mesh.HullPoints(&why);
+      if (points.size() < 4) {
+        Log::Warning("mesh collider on \"{}\": {}; it collides with nothing",
+                     collider.Owner().Name(), why.empty() ? "fewer than 4 hull points" : why);
+        break;
+      }
       auto hull = std::make_unique<btConvexHullShape>();
       for (const glm::vec3& p : points) hull->addPoint(ToBt(p), false);
       hull->recalcLocalAabb();

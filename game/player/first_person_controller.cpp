@@ -68,7 +68,10 @@ void FirstPersonController::SetMovementParams() {
 void FirstPersonController::GetTouchInput(const std::vector<GestureFinger>& fingers) {
   if (fingers.empty()) return;
   const glm::vec2 d = fingers.front().screenDelta;
-  const float dt = Time::Delta();
+  // A drag turns the view by its length alone: the turn of one 60 fps frame per pixel, so the
+  // same drag turns the same angle at any frame rate. While game time stands still (the shoot
+  // tutorial, a pause) nothing turns.
+  const float dt = Time::Scale() > 0.0f ? kLookFrameTime : 0.0f;
   lookInput = d * cameraSensitivity * dt;
   hunterLookInput = d * hunterSesitivity * dt;
   playerLookInput = d * playerSesitivity * dt;

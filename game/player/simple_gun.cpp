@@ -1,6 +1,7 @@
 #include "game/player/simple_gun.h"
 
 #include "engine/anim/animator.h"
+#include "engine/audio/audio.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
@@ -56,6 +57,7 @@ void SimpleGun::OnAim(bool state) {
   CallLater("SetGunShootable", fireRate);
   if (muzzleFlashShotgun) muzzleFlashShotgun->Play();
   if (muzzleFlashBazooka) muzzleFlashBazooka->Play();
+  Audio::Play("shot");
   Fire();
   if (GameManager::instance) GameManager::instance->UpdateUsedBulletAmount();
 }
@@ -70,6 +72,7 @@ void SimpleGun::Fire() {
 
   if (object.CompareTag(obstacleTag)) {
     if (vfx) vfx->PlayBulletDecal(hit.point, hit.normal);
+    Audio::Play("hit", 0.5f);
     return;
   }
   // The boss joins the dispatch here, before the distance ducks, with its behaviour.
@@ -79,6 +82,7 @@ void SimpleGun::Fire() {
       distanceDuck ? nullptr : object.GetComponent<WaterDuckController>();
   if (distanceDuck || waterDuck) {
     Log::Info("Hit");
+    if (vfx) vfx->PlayDuckHit(true);
     if (gm) gm->UpdateHuntedDuckAmount();
     if (distanceDuck) {
       distanceDuck->Die();
@@ -101,6 +105,7 @@ void SimpleGun::Fire() {
   const std::array<bool, 2> result = duck->UpdateHealth();
   const bool killed = result[0];
   const bool boss = result[1];
+  if (vfx) vfx->PlayDuckHit(killed);
   if (killed && !boss) {
     if (vfx) vfx->PlayDuckExplosion(object.GetTransform().Position());
     if (gm) {

@@ -161,13 +161,22 @@ TEST_F(AutoplayCli, ALevelThatCannotBeBuiltEndsTheSessionWithOneLineAndNoSummary
 }
 
 TEST_F(AutoplayCli, TheBalanceReportPlaysLevelOneAndReportsTheEmptyLevels) {
-  const Outcome report = RunGame({"--balance", "--runs", "2", "--out", File("report")});
+  // Levels 2 to 8 get empty scenes here, whatever the shipped content holds.
+  const std::filesystem::path content = dir_.Path() / "content";
+  std::filesystem::copy("content", content, std::filesystem::copy_options::recursive);
+  for (int level = 2; level <= 8; ++level) {
+    std::ofstream(content / "scenes" / ("Level " + std::to_string(level) + ".json"),
+                  std::ios::trunc)
+        << "{\"objects\": []}";
+  }
+  const Outcome report =
+      RunGame({"--balance", "--runs", "2", "--content", content.string(), "--out", File("report")});
   EXPECT_EQ(report.exitCode, 0) << report.output;
   std::ifstream csvFile(File("report/balance.csv"));
   const std::string csv((std::istreambuf_iterator<char>(csvFile)),
                         std::istreambuf_iterator<char>());
   EXPECT_NE(csv.find("\n1,played,2,0,"), std::string::npos) << csv;
-  // Levels 2 to 8 have no content yet: each is reported empty, none crashes the report.
+  // Each empty level is reported as such; none crashes the report.
   for (int level = 2; level <= 8; ++level) {
     EXPECT_NE(csv.find("\n" + std::to_string(level) + ",empty,"), std::string::npos) << csv;
   }

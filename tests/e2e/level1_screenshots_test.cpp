@@ -1,6 +1,6 @@
-// Level 1 on screen: the shoot tutorial, ducks in flight under the HUD, and a shot duck's
-// ragdoll falling, rendered offscreen and written as PNGs to $DUCKRAIL_SHOT_DIR (or a
-// temporary directory).
+// Level 1 on screen: the shoot tutorial (at rest and mid-tap), ducks in flight under the HUD, a
+// hit with its feedback, and the shot duck's ragdoll falling, rendered offscreen and written as
+// PNGs to $DUCKRAIL_SHOT_DIR (or a temporary directory).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -24,6 +24,8 @@ TEST_F(LevelOneScreenshots, TutorialDucksInFlightAndARagdollFalling) {
   ASSERT_TRUE(LoadScene(1));
   Step(kFrame, 3);
   Shot("1-shoot-tutorial.png");
+  Step(kFrame, 30);  // the hand comes down on the button
+  Shot("1b-shoot-tutorial-tap.png");
 
   const glm::vec2 button = *HunterBot::ShootButton();
   Script().MouseMove(button);
@@ -54,8 +56,10 @@ TEST_F(LevelOneScreenshots, TutorialDucksInFlightAndARagdollFalling) {
     Step(kFrame);
   }
   ASSERT_GT(GameManager::instance->HuntedDuckAmount, hunted);
-  StepSeconds(0.45f, kFrame);
-  Shot("3-ragdoll-falling.png");
+  StepSeconds(0.1f, kFrame);
+  Shot("3-hit-feedback.png");  // the marker on the crosshair, the feathers, the recoil
+  StepSeconds(0.35f, kFrame);
+  Shot("4-ragdoll-falling.png");
 }
 
 }  // namespace

@@ -55,6 +55,10 @@ TEST_F(LevelOneTest, HuntsEveryDuckAndReachesTheEndOfTheLastPlatform) {
   // The level ends there honestly: no win panel, no gems.
   EXPECT_FALSE(UIManager::instance->winPanel->ActiveSelf());
   EXPECT_EQ(Game().GetPrefs().GetInt("GEM", 0), 0);
+  // A clean run of the level warns of nothing.
+  for (const std::string& line : log.Lines()) {
+    EXPECT_FALSE(line.starts_with("warning: ") || line.starts_with("error: ")) << line;
+  }
 }
 
 TEST_F(LevelOneTest, WithNoShotEveryDuckEscapesAndTheHunterStillMovesOnToTheEnd) {

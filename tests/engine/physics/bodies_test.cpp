@@ -370,6 +370,29 @@ TEST_F(BodiesTest, MeshCollidersTakeExplicitPointsOrAMeshSource) {
   EXPECT_TRUE(log.ContainsFragment("no primitive shape named \"Teapot\""));
 }
 
+TEST_F(BodiesTest, AskingAFreshMeshColliderForItsHullWarnsOfNothing) {
+  // As a shot duck's helmet does: the collider is added, asked for its hull, then given a
+  // primitive before the world builds it.
+  LogCapture log;
+  SceneObject& hat = Make("Helmet", glm::vec3(0, 1, 0));
+  auto& hull = hat.AddComponent<MeshCollider>();
+  std::string why;
+  EXPECT_TRUE(hull.HullPoints(&why).empty());
+  EXPECT_FALSE(why.empty());
+  hull.SetPrimitive("Sphere");
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast(glm::vec3(0, 50, 0), glm::vec3(0, -1, 0), hit));
+  EXPECT_EQ(hit.collider.Get(), &hull);
+  EXPECT_TRUE(log.Lines().empty()) << log.Lines().front();
+
+  // One that really has no hull is reported when the world builds it.
+  Make("Empty", glm::vec3(5, 0, 0)).AddComponent<MeshCollider>();
+  EXPECT_FALSE(Physics::Raycast(glm::vec3(5, 50, 0), glm::vec3(0, -1, 0), hit));
+  EXPECT_EQ(log.Lines(), std::vector<std::string>{"warning: mesh collider on \"Empty\": no hull "
+                                                  "points, primitive or mesh; it collides with "
+                                                  "nothing"});
+}
+
 TEST_F(BodiesTest, ASceneLoadTearsEveryBulletObjectDown) {
   const std::size_t liveBefore = Object::LiveCount();
   Ground();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/audio/audio.h"
 #include "engine/core/random.h"
 #include "engine/core/scene.h"
 #include "engine/physics/colliders.h"
@@ -14,6 +15,7 @@
 #include "game/ducks/distance_duck_manager.h"
 #include "game/player/camera_shake.h"
 #include "game/player/vfx_manager.h"
+#include "game/ui/hit_marker.h"
 #include "tests/game/game_fixture.h"
 
 namespace duckrail {
@@ -260,8 +262,12 @@ TEST_F(DistanceDuckTest, GunShotCountsTheDistanceDuckAndDropsIt) {
   Step(kFrame);
   SceneObject& body = duck.GetTransform().GetChild(0)->Owner();
   log.Clear();
+  SoundCapture sounds;
   Tap(FindByName("Hunter/Controls/Shoot Button")->GetComponent<UiRect>()->ScreenPivot());
   EXPECT_TRUE(log.Contains("Hit"));
+  // The same hit feedback as a path duck's kill.
+  EXPECT_EQ(sounds.Names(), (std::vector<std::string>{"shot", "quack"}));
+  EXPECT_TRUE(ActiveScene().FindFirst<HitMarker>()->Showing());
   EXPECT_EQ(Gm().HuntedDuckAmount, 1);
   EXPECT_EQ(Gm().Score, 10);
   EXPECT_EQ(Gun().huntCounter, 1);

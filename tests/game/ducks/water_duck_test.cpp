@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/anim/animator.h"
+#include "engine/audio/audio.h"
 #include "engine/core/scene.h"
 #include "engine/physics/colliders.h"
 #include "engine/physics/rigid_body.h"
@@ -174,7 +175,11 @@ TEST_F(WaterDuckTest, WaterTilesGetASolidSlabAndATriggerThatSplashesOnceForTheFi
     splash.Stop();
     splash.Clear();
     splash.GetTransform().SetPosition(glm::vec3(0));
+    SoundCapture sounds;
     StepSeconds(1.2f, kFrame);
+    // The splash is heard once, with the first ball.
+    EXPECT_EQ(sounds.Names(),
+              ball == 0 ? std::vector<std::string>{"splash"} : std::vector<std::string>{});
     if (ball == 0) {
       EXPECT_TRUE(splash.IsPlaying());
       EXPECT_EQ(splash.GetTransform().Position(), tile.Position() + glm::vec3(0, 0.5f, 0));

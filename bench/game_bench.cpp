@@ -93,6 +93,9 @@ std::filesystem::path ContentWithMoreDucks(int times) {
     for (auto& [name, override] : object["overrides"].items()) {
       if (!override.contains("children")) continue;
       for (auto& platform : override["children"]) {
+        if (!platform.contains("components") || !platform["components"].contains("Platform")) {
+          continue;
+        }
         auto& fields = platform["components"]["Platform"];
         const int ducks = fields.value("duckNumbers", 0);
         if (ducks <= 0) continue;

@@ -77,8 +77,12 @@ struct Session {
   bool ok = true;
 };
 
-// A copy of the content tree whose level 1 has each platform's ducks `times` over: the copies
-// of an entry fly the same pattern, each a little later than the one before.
+// The most duck entries a platform may have (the level checks refuse more).
+constexpr std::size_t kMostEntries = 50;
+
+// A copy of the content tree whose level 1 has each platform's ducks `times` over (up to
+// kMostEntries a platform): the copies of an entry fly the same pattern, each a little later
+// than the one before. The "ducks" counter tells how many the level has.
 std::filesystem::path ContentWithMoreDucks(int times) {
   namespace fs = std::filesystem;
   const fs::path dir =
@@ -96,6 +100,9 @@ std::filesystem::path ContentWithMoreDucks(int times) {
     for (auto& [name, override] : object["overrides"].items()) {
       if (!override.contains("children")) continue;
       for (auto& platform : override["children"]) {
+        if (!platform.contains("components") || !platform["components"].contains("Platform")) {
+          continue;
+        }
         auto& fields = platform["components"]["Platform"];
         const int ducks = fields.value("duckNumbers", 0);
         // The boss platform keeps its one boss entry.
@@ -106,15 +113,15 @@ std::filesystem::path ContentWithMoreDucks(int times) {
         nlohmann::ordered_json intervals = nlohmann::ordered_json::array();
         nlohmann::ordered_json patterns = nlohmann::ordered_json::array();
         nlohmann::ordered_json types = nlohmann::ordered_json::array();
-        for (int i = 0; i < ducks; ++i) {
-          for (int k = 0; k < times; ++k) {
+        for (int k = 0; k < times; ++k) {
+          for (int i = 0; i < ducks && intervals.size() < kMostEntries; ++i) {
             intervals.push_back(fields["duckIntervals"][i].get<float>() +
                                 0.2f * static_cast<float>(k));
             patterns.push_back(fields["pattern"][i]);
             types.push_back(fields["duckType"][i]);
           }
         }
-        fields["duckNumbers"] = ducks * times;
+        fields["duckNumbers"] = intervals.size();
         fields["duckIntervals"] = intervals;
         fields["pattern"] = patterns;
         fields["duckType"] = types;

@@ -15,6 +15,8 @@ namespace {
 constexpr float kLimbStopErp = 0.1f;
 constexpr float kMinMass = 1e-4f;
 constexpr int kSolverIterations = 6;
+// The smallest contact and pair pools a world gets.
+constexpr int kSmallestPool = 1024;
 
 // The world collecting contacts during its step (steps never nest).
 thread_local PhysicsWorldImpl* tCollector = nullptr;
@@ -131,19 +133,21 @@ PhysicsWorldImpl::PhysicsWorldImpl(PhysicsWorld& o, Scene& s)
 
 void PhysicsWorldImpl::BuildWorld() {
   // Built when the scene's first physics components are flushed, so a scene without physics
-  // costs nothing, and with pools sized to what is there. Bullet takes from the heap once a
-  // pool runs dry, so a scene that grows later still works.
+  // costs nothing, and with pools sized to what is there (Bullet's default is 4,096 of each).
+  // Bullet takes from the heap once a pool runs dry, so a scene that grows later still works;
+  // the floor leaves room for what a level spawns while it runs (ducks and their ragdolls).
   int objects = 0;
   for (const ColliderRec& c : colliders) objects += c.collider != nullptr;
   for (const BodyRec& b : bodies) objects += b.body != nullptr;
+  const int pool = std::clamp(2 * objects, kSmallestPool, 4096);
   btDefaultCollisionConstructionInfo info;
-  info.m_defaultMaxPersistentManifoldPoolSize = std::clamp(2 * objects, 64, 4096);
-  info.m_defaultMaxCollisionAlgorithmPoolSize = std::clamp(2 * objects, 64, 4096);
+  info.m_defaultMaxPersistentManifoldPoolSize = pool;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = pool;
   config = std::make_unique<btDefaultCollisionConfiguration>(info);
   dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
   broadphase = std::make_unique<btDbvtBroadphase>();
   solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-  world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(),
+  world = std::make_unique<DynamicsWorld>(dispatcher.get(), broadphase.get(),
                                                     solver.get(), config.get());
   world->setGravity(ToBt(gravity));
   // Sleeping and unmoved objects keep their bounds; moved ones are updated where they move.

@@ -107,6 +107,34 @@ TEST_F(AutoplayCli, ThePerfectBotHuntsEveryDuckOfLevelOneAndTheIdleBotLetsThemAl
   EXPECT_FALSE(prefs->HasKey("LEVEL"));
 }
 
+TEST_F(AutoplayCli, OnLevelTwoTheIdleBotLosesItsHeartsToTheEggsAndRetriesThePerfectOneLosesNone) {
+  const Outcome idle = RunGame({"--autoplay", "--bot", "idle", "--level", "2", "--runs", "2",
+                                "--headless", "--data-dir", Dir()});
+  EXPECT_EQ(idle.exitCode, 0) << idle.output;
+  // The second run is there only because the bot pressed the lose panel's retry button.
+  ASSERT_EQ(idle.summaries.size(), 2u) << idle.output;
+  for (const std::string& line : idle.summaries) {
+    const std::optional<RunSummary> run = ParseSummary(line);
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->level, 2) << line;
+    EXPECT_EQ(run->result, "lost") << line;
+    EXPECT_EQ(run->hearts, 0) << line;
+    EXPECT_EQ(run->hunted, 0) << line;
+    EXPECT_GT(run->missed, 0) << line;  // the swimmers flew off meanwhile
+  }
+
+  const Outcome perfect =
+      RunGame({"--autoplay", "--level", "2", "--headless", "--data-dir", Dir()});
+  EXPECT_EQ(perfect.exitCode, 0) << perfect.output;
+  ASSERT_EQ(perfect.summaries.size(), 1u) << perfect.output;
+  const std::optional<RunSummary> run = ParseSummary(perfect.summaries[0]);
+  ASSERT_TRUE(run);
+  EXPECT_NE(run->result, "lost") << perfect.summaries[0];
+  EXPECT_EQ(run->hearts, 3) << perfect.summaries[0];  // each distance duck dropped in time
+  EXPECT_EQ(run->hunted, run->total) << perfect.summaries[0];
+  EXPECT_EQ(run->missed, 0) << perfect.summaries[0];
+}
+
 TEST_F(AutoplayCli, AReplayReproducesTheRecordedSessionLineForLineWithTheSameHashes) {
   const std::string replay = File("session.replay");
   const Outcome recorded = RunGame({"--autoplay", "--bot", "human", "--seed", "3", "--runs", "2",

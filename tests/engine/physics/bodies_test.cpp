@@ -428,23 +428,23 @@ TEST_F(BodiesTest, BulletsWorldIsMadeOnlyOnceSomethingJoinsItAndOutgrowsItsPools
   EXPECT_FALSE(stats.built);
   EXPECT_EQ(stats.steps, 5);
 
-  // The world is made for the ground alone (the smallest pools), then a pile of balls needs far
-  // more contacts than those pools hold.
+  // The world is made for the ground alone (the smallest pools, 1,024 pairs), then a block of
+  // balls needs far more pairs than those pools hold.
   Ground();
   Seconds(0.04f);
   EXPECT_TRUE(World().GetStats().built);
   std::vector<SceneObject*> balls;
-  for (int i = 0; i < 150; ++i) {
+  for (int i = 0; i < 10 * 10 * 8; ++i) {
     // Touching neighbours: each ball's bounds overlap those of the balls around it.
-    balls.push_back(&Ball(
-        "Ball", {static_cast<float>(i % 10) * 1.02f - 5.0f,
-                 0.51f + static_cast<float>(i / 10) * 1.02f, static_cast<float>(i % 2) * 0.5f}));
+    balls.push_back(&Ball("Ball", {static_cast<float>(i % 10) * 1.02f - 5.0f,
+                                   0.51f + static_cast<float>(i / 100) * 1.02f,
+                                   static_cast<float>(i / 10 % 10) * 1.02f}));
   }
-  Seconds(0.5f);
+  Seconds(0.1f);
   EXPECT_NEAR(World().Gravity().y, -4.0f, 1e-6f);
   stats = World().GetStats();
-  EXPECT_GT(stats.collisionObjects, 150);
-  EXPECT_GT(stats.touchingPairs, 64 * 2);  // well past the pools made for the ground
+  EXPECT_EQ(stats.collisionObjects, 801);
+  EXPECT_GT(stats.touchingPairs, 1024 * 2);  // well past the pools made for the ground
   for (SceneObject* ball : balls) EXPECT_GT(ball->GetTransform().Position().y, 0.4f);
   EXPECT_TRUE(Physics::Raycast({0, 30, 0}, {0, -1, 0}, hit, 40.0f, LayerMask::All()));
   Physics::SetGravity({0.0f, -9.81f, 0.0f});

@@ -333,6 +333,9 @@ std::size_t ResidentBytes() {
 // and wait for it itself: frames left queued keep every buffer they uploaded. The shadow pass
 // hid this (the next frame waits for the shadow map), so the frames here have no shadows.
 TEST_F(RenderGlTest, FramesWithoutShadowsKeepMemoryFlat) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer keeps freed memory in quarantine, so resident memory grows";
+#endif
   Camera& camera = MakeWorld();
   camera.GetTransform().SetPosition({0.0f, 10.0f, -20.0f});
   camera.GetTransform().SetRotation(Euler(25.0f, 0.0f, 0.0f));

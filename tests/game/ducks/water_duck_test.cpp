@@ -55,6 +55,7 @@ TEST_F(WaterDuckTest, SwimsInAboutThreePointThreeSecondsWhateverTheDistanceThenF
   for (float length : {3.0f, 24.0f}) {
     WaterDuckController& duck = MakeDuck({-length, -1, 40}, {0, -1, 40}, {10, 15, 60});
     SceneObject& body = duck.Owner();
+    const Ref<SceneObject> bodyRef(body);
     EXPECT_LT(glm::distance(body.GetTransform().Position(), glm::vec3(-length, 0.3f, 40)), 1e-5f);
     EXPECT_LT(glm::distance(duck.endPoint, glm::vec3(0, 0.3f, 40)), 1e-5f);  // raised by 1.3
     EXPECT_TRUE(duck.IsRoutineRunning("WaterMovement"));
@@ -80,7 +81,7 @@ TEST_F(WaterDuckTest, SwimsInAboutThreePointThreeSecondsWhateverTheDistanceThenF
     const int missed = Gm().MissedDucks;
     log.Clear();
     StepSeconds(2.6f, kFrame);
-    EXPECT_TRUE(body.IsDestroying() || !FindByName("Water Duck"));
+    EXPECT_TRUE(!bodyRef || bodyRef->IsDestroying());
     EXPECT_EQ(Gm().MissedDucks, missed + 1);
     EXPECT_EQ(log.Count(std::to_string(missed + 1) + " | 3"), 1);
     Step(kFrame);
@@ -90,9 +91,9 @@ TEST_F(WaterDuckTest, SwimsInAboutThreePointThreeSecondsWhateverTheDistanceThenF
 TEST_F(WaterDuckTest, DuckCreatedNextToItsHighPointEscapesInItsFirstFrame) {
   StartQuiet();
   WaterDuckController& duck = MakeDuck({0, 0, 40}, {5, 0, 40}, {0, 1.5f, 40});
-  SceneObject& body = duck.Owner();
+  const Ref<SceneObject> bodyRef(duck.Owner());
   Step(kFrame);
-  EXPECT_TRUE(body.IsDestroying() || !FindByName("Water Duck"));
+  EXPECT_TRUE(!bodyRef || bodyRef->IsDestroying());
   EXPECT_EQ(Gm().MissedDucks, 1);
 }
 
@@ -100,12 +101,13 @@ TEST_F(WaterDuckTest, EscapeFollowsTheHighPointWhileTheFlightKeepsItsOldPosition
   StartQuiet();
   WaterDuckController& duck = MakeDuck({-3, -1, 40}, {0, -1, 40}, {0, 10, 50});
   SceneObject& body = duck.Owner();
+  const Ref<SceneObject> bodyRef(body);
   StepSeconds(3.5f, kFrame);
   ASSERT_FALSE(duck.IsRoutineRunning("WaterMovement"));
   // The high point moves to where the duck is now: the duck has escaped next frame.
   duck.highPoint->SetPosition(body.GetTransform().Position() + glm::vec3(0, 0.1f, 0));
   Step(kFrame);
-  EXPECT_TRUE(body.IsDestroying() || !FindByName("Water Duck"));
+  EXPECT_TRUE(!bodyRef || bodyRef->IsDestroying());
   EXPECT_EQ(Gm().MissedDucks, 1);
 }
 

@@ -147,8 +147,8 @@ void PhysicsWorldImpl::BuildWorld() {
   dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
   broadphase = std::make_unique<btDbvtBroadphase>();
   solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-  world = std::make_unique<DynamicsWorld>(dispatcher.get(), broadphase.get(),
-                                                    solver.get(), config.get());
+  world = std::make_unique<DynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
+                                          config.get());
   world->setGravity(ToBt(gravity));
   // Sleeping and unmoved objects keep their bounds; moved ones are updated where they move.
   world->setForceUpdateAllAabbs(false);

@@ -204,6 +204,13 @@ void GameManager::ThrowTheDuck() {
   }
   if (auto* ragdoll = boss.GetComponent<DuckRagdollController>()) {
     ragdoll->ToggleRagdoll(true);
+    // The body leaves the hand with the throw alone: the swing it had on the spin would add a
+    // push whose direction depends on where the spin stood when the timer ran out.
+    for (const Ref<RigidBody>& body : ragdoll->rigidBodies) {
+      if (!body) continue;
+      body->SetVelocity(glm::vec3(0.0f));
+      body->SetAngularVelocity(glm::vec3(0.0f));
+    }
     ragdoll->Throw();
   }
   if (auto* raycaster = boss.GetComponent<BossRaycaster>()) raycaster->SetEnabled(true);

@@ -22,6 +22,7 @@
 
 #include "app/runner.h"
 #include "autoplay/hunter_bot.h"
+#include "bench/level_session.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
@@ -35,47 +36,6 @@ namespace duckrail {
 namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
-
-/// A started runner on level 1, past the shoot tutorial, with its bot.
-struct Session {
-  explicit Session(const std::filesystem::path& content = "content", bool rendered = false) {
-    Log::SetEcho(false);
-    RunnerOptions options;
-    options.contentDir = content;
-    if (rendered) {
-      setenv("SDL_VIDEODRIVER", "offscreen", 1);
-      options.offscreen = true;
-    }
-    options.inMemoryPrefs = true;
-    options.seed = 1234;
-    runner = std::make_unique<Runner>(options);
-    std::string error;
-    if (!runner->Start(error) || !runner->GetEngine().LoadSceneNow(1)) {
-      ok = false;
-      return;
-    }
-    runner->Step(kFrame);
-    bot = std::make_unique<HunterBot>(*runner->Script(), BotKind::Perfect, kFrame);
-    const glm::vec2 button = *HunterBot::ShootButton();
-    runner->Script()->MouseMove(button);
-    runner->Step(kFrame);
-    runner->Script()->MouseDown(button);
-    runner->Step(kFrame);
-    runner->Script()->MouseUp(button);
-  }
-  void Frame() {
-    bot->Think();
-    runner->Step(kFrame);
-  }
-  bool AtTheEnd() const {
-    return UIManager::instance && UIManager::instance->winPanel->ActiveSelf();
-  }
-
-  LogCapture capture;
-  std::unique_ptr<Runner> runner;
-  std::unique_ptr<HunterBot> bot;
-  bool ok = true;
-};
 
 // The most duck entries a platform may have (the level checks refuse more).
 constexpr std::size_t kMostEntries = 50;
@@ -150,7 +110,7 @@ void Level1WorstFrames(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    Session session(content);
+    LevelSession session(1, BotKind::Perfect, content);
     if (!session.ok) {
       state.SkipWithError("level 1 did not load");
       return;
@@ -202,7 +162,7 @@ double ProcessMs() {
 // every thread.
 void Level1RenderedWithBot(benchmark::State& state) {
   for (auto _ : state) {
-    Session session("content", true);
+    LevelSession session(1, BotKind::Perfect, "content", true);
     if (!session.ok) {
       state.SkipWithError("level 1 did not load offscreen");
       return;
@@ -233,7 +193,7 @@ void Level1WholeRun(benchmark::State& state) {
   double game = 0.0;
   double wall = 0.0;
   for (auto _ : state) {
-    Session session;
+    LevelSession session(1, BotKind::Perfect);
     if (!session.ok) {
       state.SkipWithError("level 1 did not load");
       return;

@@ -3,6 +3,9 @@
 // Run from the repository top (the content folder is read from ./content).
 #pragma once
 
+#include <stdlib.h>
+
+#include <filesystem>
 #include <memory>
 
 #include "app/runner.h"
@@ -16,9 +19,16 @@ namespace duckrail {
 struct LevelSession {
   static constexpr float kFrame = 1.0f / 60.0f;
 
-  LevelSession(int level, BotKind kind) {
+  /// `content` is the content tree; `rendered` draws every frame offscreen.
+  LevelSession(int level, BotKind kind, const std::filesystem::path& content = "content",
+               bool rendered = false) {
     Log::SetEcho(false);
     RunnerOptions options;
+    options.contentDir = content;
+    if (rendered) {
+      setenv("SDL_VIDEODRIVER", "offscreen", 1);
+      options.offscreen = true;
+    }
     options.inMemoryPrefs = true;
     options.seed = 1234;
     runner = std::make_unique<Runner>(options);

@@ -70,7 +70,10 @@ class SimpleGun : public Behaviour {
   void CheckHuntedDucksOverall();
 
   /// The shoot button's press binding: OnAim(true).
-  void OnAimPressed() { OnAim(true); }
+  /// The shoot control's press; a gun switched off (a menu holds the game) ignores it.
+  void OnAimPressed() {
+    if (Enabled()) OnAim(true);
+  }
 
  private:
   bool Cast(RaycastHit& hit) const;

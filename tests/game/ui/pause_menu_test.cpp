@@ -63,6 +63,18 @@ TEST_F(PauseMenuTest, EscapeFreezesARunningLevelAndResumesItWhereItWas) {
     EXPECT_EQ(duck->GetTransform().Position(), ducks[i++]);
   }
 
+  // Space, the right button and the shoot control itself fire nothing under the menu.
+  const int shots = Gm().UsedBulletAmount;
+  for (int key : {keys::kSpace, keys::kRightMouse}) {
+    Script().KeyDown(key);
+    Step(kFrame);
+    Script().KeyUp(key);
+    Step(kFrame);
+  }
+  gun.OnAimPressed();
+  EXPECT_EQ(Gm().UsedBulletAmount, shots);
+  EXPECT_EQ(Time::Scale(), 0.0f);
+
   Escape();
   EXPECT_FALSE(Menu().IsPaused());
   EXPECT_FALSE(PanelShown());
@@ -80,8 +92,15 @@ TEST_F(PauseMenuTest, TheShootTutorialsFreezeSurvivesAPauseAndPressesInTheMenu) 
   ASSERT_EQ(Time::Scale(), 0.0f);
   Escape();
   ASSERT_TRUE(Menu().IsPaused());
-  // Presses on the menu neither end the tutorial nor start the game.
+  // Presses on the menu, and the shoot keys under it, neither end the tutorial nor start the
+  // game.
   Click(MenuWidget("Panel/Window/Title"));
+  Script().KeyDown(keys::kSpace);
+  Step(kFrame);
+  Script().KeyUp(keys::kSpace);
+  Step(kFrame);
+  EXPECT_EQ(Time::Scale(), 0.0f);
+  EXPECT_TRUE(tutorial.ActiveSelf());
   Click(MenuWidget("Panel/Window/Resume Button"));
   EXPECT_FALSE(Menu().IsPaused());
   EXPECT_EQ(Time::Scale(), 0.0f);

@@ -5,8 +5,9 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+PREFIX ?= /usr/local
 
-.PHONY: all deps configure build run test asan-test bench fuzz format format-check validate clean
+.PHONY: all deps configure build install run test asan-test bench fuzz format format-check validate clean
 
 all: build
 
@@ -20,6 +21,9 @@ configure: deps $(BUILD_DIR)/build.ninja
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+install: build
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
 run: build
 	scripts/run-game $(BUILD_DIR)/bin/duckrail $(ARGS)

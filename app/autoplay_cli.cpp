@@ -154,6 +154,9 @@ int AutoplayCli::Autoplay(const PlaySettings& settings) const {
     for (const char* key : kSavedKeys) {
       if (stored->HasKey(key)) recording.save[key] = stored->GetInt(key, 0);
     }
+    // A session started at a level plays it as that level: its number on the display and in
+    // the reports, and the next level after it.
+    if (settings.level > 0) recording.save["LEVEL"] = settings.level;
   }
   const bool window = !settings.headless && settings.screenshot.empty();
   const int runLimit = replaying   ? playback.runs

@@ -2,17 +2,21 @@
 // content tree.
 #include <CLI/CLI.hpp>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "app/autoplay_cli.h"
+#include "app/content_location.h"
+#include "app/log_routing.h"
 #include "app/runner.h"
+#include "app/window_play.h"
 #include "engine/content/content.h"
 #include "engine/core/log.h"
 #include "engine/render/register.h"
+#include "engine/storage/data_dir.h"
 
 using namespace duckrail;
 
@@ -47,12 +51,15 @@ int Run(int argc, char** argv) {
   RunnerOptions options;
   bool headless = false;
   bool validate = false;
+  bool authoring = false;
   int frames = -1;
   double fps = 60.0;
   int level = -1;
   std::uint32_t seed = 0;
   std::string screenshot;
-  std::string contentDir = "content";
+  std::string contentDir;
+  double fpsCap = -1.0;
+  bool quiet = false;
   cli.add_flag("--headless", headless, "Run without a window");
   cli.add_option("--frames", frames, "Number of frames to run (headless or screenshot)")
       ->check(CLI::NonNegativeNumber);
@@ -65,10 +72,20 @@ int Run(int argc, char** argv) {
       ->check(CLI::Range(1, 8));
   cli.add_option("--screenshot", screenshot, "Render, then write the last frame to this PNG");
   cli.add_flag("--validate", validate, "Check every scene and template, then exit");
+  cli.add_flag("--authoring", authoring,
+               "Open the tile authoring scene (mouse to lay tiles, keys 1-5, Delete)")
+      ->excludes("--level");
+  cli.add_option("--fps-cap", fpsCap, "Frames per second in a window (0 = no limit)")
+      ->check(kFinite & CLI::Range(0.0, 1000.0));
+  cli.add_flag("--quiet", quiet, "Print nothing on the terminal");
   AutoplayCli bot;
   bot.AddTo(cli);
   CLI11_PARSE(cli, argc, argv);
 
+  contentDir = FindContentDir(contentDir).string();
+  // The bot's modes keep every line on the terminal, as headless runs do.
+  const bool windowed = !validate && !headless && screenshot.empty() && !bot.Wanted();
+  RouteLog(windowed, quiet, windowed ? ResolveDataDir(options.dataDir) : std::filesystem::path());
   if (validate) return Validate(contentDir);
 
   options.contentDir = contentDir;
@@ -83,6 +100,10 @@ int Run(int argc, char** argv) {
     Log::Error("--screenshot renders, so it cannot be combined with --headless");
     return 2;
   }
+  if (authoring && bot.Wanted()) {
+    Log::Error("--authoring opens the authoring scene, so the bot has nothing to play there");
+    return 2;
+  }
   if (bot.Wanted()) {
     return bot.Run({options, headless, screenshot, frames, fps, level,
                     *seedOption ? std::optional<std::uint32_t>(seed) : std::nullopt, argv[0]});
@@ -94,7 +115,18 @@ int Run(int argc, char** argv) {
     return 1;
   }
   Engine& engine = runner.GetEngine();
-  const bool started = level > 0 ? engine.LoadSceneNow(level) : engine.LoadSceneNow(0);
+  int firstScene = level > 0 ? level : 0;
+  if (authoring) {
+    std::vector<std::string> faults;
+    const std::vector<std::string> scenes = ReadBuildList(contentDir, faults);
+    const auto it = std::find(scenes.begin(), scenes.end(), "Authoring");
+    if (it == scenes.end()) {
+      Log::Error("the build list of {} has no \"Authoring\" scene", contentDir);
+      return 1;
+    }
+    firstScene = static_cast<int>(it - scenes.begin());
+  }
+  const bool started = engine.LoadSceneNow(firstScene);
   if (!started) return 1;
   // A level that cannot be built leaves the start-up scene running with nothing in it.
   auto refused = [&] {
@@ -105,21 +137,15 @@ int Run(int argc, char** argv) {
 
   const float frameTime = static_cast<float>(1.0 / fps);
   if (runner.WindowOpen()) {
-    // Real frame times; vsync paces the loop.
-    using Clock = std::chrono::steady_clock;
-    auto last = Clock::now();
-    int frame = 0;
     bool shown = false;
-    while (runner.WindowOpen() && (frames < 0 || frame < frames)) {
-      const auto now = Clock::now();
-      runner.Step(std::chrono::duration<float>(now - last).count());
-      last = now;
-      ++frame;
+    WindowPlayOptions play{frames, fpsCap};
+    play.afterFrame = [&] {
       if (!shown && refused()) {
         runner.ShowError(engine.LoadFailure());
         shown = true;
       }
-    }
+    };
+    PlayInWindow(runner, play);
     if (shown) return 1;
   } else {
     if (frames < 0) frames = screenshot.empty() ? 600 : 60;

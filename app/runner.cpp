@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "app/window_play.h"
 #include "engine/anim/animator.h"
 #include "engine/anim/register.h"
 #include "engine/audio/audio.h"
@@ -26,6 +27,7 @@
 #include "engine/ui/ui_module.h"
 #include "engine/ui/ui_rect.h"
 #include "game/register.h"
+#include "game/services/orvanta_settings.h"
 
 namespace duckrail {
 
@@ -48,6 +50,7 @@ Runner::~Runner() {
   engine_.reset();
   if (prefs_) Prefs::SetCurrent(nullptr);
   if (analytics_) Analytics::SetCurrent(nullptr);
+  OrvantaSettings::SetDataDirectory("");
   if (social_) SocialClient::SetCurrent(nullptr);
 }
 
@@ -55,14 +58,17 @@ bool Runner::Start(std::string& error) {
   RegisterAllTypes();
   if (options_.seed) Random::Seed(*options_.seed);
 
+  // Saves in memory with a data directory named (the bot's sessions) still keep their events
+  // and read the deployment's settings there.
+  const bool noDataDir = options_.inMemoryPrefs && options_.dataDir.empty();
   const std::filesystem::path dataDir =
-      options_.inMemoryPrefs ? std::filesystem::path() : ResolveDataDir(options_.dataDir);
+      noDataDir ? std::filesystem::path() : ResolveDataDir(options_.dataDir);
   prefs_ = options_.inMemoryPrefs ? Prefs::OpenInMemory() : Prefs::OpenInDataDir(dataDir);
   Prefs::SetCurrent(prefs_.get());
   // The publisher services' stand-ins: events in analytics.sqlite beside the saves, and a
   // fresh social client for this run.
-  analytics_ =
-      options_.inMemoryPrefs ? Analytics::OpenInMemory() : Analytics::OpenInDataDir(dataDir);
+  analytics_ = noDataDir ? Analytics::OpenInMemory() : Analytics::OpenInDataDir(dataDir);
+  OrvantaSettings::SetDataDirectory(dataDir.string());
   Analytics::SetCurrent(analytics_.get());
   social_ = std::make_unique<SocialClient>();
   SocialClient::SetCurrent(social_.get());
@@ -77,6 +83,9 @@ bool Runner::Start(std::string& error) {
     render.height = options_.height;
     render.hidden = options_.offscreen;
     render.vsync = !options_.offscreen;
+    render.letterbox = true;
+    render.iconSize = 64;
+    render.iconRgba = GameIcon(render.iconSize);
     renderer = InstallRenderer(*engine_, render);
     if (!renderer) {
       error = "no window could be opened (see the line above); try --headless";

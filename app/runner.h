@@ -25,7 +25,8 @@ struct RunnerOptions {
   std::filesystem::path contentDir = "content";
   /// The --data-dir value; empty = $DUCKRAIL_DATA_DIR, else the XDG data directory.
   std::string dataDir;
-  /// Keep saves in memory only (tests that need no files).
+  /// Keep saves in memory only (tests that need no files, the bot's sessions). With `dataDir`
+  /// set, the analytics events still go to that directory.
   bool inMemoryPrefs = false;
   /// Seed of the shared random generator.
   std::optional<std::uint32_t> seed;

@@ -9,6 +9,7 @@
 
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
+#include "engine/storage/prefs.h"
 #include "game/level/game_manager.h"
 #include "game/ui/ui_manager.h"
 
@@ -131,6 +132,10 @@ RunSummary LevelRunWatcher::Summarise(const char* result) const {
     s.missed = gm->EscapedDucks;
     s.hearts = std::clamp(gm->PlayerHealth, 0, 3);
     s.score = gm->Score;
+    if (s.result == "won" && gm->postReached > 0) {
+      s.post = gm->postReached;
+      s.gem = Prefs::Current().GetInt("GEM", 0);
+    }
     for (int v : {gm->HuntedDuckAmount, gm->EscapedDucks, gm->PlayerHealth, gm->Score,
                   gm->UsedBulletAmount, gm->DucksNumber}) {
       fnv.Int(v);

@@ -29,6 +29,7 @@
 #include "engine/render/render_module.h"
 #include "game/ducks/duck_controller.h"
 #include "game/level/game_manager.h"
+#include "game/ui/ui_manager.h"
 
 namespace duckrail {
 namespace {
@@ -66,7 +67,9 @@ struct Session {
     bot->Think();
     runner->Step(kFrame);
   }
-  bool AtTheEnd() const { return capture.Contains("End of the last platform"); }
+  bool AtTheEnd() const {
+    return UIManager::instance && UIManager::instance->winPanel->ActiveSelf();
+  }
 
   LogCapture capture;
   std::unique_ptr<Runner> runner;
@@ -74,8 +77,12 @@ struct Session {
   bool ok = true;
 };
 
-// A copy of the content tree whose level 1 has each platform's ducks `times` over: the copies
-// of an entry fly the same pattern, each a little later than the one before.
+// The most duck entries a platform may have (the level checks refuse more).
+constexpr std::size_t kMostEntries = 50;
+
+// A copy of the content tree whose level 1 has each platform's ducks `times` over (up to
+// kMostEntries a platform): the copies of an entry fly the same pattern, each a little later
+// than the one before. The "ducks" counter tells how many the level has.
 std::filesystem::path ContentWithMoreDucks(int times) {
   namespace fs = std::filesystem;
   const fs::path dir =
@@ -93,21 +100,28 @@ std::filesystem::path ContentWithMoreDucks(int times) {
     for (auto& [name, override] : object["overrides"].items()) {
       if (!override.contains("children")) continue;
       for (auto& platform : override["children"]) {
+        if (!platform.contains("components") || !platform["components"].contains("Platform")) {
+          continue;
+        }
         auto& fields = platform["components"]["Platform"];
         const int ducks = fields.value("duckNumbers", 0);
-        if (ducks <= 0) continue;
+        // The boss platform keeps its one boss entry.
+        const bool boss = fields.contains("duckType") &&
+                          std::find(fields["duckType"].begin(), fields["duckType"].end(), "Boss") !=
+                              fields["duckType"].end();
+        if (ducks <= 0 || boss) continue;
         nlohmann::ordered_json intervals = nlohmann::ordered_json::array();
         nlohmann::ordered_json patterns = nlohmann::ordered_json::array();
         nlohmann::ordered_json types = nlohmann::ordered_json::array();
-        for (int i = 0; i < ducks; ++i) {
-          for (int k = 0; k < times; ++k) {
+        for (int k = 0; k < times; ++k) {
+          for (int i = 0; i < ducks && intervals.size() < kMostEntries; ++i) {
             intervals.push_back(fields["duckIntervals"][i].get<float>() +
                                 0.2f * static_cast<float>(k));
             patterns.push_back(fields["pattern"][i]);
             types.push_back(fields["duckType"][i]);
           }
         }
-        fields["duckNumbers"] = ducks * times;
+        fields["duckNumbers"] = intervals.size();
         fields["duckIntervals"] = intervals;
         fields["pattern"] = patterns;
         fields["duckType"] = types;

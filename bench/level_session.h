@@ -8,6 +8,7 @@
 #include "app/runner.h"
 #include "autoplay/hunter_bot.h"
 #include "engine/core/log.h"
+#include "game/ui/ui_manager.h"
 
 namespace duckrail {
 
@@ -40,7 +41,11 @@ struct LevelSession {
     bot->Think();
     runner->Step(kFrame);
   }
-  bool AtTheEnd() const { return capture.Contains("End of the last platform"); }
+  /// The level is over: won (the win panel) or lost (the lose panel).
+  bool AtTheEnd() const {
+    const UIManager* ui = UIManager::instance.Get();
+    return ui && (ui->winPanel->ActiveSelf() || ui->losePanel->ActiveSelf());
+  }
 
   LogCapture capture;
   std::unique_ptr<Runner> runner;

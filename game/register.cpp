@@ -10,8 +10,10 @@
 #include "engine/path/register.h"
 #include "engine/render/particles.h"
 #include "engine/ui/image.h"
+#include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_rect.h"
+#include "game/boss/register.h"
 #include "game/ducks/duck_controller.h"
 #include "game/ducks/duck_ragdoll_controller.h"
 #include "game/ducks/register.h"
@@ -20,14 +22,18 @@
 #include "game/player/first_person_controller.h"
 #include "game/player/hunter_check.h"
 #include "game/player/my_swipe_manager.h"
+#include "game/player/shoot_keys.h"
 #include "game/player/simple_gun.h"
 #include "game/player/vfx_manager.h"
+#include "game/postlevel/register.h"
 #include "game/services/register.h"
 #include "game/spawning/map_generator.h"
 #include "game/spawning/pattern_displayer.h"
 #include "game/spawning/platform.h"
 #include "game/spawning/platform_check.h"
 #include "game/spawning/platform_container.h"
+#include "game/ui/hit_marker.h"
+#include "game/ui/tap_hint.h"
 #include "game/ui/ui_manager.h"
 #endif
 
@@ -113,11 +119,26 @@ void RegisterGameTypes() {
       .Field("hunterHead", &UIManager::hunterHead)
       .Method("RestartLevel", &UIManager::RestartLevel)
       .Method("GoNextLevel", &UIManager::GoNextLevel)
+      .Method("StartTimer", &UIManager::StartTimer)
       .Method("DisplayShootTutorial", &UIManager::DisplayShootTutorial)
       .Method("HideShootTutorial", &UIManager::HideShootTutorial)
       .Method("StartMovingKnob", &UIManager::StartMovingKnob)
       .Method("StopMovingKnob", &UIManager::StopMovingKnob)
       .RoutineMethod("MoveKnob", &UIManager::MoveKnob);
+
+  ComponentType<HitMarker>("HitMarker")
+      .Field("image", &HitMarker::image)
+      .Field("duration", &HitMarker::duration)
+      .Field("hitColor", &HitMarker::hitColor)
+      .Field("killColor", &HitMarker::killColor)
+      .Field("popScale", &HitMarker::popScale);
+  ComponentType<TapHint>("TapHint")
+      .Field("hand", &TapHint::hand)
+      .Field("ring", &TapHint::ring)
+      .Field("period", &TapHint::period)
+      .Field("pressDepth", &TapHint::pressDepth)
+      .Field("ringGrowth", &TapHint::ringGrowth);
+  ComponentType<ShootKeys>("ShootKeys").Field("button", &ShootKeys::button);
 
   ComponentType<MySwipeManager>("MySwipeManager").Method("Reset", &MySwipeManager::Reset);
 
@@ -208,6 +229,9 @@ void RegisterGameTypes() {
       .Field("anim", &DuckController::anim)
       .Method("GeneratePosition", &DuckController::GeneratePosition)
       .Method("Die", &DuckController::Die);
+
+  RegisterBossTypes();
+  RegisterPostLevelTypes();
 
   ComponentType<DuckRagdollController>("DuckRagdollController")
       .Method("ForceBack", &DuckRagdollController::ForceBack)

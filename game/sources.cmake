@@ -4,12 +4,15 @@ duckrail_add_library(game
     ${CMAKE_CURRENT_SOURCE_DIR}/level/level_loader.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/level/game_manager.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/ui/ui_manager.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/ui/hit_marker.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/ui/tap_hint.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/player/my_swipe_manager.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/player/camera_shake.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/player/vfx_manager.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/player/first_person_controller.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/player/simple_gun.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/player/hunter_check.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/player/shoot_keys.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/spawning/platform.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/spawning/platform_check.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/spawning/platform_container.cpp
@@ -17,6 +20,15 @@ duckrail_add_library(game
     ${CMAKE_CURRENT_SOURCE_DIR}/spawning/pattern_displayer.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/ducks/duck_controller.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/ducks/duck_ragdoll_controller.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/boss/register.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/boss/boss_controller.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/boss/boss_duck_camera.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/boss/boss_spawn.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/postlevel/register.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/postlevel/post_level_field.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/postlevel/post_level_character_controller.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/postlevel/post_level_sequence.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/postlevel/post_level_check.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/ducks/death_manager.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/ducks/distance_duck_controller.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/ducks/distance_duck_manager.cpp

@@ -2,8 +2,11 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <map>
 
 #include "engine/audio/synth.h"
@@ -16,6 +19,27 @@ constexpr int kChannels = 16;
 
 // The engine-wide pause flag (kept without a device so that it reads back the same).
 bool gPaused = false;
+std::vector<SoundCapture*> gCaptures;
+
+// ALSA's library prints its own lines on stderr while SDL looks for a card that is not there
+// (eight of them on a machine without sound). They are kept quiet here: the module's own line
+// says what happened. SDL opens the same shared library, so the handler set here is the one
+// it sees.
+void QuietAlsaMessage(const char* /*file*/, int /*line*/, const char* /*function*/, int /*err*/,
+                      const char* /*format*/, ...) {}
+
+void QuietAlsa() {
+  static const bool done = [] {
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+    if (!alsa) return true;  // no ALSA, nothing to quiet
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    auto setHandler = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
+    if (setHandler) setHandler(&QuietAlsaMessage);
+    return true;  // the library stays loaded for SDL
+  }();
+  (void)done;
+}
+
 // The engine-wide mute flag: the player's sound setting, apart from pausing.
 bool gMuted = false;
 
@@ -75,8 +99,10 @@ struct AudioModule::Impl {
 
 AudioModule::AudioModule(const AudioOptions& options) : impl_(std::make_unique<Impl>()) {
   if (options.disabled) return;
+  QuietAlsa();
   std::string error;
   bool ok = impl_->TryOpen(options.frequency, error);
+  bool dummy = false;
   if (!ok && options.fallbackToDummy) {
     // No device here (a server, a container): the dummy driver keeps the mixer running.
     std::string dummyError;
@@ -84,7 +110,9 @@ AudioModule::AudioModule(const AudioOptions& options) : impl_(std::make_unique<I
     ok = impl_->TryOpen(options.frequency, dummyError);
     SDL_ResetHint(SDL_HINT_AUDIODRIVER);
     if (!ok) error += "; dummy driver: " + dummyError;
+    dummy = ok;
   }
+  if (dummy) Log::Warning("audio: no sound device ({}); the game plays without sound", error);
   if (!ok) {
     Log::Warning("audio: no sound device ({}); playing nothing", error);
     return;
@@ -142,7 +170,16 @@ AudioModule& InstallAudio(Engine& engine, const AudioOptions& options) {
   return ref;
 }
 
+SoundCapture::SoundCapture() {
+  gCaptures.push_back(this);
+}
+
+SoundCapture::~SoundCapture() {
+  std::erase(gCaptures, this);
+}
+
 bool Audio::Play(std::string_view name, float volume) {
+  for (SoundCapture* capture : gCaptures) capture->names_.emplace_back(name);
   AudioModule* m = Current();
   return m && m->Play(name, volume);
 }

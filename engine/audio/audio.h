@@ -2,10 +2,11 @@
 // and the engine-wide pause and mute flags of all audio output.
 //
 // InstallAudio opens the sound device; where none exists it falls back to SDL's dummy driver
-// (also chosen with SDL_AUDIODRIVER=dummy), and when no device opens at all it logs one line
-// and plays nothing: the game runs the same either way. While paused, playing sounds stop
-// where they are and resume when unpaused; sounds started while paused are dropped. The pause
-// flag lives outside the device, so it reads back the same with or without sound.
+// (also chosen with SDL_AUDIODRIVER=dummy) and says so in one line (the sound library's own
+// messages about the missing card are kept off the terminal), and when no device opens at all
+// it logs one line and plays nothing: the game runs the same either way. While paused, playing
+// sounds stop where they are and resume when unpaused; sounds started while paused are dropped. The
+// pause flag lives outside the device, so it reads back the same with or without sound.
 #pragma once
 
 #include <memory>
@@ -55,6 +56,23 @@ class AudioModule final : public EngineModule {
 
 /// Opens the sound device (or not, see the top of this header) and adds the module.
 AudioModule& InstallAudio(Engine& engine, const AudioOptions& options = {});
+
+/// Collects the name of every sound asked for while it lives, whether or not a device plays
+/// it (nesting allowed). For tests.
+class SoundCapture {
+ public:
+  SoundCapture();
+  ~SoundCapture();
+  SoundCapture(const SoundCapture&) = delete;
+  SoundCapture& operator=(const SoundCapture&) = delete;
+
+  const std::vector<std::string>& Names() const { return names_; }
+  void Clear() { names_.clear(); }
+
+ private:
+  friend class Audio;
+  std::vector<std::string> names_;
+};
 
 /// The game's view of sound.
 class Audio {

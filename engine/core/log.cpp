@@ -1,14 +1,22 @@
 #include "engine/core/log.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace duckrail {
 namespace {
 
 struct LogState {
   bool echo = true;
+  LogLevel echoLevel = LogLevel::Info;
+  std::FILE* file = nullptr;
   std::vector<LogCapture*> captures;
+
+  ~LogState() {
+    if (file) std::fclose(file);
+  }
 };
 
 LogState& State() {
@@ -37,7 +45,12 @@ void LogSink::Write(LogLevel level, std::string_view line) {
   }
   LogState& state = State();
   for (LogCapture* capture : state.captures) capture->lines_.push_back(text);
-  if (state.echo) {
+  if (state.file) {
+    std::fwrite(text.data(), 1, text.size(), state.file);
+    std::fputc('\n', state.file);
+    std::fflush(state.file);
+  }
+  if (state.echo && level >= state.echoLevel) {
     std::FILE* out = level == LogLevel::Info ? stdout : stderr;
     std::fwrite(text.data(), 1, text.size(), out);
     std::fputc('\n', out);
@@ -61,6 +74,21 @@ std::string Shorten(std::string_view text, std::size_t max) {
 
 void Log::SetEcho(bool echo) {
   State().echo = echo;
+}
+void Log::SetEchoLevel(LogLevel lowest) {
+  State().echoLevel = lowest;
+}
+bool Log::SetFile(const std::string& file, std::string& error) {
+  LogState& state = State();
+  if (state.file) std::fclose(state.file);
+  state.file = nullptr;
+  if (file.empty()) return true;
+  state.file = std::fopen(file.c_str(), "a");
+  if (!state.file) {
+    error = std::string("cannot open ") + file + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
 }
 
 LogCapture::LogCapture() {

@@ -40,6 +40,11 @@ class Log {
 
   /// Turns printing to stdout/stderr on or off (captures still receive lines).
   static void SetEcho(bool echo);
+  /// Prints only lines of `lowest` severity and above (Info: every line, the default).
+  static void SetEchoLevel(LogLevel lowest);
+  /// Also writes every line to `file` (appending, each line flushed); an empty path closes
+  /// the file. False with `error` set when it cannot be opened.
+  static bool SetFile(const std::string& file, std::string& error);
 };
 
 /// `text` fit for a log or fault line: at most `max` characters, cut short with "..." (a value

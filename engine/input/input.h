@@ -30,6 +30,11 @@ inline constexpr int kRight = 0x4000004F;
 inline constexpr int kLeft = 0x40000050;
 inline constexpr int kDown = 0x40000051;
 inline constexpr int kUp = 0x40000052;
+inline constexpr int kF11 = 0x40000044;
+inline constexpr int kLeftAlt = 0x400000E2;
+inline constexpr int kRightAlt = 0x400000E6;
+/// The right mouse button, which reads as a key (a code no SDL key uses).
+inline constexpr int kRightMouse = 0x7FFF0003;
 /// Letters and digits are their lower-case ASCII codes ('a', '1').
 }  // namespace keys
 

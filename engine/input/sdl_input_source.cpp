@@ -35,10 +35,15 @@ WindowScale ScaleOf(std::uint32_t windowId) {
   return s;
 }
 
+// A window position (pixels, y up) on the screen, which a letterboxed window shows in part.
+glm::vec2 OnScreen(glm::vec2 window) {
+  return window - glm::vec2(Screen::Origin());
+}
+
 glm::vec2 MousePixels(std::uint32_t windowId, int x, int y) {
   const WindowScale s = ScaleOf(windowId);
   const glm::vec2 p = glm::vec2(static_cast<float>(x), static_cast<float>(y)) * s.pointsToPixels;
-  return {p.x, s.pixels.y - p.y};
+  return OnScreen({p.x, s.pixels.y - p.y});
 }
 
 }  // namespace
@@ -91,7 +96,14 @@ void SdlInputSource::Translate(const SDL_Event& e, std::vector<InputEvent>& even
   switch (e.type) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return;
+      if (e.button.which == SDL_TOUCH_MOUSEID) return;
+      if (e.button.button == SDL_BUTTON_RIGHT) {
+        // The right button reads as a key (keys::kRightMouse), not as a pointer.
+        events.push_back(
+            {e.type == SDL_MOUSEBUTTONDOWN ? Kind::KeyDown : Kind::KeyUp, keys::kRightMouse, {}});
+        return;
+      }
+      if (e.button.button != SDL_BUTTON_LEFT) return;
       events.push_back({e.type == SDL_MOUSEBUTTONDOWN ? Kind::MouseDown : Kind::MouseUp, 0,
                         MousePixels(e.button.windowID, e.button.x, e.button.y)});
       return;
@@ -106,7 +118,7 @@ void SdlInputSource::Translate(const SDL_Event& e, std::vector<InputEvent>& even
       if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) return;
       const WindowScale s = ScaleOf(e.tfinger.windowID);
       // Finger coordinates are fractions of the window, y down.
-      const glm::vec2 p(e.tfinger.x * s.pixels.x, (1.0f - e.tfinger.y) * s.pixels.y);
+      const glm::vec2 p = OnScreen({e.tfinger.x * s.pixels.x, (1.0f - e.tfinger.y) * s.pixels.y});
       const int index =
           FingerIndex(e.tfinger.touchId, e.tfinger.fingerId, e.type == SDL_FINGERDOWN);
       if (index < 0) return;  // a finger that went down before a focus loss

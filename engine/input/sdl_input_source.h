@@ -7,11 +7,13 @@
 //  - SDL makes mouse events out of touches (their `which` is SDL_TOUCH_MOUSEID) and, when
 //    asked to, touch events out of the mouse (their touch id is SDL_MOUSE_TOUCHID). Both kinds
 //    are dropped here: each finger and the mouse count once.
-//  - Key presses (without auto-repeat) are key events with SDL's key codes.
+//  - Key presses (without auto-repeat) are key events with SDL's key codes; the right mouse
+//    button is a key too (keys::kRightMouse), never the pointer.
 //  - Losing the window focus (or the app going to the background) calls
 //    Engine::SendAppPause(true) once and cancels the fingers that are down; regaining it calls
 //    SendAppPause(false). A quit request asks the engine to quit.
-// Positions are converted from window points to drawable pixels, y up from the bottom.
+// Positions are converted from window points to drawable pixels, y up from the bottom, and
+// taken from the screen's own corner (Screen::Origin) when the window is letterboxed.
 // This source pumps SDL's whole queue; other events go to an optional handler.
 #pragma once
 

@@ -132,8 +132,10 @@ class MeshCollider final : public Collider {
   const std::string& Primitive() const { return primitive_; }
   void SetPrimitive(std::string primitive);
 
-  /// The points this collider's hull is made of now (local space); empty when it has none.
-  std::vector<glm::vec3> HullPoints() const;
+  /// The points this collider's hull is made of now (local space); empty when it has none,
+  /// with the reason in `why` when given. It logs nothing: a collider may be asked before its
+  /// primitive or points are set. The world warns when it builds a shape without a hull.
+  std::vector<glm::vec3> HullPoints(std::string* why = nullptr) const;
   /// The hull points of a primitive by name, or none for an unknown name.
   static std::vector<glm::vec3> PrimitiveHull(const std::string& primitive);
   /// Installs (or, with an empty function, removes) the source of mesh hull points.

@@ -284,27 +284,18 @@ void MeshCollider::SetPrimitive(std::string primitive) {
   ShapeChanged();
 }
 
-std::vector<glm::vec3> MeshCollider::HullPoints() const {
-  if (!convex_) {
-    Log::Warning("mesh collider on \"{}\": only convex hulls are supported; using the hull",
-                 Owner().Name());
-  }
+std::vector<glm::vec3> MeshCollider::HullPoints(std::string* why) const {
   if (!points_.empty()) return points_;
   if (!primitive_.empty()) {
     std::vector<glm::vec3> hull = PrimitiveHull(primitive_);
-    if (hull.empty()) {
-      Log::Warning("mesh collider on \"{}\": no primitive shape named \"{}\"", Owner().Name(),
-                   primitive_);
-    }
+    if (hull.empty() && why) *why = "no primitive shape named \"" + primitive_ + "\"";
     return hull;
   }
   if (const HullSource& source = HullSourceSlot()) {
     std::vector<glm::vec3> hull = source(Owner());
     if (!hull.empty()) return hull;
   }
-  Log::Warning(
-      "mesh collider on \"{}\": no hull points, primitive or mesh; it collides with nothing",
-      Owner().Name());
+  if (why) *why = "no hull points, primitive or mesh";
   return {};
 }
 

@@ -139,6 +139,15 @@ struct ContactEvent {
   std::vector<ContactPoint> points;  // normals point from b toward a
 };
 
+/// Bullet's world, which lets go of the contacts it predicted for fast bodies when it is
+/// destroyed: once the manifold pool has run dry those come from the heap, and the base class
+/// leaves them there.
+class DynamicsWorld final : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  ~DynamicsWorld() override { releasePredictiveContacts(); }
+};
+
 struct PhysicsWorldImpl {
   PhysicsWorldImpl(PhysicsWorld& owner, Scene& scene);
   ~PhysicsWorldImpl();
@@ -184,7 +193,7 @@ struct PhysicsWorldImpl {
   std::unique_ptr<btCollisionDispatcher> dispatcher;
   std::unique_ptr<btDbvtBroadphase> broadphase;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
-  std::unique_ptr<btDiscreteDynamicsWorld> world;
+  std::unique_ptr<DynamicsWorld> world;
   std::unique_ptr<btOverlapFilterCallback> filter;
   std::unique_ptr<btEmptyShape> emptyShape;
   glm::vec3 gravity;

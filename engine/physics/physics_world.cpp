@@ -15,6 +15,8 @@ namespace {
 constexpr float kLimbStopErp = 0.1f;
 constexpr float kMinMass = 1e-4f;
 constexpr int kSolverIterations = 6;
+// The smallest contact and pair pools a world gets.
+constexpr int kSmallestPool = 1024;
 
 // The world collecting contacts during its step (steps never nest).
 thread_local PhysicsWorldImpl* tCollector = nullptr;
@@ -131,20 +133,22 @@ PhysicsWorldImpl::PhysicsWorldImpl(PhysicsWorld& o, Scene& s)
 
 void PhysicsWorldImpl::BuildWorld() {
   // Built when the scene's first physics components are flushed, so a scene without physics
-  // costs nothing, and with pools sized to what is there. Bullet takes from the heap once a
-  // pool runs dry, so a scene that grows later still works.
+  // costs nothing, and with pools sized to what is there (Bullet's default is 4,096 of each).
+  // Bullet takes from the heap once a pool runs dry, so a scene that grows later still works;
+  // the floor leaves room for what a level spawns while it runs (ducks and their ragdolls).
   int objects = 0;
   for (const ColliderRec& c : colliders) objects += c.collider != nullptr;
   for (const BodyRec& b : bodies) objects += b.body != nullptr;
+  const int pool = std::clamp(2 * objects, kSmallestPool, 4096);
   btDefaultCollisionConstructionInfo info;
-  info.m_defaultMaxPersistentManifoldPoolSize = std::clamp(2 * objects, 64, 4096);
-  info.m_defaultMaxCollisionAlgorithmPoolSize = std::clamp(2 * objects, 64, 4096);
+  info.m_defaultMaxPersistentManifoldPoolSize = pool;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = pool;
   config = std::make_unique<btDefaultCollisionConfiguration>(info);
   dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
   broadphase = std::make_unique<btDbvtBroadphase>();
   solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-  world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(),
-                                                    solver.get(), config.get());
+  world = std::make_unique<DynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
+                                          config.get());
   world->setGravity(ToBt(gravity));
   // Sleeping and unmoved objects keep their bounds; moved ones are updated where they move.
   world->setForceUpdateAllAabbs(false);
@@ -513,8 +517,18 @@ void PhysicsWorldImpl::BuildShape(ColliderRec& c, const glm::vec3& scale) {
       break;
     }
     case ColliderShape::ConvexHull: {
-      const std::vector<glm::vec3> points = static_cast<const MeshCollider&>(collider).HullPoints();
-      if (points.size() < 4) break;
+      const auto& mesh = static_cast<const MeshCollider&>(collider);
+      if (!mesh.Convex()) {
+        Log::Warning("mesh collider on \"{}\": only convex hulls are supported; using the hull",
+                     collider.Owner().Name());
+      }
+      std::string why;
+      const std::vector<glm::vec3> points = mesh.HullPoints(&why);
+      if (points.size() < 4) {
+        Log::Warning("mesh collider on \"{}\": {}; it collides with nothing",
+                     collider.Owner().Name(), why.empty() ? "fewer than 4 hull points" : why);
+        break;
+      }
       auto hull = std::make_unique<btConvexHullShape>();
       for (const glm::vec3& p : points) hull->addPoint(ToBt(p), false);
       hull->recalcLocalAabb();

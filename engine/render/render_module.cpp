@@ -332,6 +332,17 @@ bool RenderModule::Impl::Open(std::string& error) {
   }
   SDL_GL_MakeCurrent(window, context);
   SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
+  if (options.iconSize > 0 &&
+      options.iconRgba.size() ==
+          static_cast<std::size_t>(options.iconSize) * options.iconSize * 4) {
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<std::uint8_t*>(options.iconRgba.data()), options.iconSize, options.iconSize, 32,
+        options.iconSize * 4, SDL_PIXELFORMAT_RGBA32);
+    if (icon) {
+      SDL_SetWindowIcon(window, icon);
+      SDL_FreeSurface(icon);
+    }
+  }
   description = std::string(reinterpret_cast<const char*>(glGetString(GL_VERSION))) + " on " +
                 reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   if (!MakePrograms(error)) return false;
@@ -705,8 +716,8 @@ glm::mat4 RenderModule::Impl::ShadowPass(const Camera& camera, const FrameLighti
 void RenderModule::Impl::DrawCamera(const Camera& camera, const FrameLighting& lighting,
                                     const glm::mat4& lightVp, float texelWorld, Scene& scene) {
   const PixelRect vp = camera.PixelViewport();
-  const GLint x = static_cast<GLint>(std::lround(vp.x));
-  const GLint y = static_cast<GLint>(std::lround(vp.y));
+  const GLint x = static_cast<GLint>(std::lround(vp.x)) + Screen::Origin().x;
+  const GLint y = static_cast<GLint>(std::lround(vp.y)) + Screen::Origin().y;
   const GLsizei w = static_cast<GLsizei>(std::lround(vp.width));
   const GLsizei h = static_cast<GLsizei>(std::lround(vp.height));
   if (w <= 0 || h <= 0) return;
@@ -859,7 +870,7 @@ void RenderModule::Impl::DrawUi(glm::ivec2 size) {
   if (quads.empty()) return;
   stats.uiQuads = static_cast<int>(quads.size());
 
-  glViewport(0, 0, size.x, size.y);
+  glViewport(Screen::Origin().x, Screen::Origin().y, size.x, size.y);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
@@ -920,6 +931,17 @@ void RenderModule::Impl::DrawFrame() {
   int w = 0;
   int h = 0;
   SDL_GL_GetDrawableSize(window, &w, &h);
+  const int windowWidth = w;
+  glm::ivec2 origin(0);
+  if (options.letterbox && options.width > 0 && options.height > 0 &&
+      static_cast<long>(w) * options.height > static_cast<long>(h) * options.width) {
+    // Wider than the picture: bars left and right.
+    const int inner =
+        std::max(1, static_cast<int>(static_cast<long>(h) * options.width / options.height));
+    origin.x = (w - inner) / 2;
+    w = inner;
+  }
+  Screen::SetOrigin(origin.x, origin.y);
   Screen::SetSize(w, h);
   stats = {};
 
@@ -937,7 +959,7 @@ void RenderModule::Impl::DrawFrame() {
   }
 
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glViewport(0, 0, w, h);
+  glViewport(0, 0, windowWidth, h);
   glDisable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
   glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
@@ -1019,7 +1041,8 @@ Image RenderModule::ReadScreen() {
   image.rgba.resize(static_cast<std::size_t>(size.x) * size.y * 4);
   std::vector<std::uint8_t> bottomUp(image.rgba.size());
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+  glReadPixels(Screen::Origin().x, Screen::Origin().y, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE,
+               bottomUp.data());
   const std::size_t row = static_cast<std::size_t>(size.x) * 4;
   for (int y = 0; y < size.y; ++y) {
     std::memcpy(image.rgba.data() + y * row, bottomUp.data() + (size.y - 1 - y) * row, row);
@@ -1108,6 +1131,52 @@ bool RenderModule::IsGles() const {
 }
 std::string RenderModule::Description() const {
   return impl_->description;
+}
+
+int RenderModule::RefreshRate() const {
+  SDL_DisplayMode mode;
+  const int display = SDL_GetWindowDisplayIndex(impl_->window);
+  if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return 0;
+  return std::max(0, mode.refresh_rate);
+}
+
+void RenderModule::SetVsync(bool on) {
+  SDL_GL_MakeCurrent(impl_->window, impl_->context);
+  SDL_GL_SetSwapInterval(on ? 1 : 0);
+}
+
+float RenderModule::MeasureSwapInterval(int frames) {
+  SDL_GL_MakeCurrent(impl_->window, impl_->context);
+  std::vector<float> intervals;
+  Uint64 last = 0;
+  for (int i = 0; i <= std::max(frames, 1); ++i) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    SDL_GL_SwapWindow(impl_->window);
+    const Uint64 now = SDL_GetPerformanceCounter();
+    if (i > 0) {
+      intervals.push_back(static_cast<float>(now - last) /
+                          static_cast<float>(SDL_GetPerformanceFrequency()));
+    }
+    last = now;
+  }
+  std::sort(intervals.begin(), intervals.end());
+  return intervals[intervals.size() / 2];
+}
+
+void RenderModule::ToggleFullscreen() {
+  const bool full = !IsFullscreen();
+  if (SDL_SetWindowFullscreen(impl_->window, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    Log::Warning("renderer: full screen could not be {}: {}", full ? "entered" : "left",
+                 SDL_GetError());
+    return;
+  }
+  Log::Info("renderer: {}", full ? "full screen" : "windowed");
+}
+
+bool RenderModule::IsFullscreen() const {
+  return (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
 }
 
 RenderModule* InstallRenderer(Engine& engine, const RenderOptions& options) {

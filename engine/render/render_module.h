@@ -51,6 +51,12 @@ struct RenderOptions {
   GraphicsApi api = GraphicsApi::Auto;
   /// Side of the square shadow map in texels (0 turns shadows off).
   int shadowMapSize = 1024;
+  /// A window wider than width:height shows the picture at that shape, centred between
+  /// black bars (the screen size is then the picture's, and input is offset to match).
+  bool letterbox = false;
+  /// The window's icon: `iconSize`² RGBA pixels, top row first (none when empty).
+  std::vector<std::uint8_t> iconRgba;
+  int iconSize = 0;
 };
 
 /// What the last drawn frame cost.
@@ -113,6 +119,17 @@ class RenderModule final : public EngineModule {
   bool IsGles() const;
   /// The context's version and renderer strings, for logs.
   std::string Description() const;
+
+  /// The refresh rate of the window's display in Hz (0 when unknown).
+  int RefreshRate() const;
+  /// Turns waiting for the display's refresh on swaps on or off.
+  void SetVsync(bool on);
+  /// Presents `frames` empty frames and returns the median time between presents in
+  /// seconds: near the refresh period when the display honours vsync, far below it when not.
+  float MeasureSwapInterval(int frames);
+  /// Switches between the window and full screen (the desktop's resolution).
+  void ToggleFullscreen();
+  bool IsFullscreen() const;
 
  private:
   struct Impl;

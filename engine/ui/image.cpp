@@ -63,6 +63,10 @@ bool InsideSprite(Sprite sprite, glm::vec2 p) {
       const bool thumb = Capsule(p, {-0.45f, -0.3f}, {-0.78f, 0.05f}, 0.14f) <= 0.0f;
       return palm || index || knuckles || thumb;
     }
+    case Sprite::HitMarker: {
+      const glm::vec2 a = glm::abs(p);
+      return Capsule(a, {0.3f, 0.3f}, {0.68f, 0.68f}, 0.09f) <= 0.0f;
+    }
     case Sprite::None:
     case Sprite::Rectangle:
       return true;

@@ -30,6 +30,8 @@ enum class Sprite {
   Crosshair,
   Arrow,
   Hand,
+  /// Four short diagonal strokes around an empty centre: a shot that hit.
+  HitMarker,
 };
 
 /// Simple (the whole picture) or Filled (part of it).

@@ -24,7 +24,8 @@ DUCKRAIL_ENUM_NAMES(Sprite, {{"None", Sprite::None},
                              {"Heart", Sprite::Heart},
                              {"Crosshair", Sprite::Crosshair},
                              {"Arrow", Sprite::Arrow},
-                             {"Hand", Sprite::Hand}})
+                             {"Hand", Sprite::Hand},
+                             {"HitMarker", Sprite::HitMarker}})
 DUCKRAIL_ENUM_NAMES(ImageType, {{"Simple", ImageType::Simple}, {"Filled", ImageType::Filled}})
 DUCKRAIL_ENUM_NAMES(FillMethod, {{"Horizontal", FillMethod::Horizontal},
                                  {"Vertical", FillMethod::Vertical},

@@ -41,6 +41,13 @@ void Button::Click() {
   clicked.Invoke();
 }
 
+void Button::Tap() {
+  if (!interactable || !IsActiveAndEnabled()) return;
+  Pressed();
+  Released();
+  Click();
+}
+
 void Toggle::OnCreate() {
   SyncGraphic();
 }

@@ -59,6 +59,9 @@ class Button : public Selectable {
   void OnPointerClick(const PointerEvent& event) override;
   /// Runs the click as if a pointer clicked (also when not interactable).
   void Click();
+  /// Runs a whole tap as a pointer would — press, release, click — for a key that stands for
+  /// the button; nothing when it is not interactable or not shown.
+  void Tap();
 
  protected:
   void Pressed() override;

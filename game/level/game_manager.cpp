@@ -10,12 +10,14 @@
 #include "engine/physics/rigid_body.h"
 #include "engine/storage/prefs.h"
 #include "engine/ui/image.h"
+#include "game/boss/boss_duck_camera.h"
 #include "game/ducks/distance_duck_generator.h"
 #include "game/player/camera_shake.h"
 #include "game/player/first_person_controller.h"
 #include "game/player/my_swipe_manager.h"
 #include "game/player/simple_gun.h"
 #include "game/player/test_script.h"
+#include "game/postlevel/post_level_field.h"
 #include "game/services/orvanta_services.h"
 #include "game/spawning/platform.h"
 #include "game/spawning/platform_container.h"
@@ -51,9 +53,12 @@ void GameManager::OnStart() {
   }
   simpleGun = scene.FindFirst<SimpleGun>();
   distanceDuckGenerator = scene.FindFirst<DistanceDuckGenerator>();
-  // The boss camera and the post field join the wiring here when their behaviours exist.
   swipeManager = scene.FindFirst<MySwipeManager>();
   testScript = scene.FindFirst<TestScript>();
+  // The boss camera waits switched off until the throw.
+  const std::vector<BossDuckCamera*> bossCameras = scene.FindAll<BossDuckCamera>();
+  if (!bossCameras.empty()) bossDuckCamera = bossCameras.front();
+  postLevelGenerator = scene.FindFirst<PostLevelGenerator>();
   if (platformContainer) platforms = platformContainer->platforms;
   if (personController) {
     player = &personController->GetTransform();
@@ -61,7 +66,7 @@ void GameManager::OnStart() {
   }
   IsGameFinished = false;
   PlayerHealth = 3;
-  // The post-level cameras are placed here once the post-level sequence exists.
+  SetVCPostLevel();
 }
 
 void GameManager::CheckPermissionToGoToTheNextPlatform() {

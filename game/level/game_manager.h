@@ -13,13 +13,19 @@
 namespace duckrail {
 
 class Animator;
+class BossController;
+class BossDuckCamera;
 class CameraShake;
 class DistanceDuckGenerator;
 class FirstPersonController;
 class MySwipeManager;
 class Platform;
 class PlatformContainer;
+class PostLevelCharacterController;
+class PostLevelGenerator;
+class RigidBody;
 class SimpleGun;
+class VirtualCamera;
 class TestScript;
 class Transform;
 class UiImage;
@@ -42,6 +48,12 @@ class GameManager : public Behaviour {
   Ref<DistanceDuckGenerator> distanceDuckGenerator;
   /// The gesture detector; found at the first frame.
   Ref<MySwipeManager> swipeManager;
+  /// The camera that follows the thrown boss; found at the first frame.
+  Ref<BossDuckCamera> bossDuckCamera;
+  /// The spinning hunter of the post-level.
+  Ref<PostLevelCharacterController> postLevelCharacterController;
+  /// The field of numbered posts; found at the first frame.
+  Ref<PostLevelGenerator> postLevelGenerator;
   /// The aim-point marker, if the scene has one; found at the first frame, its object removed
   /// when the post-level starts.
   Ref<TestScript> testScript;
@@ -53,15 +65,27 @@ class GameManager : public Behaviour {
   Ref<Transform> worldArrow;
   /// The hunter's root; set at the first frame.
   Ref<Transform> player;
+  /// The boss body part whose speed ends the throw.
+  Ref<RigidBody> bossPelvis;
   /// The hunter's animator, taken from the hunter at the first frame.
   Ref<Animator> hunterAnim;
   /// The level's platforms in travel order: at the first frame, the container's own list.
   std::shared_ptr<std::vector<Ref<Platform>>> platforms =
       std::make_shared<std::vector<Ref<Platform>>>();
+  /// The boss ducks of the last platform in the order of their ids.
+  std::vector<Ref<BossController>> bosses;
+  /// The camera of the tapping and throwing steps.
+  Ref<VirtualCamera> vcPostLevel;
+  /// The camera of the final run and the carry.
+  Ref<VirtualCamera> vcPostCamera;
+  /// A camera object placed together with `vcPostLevel`.
+  Ref<Transform> postLevelMainCamera;
   /// Taps fill the power bar (post-level).
   bool tapPermission = false;
   /// The power bar's amount (post-level).
   float barAmount = 0.0f;
+  /// The post the thrown body came to rest on (0 until then).
+  int postReached = 0;
 
   /// The boss is beaten and the level is ending.
   bool IsGameFinished = false;
@@ -142,8 +166,42 @@ class GameManager : public Behaviour {
   /// The travel-bar routine: fills the display's bar with the hunter's progress every frame.
   Routine FillDistanceBar();
 
+  // The post-level sequence, from the boss's death to the win panel.
+
+  /// The end check of the throw, then the taps of the tapping step.
+  void OnUpdate() override;
+  /// Places the post-level cameras below the level's start, as the platforms are lowered.
+  void SetVCPostLevel();
+  /// At the start of the final run: the hunter's head shows, the carry camera takes over.
+  void PostLevelPreparation();
+  /// At the end of the final run: the hunter takes the boss by its head (once).
+  void StartPostLevel();
+  /// The carry to the end of the last platform.
+  Routine GoToThrowPoint();
+  /// Leaves the rail controls behind and switches to the tapping camera.
+  void ArrowClicked();
+  /// Starts the tapping timer once.
+  void StartTimer();
+  /// The tapping timer: 2.5 seconds, then the throw.
+  Routine PostLevelTimer();
+  /// Releases and throws the boss.
+  void ThrowTheDuck();
+  /// Arms the end check.
+  void SetThrow();
+  /// Shows the win panel 2 seconds after the body came to rest.
+  Routine DisplayWinMenu(int finalScore);
+  /// The end check: the post under the resting body multiplies the score into "GEM".
+  void FinishThrow();
+
+  /// Seconds the tapping step waits for a first tap before its timer starts by itself.
+  static constexpr float kTapWaitSeconds = 3.0f;
+  /// Seconds after the release by which the throw ends even if the body never comes to rest.
+  static constexpr float kMaxFlightSeconds = 8.0f;
+
  private:
   bool dead_ = false;
+  // Game time at which the end check was armed (0.5 s after the release).
+  double armedTime_ = 0.0;
   /// The part of `MissedDucks` already counted in `EscapedDucks`.
   int missedCounted_ = 0;
 };

@@ -68,7 +68,10 @@ void FirstPersonController::SetMovementParams() {
 void FirstPersonController::GetTouchInput(const std::vector<GestureFinger>& fingers) {
   if (fingers.empty()) return;
   const glm::vec2 d = fingers.front().screenDelta;
-  const float dt = Time::Delta();
+  // A drag turns the view by its length alone: the turn of one 60 fps frame per pixel, so the
+  // same drag turns the same angle at any frame rate. While game time stands still (the shoot
+  // tutorial, a pause) nothing turns.
+  const float dt = Time::Scale() > 0.0f ? kLookFrameTime : 0.0f;
   lookInput = d * cameraSensitivity * dt;
   hunterLookInput = d * hunterSesitivity * dt;
   playerLookInput = d * playerSesitivity * dt;
@@ -133,7 +136,9 @@ Routine FirstPersonController::MoveToTheStartOfTheTheNextPlatform() {
 
 Routine FirstPersonController::MoveToTheEndOfPlatform() {
   if (hunterAnim) hunterAnim->Play("Run");
-  // The post-level preparation starts here once the boss and the post-level exist.
+  if (GameManager* gm = GameManager::instance.Get(); gm && gm->IsGameFinished) {
+    gm->PostLevelPreparation();
+  }
   float elapsed = 0.0f;
   const glm::vec3 p0 = GetTransform().Position();
   while (elapsed < 1.0f) {
@@ -143,11 +148,7 @@ Routine FirstPersonController::MoveToTheEndOfPlatform() {
   }
   if (hunterAnim) hunterAnim->Play("Idle");
   GameManager* gm = GameManager::instance.Get();
-  // The post-level sequence starts here once the boss and the post-level exist. Until then
-  // the run onto the last platform is where a level ends, and it says so.
-  if (gm && !gm->IsGameFinished && platformIndex > static_cast<int>(gm->platforms->size()) - 1) {
-    Log::Info("End of the last platform");
-  }
+  if (gm && gm->IsGameFinished) gm->StartPostLevel();
   if (gm) gm->StopDistanceBar();
   StopRoutine("MoveToTheEndOfPlatform");
 }

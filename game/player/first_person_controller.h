@@ -25,6 +25,8 @@ class FirstPersonController : public Behaviour {
   /// Each accumulated pitch stays within these degrees.
   static constexpr float kMinPitch = -55.0f;
   static constexpr float kMaxPitch = 60.0f;
+  /// The frame time a drag's turn is measured in, whatever the real frame rate.
+  static constexpr float kLookFrameTime = 1.0f / 60.0f;
 
   /// The gun's camera; only its pitch is set here.
   Ref<Transform> cameraTransform;
@@ -42,11 +44,11 @@ class FirstPersonController : public Behaviour {
   Ref<Transform> hunterParent;
   /// The point enemy bullets fly to.
   Ref<Transform> head;
-  /// Degrees per pixel per second for the camera and the gun pivot.
+  /// Degrees per pixel (times 60) for the camera and the gun pivot.
   float cameraSensitivity = 15.0f;
-  /// Degrees per pixel per second for the body model.
+  /// Degrees per pixel (times 60) for the body model.
   float hunterSesitivity = 15.0f;
-  /// Degrees per pixel per second for the hunter itself and the view pivot.
+  /// Degrees per pixel (times 60) for the hunter itself and the view pivot.
   float playerSesitivity = 15.0f;
   /// This frame's turn for the camera and the gun pivot, in degrees.
   glm::vec2 lookInput{0.0f};

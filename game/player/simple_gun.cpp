@@ -1,12 +1,14 @@
 #include "game/player/simple_gun.h"
 
 #include "engine/anim/animator.h"
+#include "engine/audio/audio.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/core/transform.h"
 #include "engine/physics/physics.h"
 #include "engine/render/particles.h"
+#include "game/boss/boss_controller.h"
 #include "game/ducks/distance_duck_manager.h"
 #include "game/ducks/duck_controller.h"
 #include "game/ducks/water_duck_controller.h"
@@ -56,6 +58,7 @@ void SimpleGun::OnAim(bool state) {
   CallLater("SetGunShootable", fireRate);
   if (muzzleFlashShotgun) muzzleFlashShotgun->Play();
   if (muzzleFlashBazooka) muzzleFlashBazooka->Play();
+  Audio::Play("shot");
   Fire();
   if (GameManager::instance) GameManager::instance->UpdateUsedBulletAmount();
 }
@@ -70,15 +73,25 @@ void SimpleGun::Fire() {
 
   if (object.CompareTag(obstacleTag)) {
     if (vfx) vfx->PlayBulletDecal(hit.point, hit.normal);
+    Audio::Play("hit", 0.5f);
     return;
   }
-  // The boss joins the dispatch here, before the distance ducks, with its behaviour.
-
+  if (auto* boss = object.GetComponent<BossController>()) {
+    const bool mini = boss->bossType == BossController::BossType::Mini;
+    boss->GotHit();
+    if (gm && mini) gm->UpdateHuntedDuckAmount();
+    if (boss->isDead) {
+      if (gm) gm->UpdateHuntedDuckAmount();
+      MoveToNextPlatform();
+    }
+    return;
+  }
   DistanceDuckManager* distanceDuck = object.GetComponent<DistanceDuckManager>();
   WaterDuckController* waterDuck =
       distanceDuck ? nullptr : object.GetComponent<WaterDuckController>();
   if (distanceDuck || waterDuck) {
     Log::Info("Hit");
+    if (vfx) vfx->PlayDuckHit(true);
     if (gm) gm->UpdateHuntedDuckAmount();
     if (distanceDuck) {
       distanceDuck->Die();
@@ -101,6 +114,7 @@ void SimpleGun::Fire() {
   const std::array<bool, 2> result = duck->UpdateHealth();
   const bool killed = result[0];
   const bool boss = result[1];
+  if (vfx) vfx->PlayDuckHit(killed);
   if (killed && !boss) {
     if (vfx) vfx->PlayDuckExplosion(object.GetTransform().Position());
     if (gm) {

@@ -2,10 +2,12 @@
 
 #include <cmath>
 
+#include "engine/audio/audio.h"
 #include "engine/core/math.h"
 #include "engine/core/scene.h"
 #include "engine/core/transform.h"
 #include "engine/render/particles.h"
+#include "game/ui/hit_marker.h"
 
 namespace duckrail {
 
@@ -48,6 +50,12 @@ void VfxManager::PlayBulletDecal(const glm::vec3& position, const glm::vec3& nor
 
 void VfxManager::PlayWaterSplash(const glm::vec3& position) {
   PlayAt(waterSplash, position);
+  Audio::Play("splash");
+}
+
+void VfxManager::PlayDuckHit(bool killed) {
+  Audio::Play(killed ? "quack" : "hit");
+  if (HitMarker* marker = Owner().GetScene().FindFirst<HitMarker>()) marker->Show(killed);
 }
 
 }  // namespace duckrail

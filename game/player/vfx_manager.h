@@ -1,5 +1,6 @@
 // The level's player of shared particle effects: one duck explosion, one bullet mark and one
-// water splash, each moved to where it is needed and played again.
+// water splash, each moved to where it is needed and played again. It also gives a hit its
+// feedback: the duck's sound and the hit marker on the crosshair, for every kind of duck.
 #pragma once
 
 #include <glm/glm.hpp>
@@ -31,8 +32,11 @@ class VfxManager : public Behaviour {
   void PlayDuckExplosion(const glm::vec3& position);
   /// Moves the bullet mark to `position`, faces it along `normal` and plays it.
   void PlayBulletDecal(const glm::vec3& position, const glm::vec3& normal);
-  /// Moves the water splash to `position` and plays it.
+  /// Moves the water splash to `position` and plays it, with the splash sound.
   void PlayWaterSplash(const glm::vec3& position);
+  /// The feedback of a shot that struck a duck: its quack when `killed`, else the thud of a
+  /// hit, and the hit marker on the crosshair (red for a kill). Every duck kind's hit calls it.
+  void PlayDuckHit(bool killed);
 };
 
 }  // namespace duckrail

@@ -11,7 +11,6 @@
 #include "engine/content/content.h"
 #include "engine/content/templates.h"
 #include "engine/core/log.h"
-#include "engine/storage/prefs.h"
 
 namespace duckrail {
 namespace {
@@ -65,6 +64,11 @@ const Field* FindField(std::string_view name) {
     if (field.name == name) return &field;
   }
   return nullptr;
+}
+
+std::string& DataDirectory() {
+  static std::string dir;
+  return dir;
 }
 
 fs::path ShippedFile(const std::string& contentDir) {
@@ -183,10 +187,13 @@ OrvantaSettings OrvantaSettings::Load(const std::string& contentDir, const std::
 
 OrvantaSettings OrvantaSettings::Load() {
   std::vector<std::string> faults;
-  OrvantaSettings settings = Load(Templates::ContentDirectory(),
-                                  Prefs::Current().File().parent_path().string(), true, &faults);
+  OrvantaSettings settings = Load(Templates::ContentDirectory(), DataDirectory(), true, &faults);
   for (const std::string& fault : faults) Log::Warning("{}: {}", kName, fault);
   return settings;
+}
+
+void OrvantaSettings::SetDataDirectory(std::string dataDir) {
+  DataDirectory() = std::move(dataDir);
 }
 
 std::vector<std::string> OrvantaSettings::CheckShipped(const std::string& contentDir) {

@@ -76,6 +76,8 @@ struct OrvantaSettings {
   /// `dataDir`/orvanta-settings.json (skipped when empty), then the environment when `useEnv`.
   static OrvantaSettings Load(const std::string& contentDir, const std::string& dataDir,
                               bool useEnv, std::vector<std::string>* faults = nullptr);
+  /// The data directory the game runs with (set by the runner; "" = none).
+  static void SetDataDirectory(std::string dataDir);
   /// Fault lines of the shipped record file (for --validate): unknown fields, wrong types, and
   /// secrets that are not empty.
   static std::vector<std::string> CheckShipped(const std::string& contentDir);

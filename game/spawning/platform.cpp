@@ -104,7 +104,7 @@ Routine Platform::SpawnDuckRoutine(float delay, int pathIndex, DuckType kind) {
       SpawnWaterDuck(pathIndex);
       break;
     case DuckType::Boss:
-      Log::Warning("{}: the boss entry is not part of this build", Owner().Name());
+      SpawnBossGroup();
       break;
   }
   if (GameManager::instance) GameManager::instance->UpdateDucksNumber();

@@ -78,6 +78,8 @@ class Platform : public Behaviour {
   void SpawnDuck();
   /// Waits `delay` seconds, then creates the entry's duck.
   Routine SpawnDuckRoutine(float delay, int pathIndex, DuckType duckType);
+  /// The boss entry: two mini bosses and the main boss, only the first one started.
+  void SpawnBossGroup();
   /// Creates the swimming duck of water record `holderIndex`.
   void SpawnWaterDuck(int holderIndex);
   /// Hands the distance-duck delays to the generator.

@@ -70,6 +70,10 @@ class PlatformCheck {
       for (std::size_t i = 0; i < doc["objects"].size(); ++i) {
         Visit(doc["objects"][i], "/objects/" + std::to_string(i));
       }
+      // Every level ends with the boss fight on its last platform.
+      if (!lastPlatformPath_.empty() && !lastHasBoss_) {
+        Fault(lastPlatformPath_, "the last platform of a level holds the boss entry");
+      }
     } else {
       Visit(doc, "");
     }
@@ -140,6 +144,11 @@ class PlatformCheck {
     const int duckNumbers = p.contains("duckNumbers") && p["duckNumbers"].is_number_integer()
                                 ? p["duckNumbers"].get<int>()
                                 : 1;
+    lastPlatformPath_ = path;
+    lastHasBoss_ = false;
+    for (int j = 0; j < duckNumbers && j < sizeOf("duckType"); ++j) {
+      if (KindName(p["duckType"][j]) == "Boss") lastHasBoss_ = true;
+    }
     if (duckNumbers < 0) Fault(path + "/duckNumbers", "a platform cannot have fewer than 0 ducks");
     if (sizeOf("duckIntervals") < duckNumbers) {
       Fault(path + "/duckIntervals",
@@ -183,7 +192,6 @@ class PlatformCheck {
         CheckWaterPoints(p, waterEntries++, at);
       } else if (kind == "Boss") {
         if (!bossPath_) Fault(at, "a boss entry needs an object named \"Boss Path\" in the scene");
-        Fault(at, "the boss is not part of this build yet");
       }
     }
     if (sizeOf("distanceDuckIntervals") > 0 && !generator_) {
@@ -214,6 +222,9 @@ class PlatformCheck {
   const ContentFile& file_;
   std::vector<std::string>& faults_;
   bool bossPath_ = false;
+  // The platform visited last and whether it holds a boss entry.
+  std::string lastPlatformPath_;
+  bool lastHasBoss_ = false;
   bool generator_ = false;
 };
 

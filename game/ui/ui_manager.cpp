@@ -195,4 +195,8 @@ void UIManager::GoNextLevel() {
   if (GameManager::instance) GameManager::instance->GoNextLevel();
 }
 
+void UIManager::StartTimer() {
+  if (GameManager::instance) GameManager::instance->StartTimer();
+}
+
 }  // namespace duckrail

@@ -110,6 +110,8 @@ class UIManager : public Behaviour {
   void RestartLevel();
   /// The next-level button.
   void GoNextLevel();
+  /// The tap area of the tapping step: its first press starts the tapping timer.
+  void StartTimer();
 };
 
 }  // namespace duckrail

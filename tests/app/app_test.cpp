@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/platform/analytics.h"
 #include "engine/storage/prefs.h"
 #include "tests/support/scene_fixture.h"
 
@@ -20,10 +21,12 @@ struct Outcome {
   std::string output;
 };
 
-/// Runs the game binary with `args` (no shell-special characters in them) and collects stdout.
-Outcome RunGame(const std::string& args) {
+/// Runs the game binary with `args` (no shell-special characters in them, nor in `cwd`, the
+/// working directory when given) and collects stdout.
+Outcome RunGame(const std::string& args, const std::string& cwd = {}) {
   Outcome out;
-  const std::string command = std::string(DUCKRAIL_EXE) + " " + args + " 2>&1";
+  const std::string command =
+      (cwd.empty() ? "" : "cd " + cwd + " && ") + std::string(DUCKRAIL_EXE) + " " + args + " 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return out;
   std::array<char, 4096> buffer{};
@@ -90,6 +93,27 @@ TEST(App, DamagedSaveIsMovedAsideAndTheGameStillStarts) {
     if (entry.path().filename().string().find("damaged") != std::string::npos) ++movedAside;
   }
   EXPECT_EQ(movedAside, 1);
+}
+
+TEST(App, QuietPrintsNothingAndHeadlessPrintsEveryLine) {
+  TempDir dir;
+  const std::string args = "--headless --frames 3 --data-dir " + dir.Path().string();
+  const Outcome loud = RunGame(args);
+  EXPECT_EQ(loud.exitCode, 0);
+  EXPECT_NE(loud.output.find("running 3 frames headless"), std::string::npos) << loud.output;
+  const Outcome quiet = RunGame(args + " --quiet");
+  EXPECT_EQ(quiet.exitCode, 0);
+  EXPECT_EQ(quiet.output, "");
+  // Only a game in a window keeps a log file.
+  EXPECT_FALSE(std::filesystem::exists(dir.Path() / "duckrail.log"));
+}
+
+TEST(App, StartedFromAnotherFolderItFindsItsContent) {
+  TempDir dir;
+  const Outcome run =
+      RunGame("--headless --frames 3 --data-dir " + dir.Path().string(), dir.Path().string());
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find("scene 1"), std::string::npos) << run.output;
 }
 
 }  // namespace
@@ -165,6 +189,29 @@ TEST(App, ValidateRefusesBuildListsTheGameCannotPlay) {
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_NE(run.output.find(fragment), std::string::npos) << run.output;
   }
+}
+
+TEST(App, ABotRunOfLevelOneLeavesItsEventsInTheDataDirectory) {
+  TempDir dir;
+  // Two runs, so that a won level 1 is left through its next-level button.
+  const Outcome run = RunGame("--autoplay --headless --runs 2 --data-dir " + dir.Path().string());
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  auto log = Analytics::Open(dir.Path() / Analytics::kFileName, nullptr);
+  ASSERT_NE(log, nullptr);
+  const std::vector<AnalyticsEvent> events = log->StoredEvents();
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events[0], AnalyticsEvent(ProgressionEvent{ProgressionStatus::Start, "1", "", -1}));
+  if (run.output.find("result=won") != std::string::npos) {
+    // A won level: its completion with the final score, then the next-level button.
+    ASSERT_GE(events.size(), 3u) << run.output;
+    const auto* complete = std::get_if<ProgressionEvent>(&events[1]);
+    ASSERT_NE(complete, nullptr);
+    EXPECT_EQ(complete->status, ProgressionStatus::Complete);
+    EXPECT_EQ(complete->level, "1");
+    EXPECT_EQ(complete->subLevel, "1");
+    EXPECT_EQ(events[2], AnalyticsEvent(DesignEvent{"Button", "Next"}));
+  }
+  EXPECT_EQ(RunGame("--authoring --autoplay --headless").exitCode, 2);
 }
 
 }  // namespace

@@ -78,19 +78,24 @@ TEST_F(AutoplayCli, ThePerfectBotHuntsEveryDuckOfLevelOneAndTheIdleBotLetsThemAl
   const Outcome perfect = RunGame({"--autoplay", "--headless", "--data-dir", Dir()});
   EXPECT_EQ(perfect.exitCode, 0) << perfect.output;
   ASSERT_EQ(perfect.summaries.size(), 1u) << perfect.output;
-  // Until the boss exists the level stops at the end of its rail: "ended".
+  // Every duck and the three bosses hunted, then the throw onto a post: "won".
   EXPECT_EQ(perfect.summaries[0].rfind(
-                "autoplay: level=1 result=ended hunted=16 total=16 missed=0 hearts=3 score=160 "
+                "autoplay: level=1 result=won hunted=14 total=14 missed=0 hearts=3 score=210 "
                 "time=",
                 0),
             0u)
       << perfect.summaries[0];
+  const std::optional<RunSummary> won = ParseSummary(perfect.summaries[0]);
+  ASSERT_TRUE(won && won->post && won->gem) << perfect.summaries[0];
+  EXPECT_GE(*won->post, 1);
+  EXPECT_EQ(*won->gem, *won->post * 210);
 
   const Outcome idle = RunGame({"--autoplay", "--bot", "idle", "--headless", "--data-dir", Dir()});
   EXPECT_EQ(idle.exitCode, 0) << idle.output;
   ASSERT_EQ(idle.summaries.size(), 1u) << idle.output;
   for (const std::string& line : idle.summaries) {
-    EXPECT_EQ(line.rfind("autoplay: level=1 result=ended hunted=0 total=16 missed=16 hearts=3 "
+    // The ducks escape and the first mini boss's bullets take the three hearts.
+    EXPECT_EQ(line.rfind("autoplay: level=1 result=lost hunted=0 total=14 missed=11 hearts=0 "
                          "score=0 time=",
                          0),
               0u)
@@ -100,6 +105,34 @@ TEST_F(AutoplayCli, ThePerfectBotHuntsEveryDuckOfLevelOneAndTheIdleBotLetsThemAl
   auto prefs = Prefs::Open(dir_.Path() / Prefs::kFileName, nullptr);
   ASSERT_NE(prefs, nullptr);
   EXPECT_FALSE(prefs->HasKey("LEVEL"));
+}
+
+TEST_F(AutoplayCli, OnLevelTwoTheIdleBotLosesItsHeartsToTheEggsAndRetriesThePerfectOneLosesNone) {
+  const Outcome idle = RunGame({"--autoplay", "--bot", "idle", "--level", "2", "--runs", "2",
+                                "--headless", "--data-dir", Dir()});
+  EXPECT_EQ(idle.exitCode, 0) << idle.output;
+  // The second run is there only because the bot pressed the lose panel's retry button.
+  ASSERT_EQ(idle.summaries.size(), 2u) << idle.output;
+  for (const std::string& line : idle.summaries) {
+    const std::optional<RunSummary> run = ParseSummary(line);
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->level, 2) << line;
+    EXPECT_EQ(run->result, "lost") << line;
+    EXPECT_EQ(run->hearts, 0) << line;
+    EXPECT_EQ(run->hunted, 0) << line;
+    EXPECT_GT(run->missed, 0) << line;  // the swimmers flew off meanwhile
+  }
+
+  const Outcome perfect =
+      RunGame({"--autoplay", "--level", "2", "--headless", "--data-dir", Dir()});
+  EXPECT_EQ(perfect.exitCode, 0) << perfect.output;
+  ASSERT_EQ(perfect.summaries.size(), 1u) << perfect.output;
+  const std::optional<RunSummary> run = ParseSummary(perfect.summaries[0]);
+  ASSERT_TRUE(run);
+  EXPECT_NE(run->result, "lost") << perfect.summaries[0];
+  EXPECT_EQ(run->hearts, 3) << perfect.summaries[0];  // each distance duck dropped in time
+  EXPECT_EQ(run->hunted, run->total) << perfect.summaries[0];
+  EXPECT_EQ(run->missed, 0) << perfect.summaries[0];
 }
 
 TEST_F(AutoplayCli, AReplayReproducesTheRecordedSessionLineForLineWithTheSameHashes) {

@@ -1,18 +1,23 @@
-// Level 1 on screen: the shoot tutorial, ducks in flight under the HUD, and a shot duck's
-// ragdoll falling, rendered offscreen and written as PNGs to $DUCKRAIL_SHOT_DIR (or a
-// temporary directory).
+// Level 1 on screen: the shoot tutorial (at rest and mid-tap), ducks in flight under the HUD, a
+// hit with its feedback, and the shot duck's ragdoll falling, rendered offscreen and written as
+// PNGs to $DUCKRAIL_SHOT_DIR (or a temporary directory). The last test plays the level to its
+// end: the boss, the throw, the blinking post and the win panel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
 #include "autoplay/hunter_bot.h"
 #include "engine/core/scene.h"
 #include "engine/core/screen.h"
+#include "engine/core/time.h"
 #include "engine/render/camera.h"
 #include "engine/render/render_module.h"
+#include "game/boss/boss_controller.h"
 #include "game/ducks/duck_controller.h"
 #include "game/level/game_manager.h"
+#include "tests/e2e/boss_run.h"
 #include "tests/e2e/e2e_fixture.h"
 
 namespace duckrail {
@@ -24,6 +29,8 @@ TEST_F(LevelOneScreenshots, TutorialDucksInFlightAndARagdollFalling) {
   ASSERT_TRUE(LoadScene(1));
   Step(kFrame, 3);
   Shot("1-shoot-tutorial.png");
+  Step(kFrame, 30);  // the hand comes down on the button
+  Shot("1b-shoot-tutorial-tap.png");
 
   const glm::vec2 button = *HunterBot::ShootButton();
   Script().MouseMove(button);
@@ -54,8 +61,55 @@ TEST_F(LevelOneScreenshots, TutorialDucksInFlightAndARagdollFalling) {
     Step(kFrame);
   }
   ASSERT_GT(GameManager::instance->HuntedDuckAmount, hunted);
-  StepSeconds(0.45f, kFrame);
-  Shot("3-ragdoll-falling.png");
+  StepSeconds(0.1f, kFrame);
+  Shot("3-hit-feedback.png");  // the marker on the crosshair, the feathers, the recoil
+  StepSeconds(0.35f, kFrame);
+  Shot("4-ragdoll-falling.png");
+}
+
+// The end of the level: the main boss with its health bar, the spinning hunter with the power
+// bar and the tap tutorial, the body in flight over the posts, the blinking post, the win panel.
+TEST_F(LevelOneScreenshots, BossThrowPostAndWinPanel) {
+  std::vector<std::string> taken;
+  auto shot = [&](const std::string& name) {
+    Shot(name);
+    taken.push_back(name);
+  };
+  auto done = [&](const std::string& name) {
+    return std::find(taken.begin(), taken.end(), name) != taken.end();
+  };
+  ASSERT_TRUE(LoadScene(1));
+  Step(BossRun::kFrame);
+  BossRun run(
+      Script(), [this](float dt) { Step(dt); }, 30);
+  double thrownAt = -1.0;
+  double wonAt = -1.0;
+  run.afterFrame = [&](int) {
+    GameManager& gm = *GameManager::instance;
+    const auto& bosses = gm.bosses;
+    if (!done("1-main-boss.png") && bosses.size() == 3 && bosses[2] && bosses[2]->Enabled() &&
+        bosses[2]->Health < 3.0f && bosses[2]->Health > 0.0f) {
+      shot("1-main-boss.png");
+    }
+    if (!done("2-spinning-hunter.png") && gm.tapPermission && run.Tapped() >= 12) {
+      shot("2-spinning-hunter.png");
+    }
+    if (thrownAt < 0.0 && log.Contains("Throw")) thrownAt = Time::Now();
+    if (!done("3-flight.png") && thrownAt >= 0.0 && Time::Now() - thrownAt >= 0.7) {
+      shot("3-flight.png");
+    }
+    if (wonAt < 0.0 && log.Contains("Win")) wonAt = Time::Now();
+    if (!done("4-blinking-post.png") && wonAt >= 0.0 && Time::Now() - wonAt >= 0.05) {
+      shot("4-blinking-post.png");
+    }
+  };
+  ASSERT_TRUE(run.PlayToTheWinPanel());
+  Step(BossRun::kFrame, 3);
+  shot("5-win-panel.png");
+  for (const char* name :
+       {"1-main-boss.png", "2-spinning-hunter.png", "3-flight.png", "4-blinking-post.png"}) {
+    EXPECT_TRUE(done(name)) << name;
+  }
 }
 
 }  // namespace

@@ -20,58 +20,35 @@ namespace {
 
 class LevelOneTest : public E2eFixture {
  protected:
-  /// Plays until the rail's end is reached (or `seconds` of frames have run).
-  void PlayUntilTheEnd(HunterBot* bot, float seconds) {
+  /// Plays without a shot until the lose panel shows (or `seconds` of frames have run).
+  void PlayUntilLost(float seconds) {
     for (int frame = 0; frame < static_cast<int>(seconds / kFrame); ++frame) {
-      if (bot) bot->Think();
       Step(kFrame);
-      if (log.Contains("End of the last platform")) break;
+      if (UIManager::instance && UIManager::instance->losePanel->ActiveSelf()) break;
     }
   }
-  static Platform& LastPlatform() { return *GameManager::instance->platforms->back(); }
 };
 
-TEST_F(LevelOneTest, HuntsEveryDuckAndReachesTheEndOfTheLastPlatform) {
-  ASSERT_TRUE(LoadScene(1));
-  Step(kFrame);
-  const int total = UIManager::instance->ducksCount;
-  EXPECT_EQ(total, 16);
-  Click(*HunterBot::ShootButton());  // starts the level; the gun swallows this first press
-  HunterBot bot(Script(), BotKind::Perfect, kFrame);
-  PlayUntilTheEnd(&bot, 120.0f);
+// The whole level hunted to its win panel is the boss level run (boss_level_test.cpp).
 
-  GameManager& gm = *GameManager::instance;
-  EXPECT_TRUE(log.Contains("End of the last platform"));
-  EXPECT_EQ(gm.HuntedDuckAmount, total);
-  EXPECT_EQ(gm.Score, 10 * total);
-  EXPECT_EQ(gm.DucksNumber, total);
-  EXPECT_GE(gm.UsedBulletAmount, total);
-  EXPECT_EQ(UIManager::instance->duckCountsText->text, "16 / 16");
-  EXPECT_TRUE(ActiveScene().FindAll<DuckController>().empty());
-  auto* hunter = ActiveScene().FindFirst<FirstPersonController>();
-  ASSERT_NE(hunter, nullptr);
-  EXPECT_LT(glm::length(hunter->GetTransform().Position() - LastPlatform().endPoint->Position()),
-            0.5f);
-  // The level ends there honestly: no win panel, no gems.
-  EXPECT_FALSE(UIManager::instance->winPanel->ActiveSelf());
-  EXPECT_EQ(Game().GetPrefs().GetInt("GEM", 0), 0);
-}
-
-TEST_F(LevelOneTest, WithNoShotEveryDuckEscapesAndTheHunterStillMovesOnToTheEnd) {
+TEST_F(LevelOneTest, WithNoShotTheDucksEscapeAndTheBossesTakeTheHearts) {
   ASSERT_TRUE(LoadScene(1));
   Step(kFrame);
   Click(HunterBot::kEmptyPoint);
-  PlayUntilTheEnd(nullptr, 150.0f);
+  PlayUntilLost(150.0f);
 
   GameManager& gm = *GameManager::instance;
-  EXPECT_TRUE(log.Contains("End of the last platform"));
+  EXPECT_TRUE(UIManager::instance->losePanel->ActiveSelf());
   EXPECT_EQ(gm.HuntedDuckAmount, 0);
   EXPECT_EQ(gm.UsedBulletAmount, 0);
-  EXPECT_EQ(gm.DucksNumber, 16);
+  EXPECT_EQ(gm.DucksNumber, 12);                                 // eleven ducks and the boss entry
   EXPECT_TRUE(ActiveScene().FindAll<DuckController>().empty());  // all escaped and gone
-  // Each platform moved the hunter on at its last escape: 3, 4, 4 and 5 ducks.
-  for (const char* line : {"3 | 3", "4 | 4", "5 | 5"}) EXPECT_TRUE(log.Contains(line)) << line;
-  EXPECT_EQ(UIManager::instance->duckCountsText->text, "0 / 16");
+  // Each platform moved the hunter on at its last escape: 3, 4 and 4 ducks.
+  for (const char* line : {"3 | 3", "4 | 4"}) EXPECT_TRUE(log.Contains(line)) << line;
+  // The first mini boss's bullets took the three hearts, one per swoop.
+  EXPECT_GE(log.Count("Fire"), 3);
+  EXPECT_LE(gm.PlayerHealth, 0);
+  EXPECT_EQ(UIManager::instance->duckCountsText->text, "0 / 14");
 }
 
 TEST_F(LevelOneTest, LosingTheThreeHeartsShowsTheLosePanelAndRetryReloadsTheLevel) {

@@ -516,9 +516,11 @@ TEST_F(ContentTest, ShippedBuildListHasTheStartupSceneAndEightLevels) {
   std::vector<std::string> faults;
   const std::vector<std::string> scenes = ReadBuildList("content", faults);
   EXPECT_TRUE(faults.empty());
-  ASSERT_EQ(scenes.size(), 9u);
+  // The levels, then the authoring scene (opened with --authoring, never by level number).
+  ASSERT_EQ(scenes.size(), 10u);
   EXPECT_EQ(scenes[0], "Startup");
   for (int i = 1; i <= 8; ++i) EXPECT_EQ(scenes[i], "Level " + std::to_string(i));
+  EXPECT_EQ(scenes[9], "Authoring");
 }
 
 TEST_F(ContentTest, ValidateListsEveryFaultOnceAndRunsAddedChecks) {

@@ -370,6 +370,29 @@ TEST_F(BodiesTest, MeshCollidersTakeExplicitPointsOrAMeshSource) {
   EXPECT_TRUE(log.ContainsFragment("no primitive shape named \"Teapot\""));
 }
 
+TEST_F(BodiesTest, AskingAFreshMeshColliderForItsHullWarnsOfNothing) {
+  // As a shot duck's helmet does: the collider is added, asked for its hull, then given a
+  // primitive before the world builds it.
+  LogCapture log;
+  SceneObject& hat = Make("Helmet", glm::vec3(0, 1, 0));
+  auto& hull = hat.AddComponent<MeshCollider>();
+  std::string why;
+  EXPECT_TRUE(hull.HullPoints(&why).empty());
+  EXPECT_FALSE(why.empty());
+  hull.SetPrimitive("Sphere");
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast(glm::vec3(0, 50, 0), glm::vec3(0, -1, 0), hit));
+  EXPECT_EQ(hit.collider.Get(), &hull);
+  EXPECT_TRUE(log.Lines().empty()) << log.Lines().front();
+
+  // One that really has no hull is reported when the world builds it.
+  Make("Empty", glm::vec3(5, 0, 0)).AddComponent<MeshCollider>();
+  EXPECT_FALSE(Physics::Raycast(glm::vec3(5, 50, 0), glm::vec3(0, -1, 0), hit));
+  EXPECT_EQ(log.Lines(), std::vector<std::string>{"warning: mesh collider on \"Empty\": no hull "
+                                                  "points, primitive or mesh; it collides with "
+                                                  "nothing"});
+}
+
 TEST_F(BodiesTest, ASceneLoadTearsEveryBulletObjectDown) {
   const std::size_t liveBefore = Object::LiveCount();
   Ground();
@@ -405,23 +428,23 @@ TEST_F(BodiesTest, BulletsWorldIsMadeOnlyOnceSomethingJoinsItAndOutgrowsItsPools
   EXPECT_FALSE(stats.built);
   EXPECT_EQ(stats.steps, 5);
 
-  // The world is made for the ground alone (the smallest pools), then a pile of balls needs far
-  // more contacts than those pools hold.
+  // The world is made for the ground alone (the smallest pools, 1,024 pairs), then a block of
+  // balls needs far more pairs than those pools hold.
   Ground();
   Seconds(0.04f);
   EXPECT_TRUE(World().GetStats().built);
   std::vector<SceneObject*> balls;
-  for (int i = 0; i < 150; ++i) {
+  for (int i = 0; i < 10 * 10 * 8; ++i) {
     // Touching neighbours: each ball's bounds overlap those of the balls around it.
-    balls.push_back(&Ball(
-        "Ball", {static_cast<float>(i % 10) * 1.02f - 5.0f,
-                 0.51f + static_cast<float>(i / 10) * 1.02f, static_cast<float>(i % 2) * 0.5f}));
+    balls.push_back(&Ball("Ball", {static_cast<float>(i % 10) * 1.02f - 5.0f,
+                                   0.51f + static_cast<float>(i / 100) * 1.02f,
+                                   static_cast<float>(i / 10 % 10) * 1.02f}));
   }
-  Seconds(0.5f);
+  Seconds(0.1f);
   EXPECT_NEAR(World().Gravity().y, -4.0f, 1e-6f);
   stats = World().GetStats();
-  EXPECT_GT(stats.collisionObjects, 150);
-  EXPECT_GT(stats.touchingPairs, 64 * 2);  // well past the pools made for the ground
+  EXPECT_EQ(stats.collisionObjects, 801);
+  EXPECT_GT(stats.touchingPairs, 1024 * 2);  // well past the pools made for the ground
   for (SceneObject* ball : balls) EXPECT_GT(ball->GetTransform().Position().y, 0.4f);
   EXPECT_TRUE(Physics::Raycast({0, 30, 0}, {0, -1, 0}, hit, 40.0f, LayerMask::All()));
   Physics::SetGravity({0.0f, -9.81f, 0.0f});

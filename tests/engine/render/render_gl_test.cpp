@@ -1,5 +1,6 @@
 // Frames drawn through the real GL path on an offscreen context (SDL's offscreen video driver,
 // Mesa's llvmpipe), checked pixel by pixel against where the cameras say things are.
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <stb_image.h>
 #include <stdlib.h>
@@ -332,6 +333,9 @@ std::size_t ResidentBytes() {
 // and wait for it itself: frames left queued keep every buffer they uploaded. The shadow pass
 // hid this (the next frame waits for the shadow map), so the frames here have no shadows.
 TEST_F(RenderGlTest, FramesWithoutShadowsKeepMemoryFlat) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer keeps freed memory in quarantine, so resident memory grows";
+#endif
   Camera& camera = MakeWorld();
   camera.GetTransform().SetPosition({0.0f, 10.0f, -20.0f});
   camera.GetTransform().SetRotation(Euler(25.0f, 0.0f, 0.0f));
@@ -391,6 +395,37 @@ TEST_F(RenderGlTest, ASecondRendererOpensAndClosesBesideTheFirst) {
   const Image image = renderer_->ReadScreen();
   EXPECT_EQ(image.width, 540);
   EXPECT_LE(Diff(image.At(270, 480), kSky), 2);
+}
+
+TEST_F(RenderGlTest, ALandscapeWindowKeepsThePortraitPictureBetweenBars) {
+  Camera& camera = MakeWorld();
+  MeshRenderer& box = MakeMesh("Box", PrimitiveShape::Box, {0.0f, 0.0f, 10.0f}, kRed);
+  box.sharedMaterial->unlit = true;
+  std::string error;
+  RenderOptions options;
+  options.hidden = true;
+  options.vsync = false;
+  options.letterbox = true;
+  {
+    auto window = RenderModule::Create(options, error);
+    ASSERT_NE(window, nullptr) << error;
+    SDL_SetWindowSize(window->Window(), 960, 540);
+    const Image image = window->ReadScreen();
+    if (window->DrawableSize() != glm::ivec2(960, 540)) GTEST_SKIP() << "window not resized";
+    // 540 × 960 scaled into 540 rows: 303 columns, centred.
+    EXPECT_EQ(image.width, 303);
+    EXPECT_EQ(image.height, 540);
+    EXPECT_EQ(Screen::Origin(), glm::ivec2((960 - 303) / 2, 0));
+    EXPECT_NEAR(camera.Aspect(), 303.0f / 540.0f, 1e-3f);
+    const glm::vec3 centre = camera.WorldToScreen({0.0f, 0.0f, 10.0f});
+    EXPECT_NEAR(centre.x, 151.5f, 1.0f);
+    EXPECT_LE(Diff(PixelAt(image, centre), kRed), 2);
+    EXPECT_LE(Diff(image.At(5, 5), kSky), 2);
+  }
+  // A window that is not letterboxed has its picture at the window's corner again.
+  const Image image = renderer_->ReadScreen();
+  EXPECT_EQ(Screen::Origin(), glm::ivec2(0));
+  EXPECT_EQ(image.width, 540);
 }
 
 // The shaders are written for both desktop GL and GLES 3.0 (phones): the ES context draws the

@@ -123,6 +123,26 @@ TEST_F(SdlInput, KeysPressOnceWithoutRepeats) {
   EXPECT_TRUE(Input::GetKey(keys::kSpace));
 }
 
+TEST_F(SdlInput, ALetterboxedScreenSeesPositionsFromItsOwnCorner) {
+  // The picture starts 200 pixels into the window: a press there is at the screen's x = 0.
+  Screen::SetOrigin(200, 0);
+  Frame({Mouse(SDL_MOUSEBUTTONDOWN, 210, 160)});
+  Screen::SetOrigin(0, 0);
+  EXPECT_EQ(input->State().primaryPosition, glm::vec2(10, 800));
+}
+
+TEST_F(SdlInput, TheRightMouseButtonIsAKeyNotThePointer) {
+  SDL_Event right = Mouse(SDL_MOUSEBUTTONDOWN, 100, 100);
+  right.button.button = SDL_BUTTON_RIGHT;
+  Frame({right});
+  EXPECT_TRUE(Input::GetKeyDown(keys::kRightMouse));
+  EXPECT_FALSE(input->State().primaryDown);
+  EXPECT_TRUE(input->State().fingers.empty());
+  right.type = SDL_MOUSEBUTTONUP;
+  Frame({right});
+  EXPECT_TRUE(Input::GetKeyUp(keys::kRightMouse));
+}
+
 TEST_F(SdlInput, FocusLossAndReturnReachOnAppPause) {
   PauseRecorder& recorder = CreateObject("Services").AddComponent<PauseRecorder>();
   Frame({Finger(SDL_FINGERDOWN, 5, 0.5f, 0.5f)});

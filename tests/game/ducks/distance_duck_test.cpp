@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/audio/audio.h"
 #include "engine/core/random.h"
 #include "engine/core/scene.h"
 #include "engine/physics/colliders.h"
@@ -14,6 +15,7 @@
 #include "game/ducks/distance_duck_manager.h"
 #include "game/player/camera_shake.h"
 #include "game/player/vfx_manager.h"
+#include "game/ui/hit_marker.h"
 #include "tests/game/game_fixture.h"
 
 namespace duckrail {
@@ -94,7 +96,9 @@ TEST_F(DistanceDuckTest, SuccessiveHoverPointsStandAtLeastFourApartSideways) {
   ASSERT_EQ(xs.size(), 300u);
   for (std::size_t i = 0; i < xs.size(); ++i) {
     EXPECT_LE(std::abs(xs[i]), 10.0f);
-    if (i > 0) EXPECT_GE(std::abs(xs[i] - xs[i - 1]), 4.0f) << i;
+    if (i > 0) {
+      EXPECT_GE(std::abs(xs[i] - xs[i - 1]), 4.0f) << i;
+    }
   }
   EXPECT_FLOAT_EQ(Generator().distancePostion.y, 14.0f);  // the first platform's offset
   // A new hand-over starts a fresh list.
@@ -240,11 +244,11 @@ TEST_F(DistanceDuckTest, DuckThatSlipsPastCountsOneMissAndItsBulletDoesNoHarm) {
   StartQuiet();
   const glm::vec3 head = Hunter().head->Position();
   // Hovering 0.3 from the point: it fires and slips past in the first frame of its approach.
-  SceneObject& duck = MakeDuck(head + glm::vec3(0, 20, 0), head + glm::vec3(0, 0, 0.3f));
+  const Ref<SceneObject> duck = MakeDuck(head + glm::vec3(0, 20, 0), head + glm::vec3(0, 0, 0.3f));
   const int missed = Gm().MissedDucks;
   log.Clear();
   StepSeconds(1.0f + 3 * kFrame, kFrame);
-  EXPECT_TRUE(duck.IsDestroying() || !FindNamed("Distance Duck"));
+  EXPECT_TRUE(!duck || duck->IsDestroying());
   EXPECT_EQ(Gm().MissedDucks, missed + 1);
   EXPECT_EQ(log.Count(std::to_string(missed + 1) + " | 3"), 1);
   EXPECT_EQ(CountNamed("Bullet"), 1);
@@ -260,8 +264,12 @@ TEST_F(DistanceDuckTest, GunShotCountsTheDistanceDuckAndDropsIt) {
   Step(kFrame);
   SceneObject& body = duck.GetTransform().GetChild(0)->Owner();
   log.Clear();
+  SoundCapture sounds;
   Tap(FindByName("Hunter/Controls/Shoot Button")->GetComponent<UiRect>()->ScreenPivot());
   EXPECT_TRUE(log.Contains("Hit"));
+  // The same hit feedback as a path duck's kill.
+  EXPECT_EQ(sounds.Names(), (std::vector<std::string>{"shot", "quack"}));
+  EXPECT_TRUE(ActiveScene().FindFirst<HitMarker>()->Showing());
   EXPECT_EQ(Gm().HuntedDuckAmount, 1);
   EXPECT_EQ(Gm().Score, 10);
   EXPECT_EQ(Gun().huntCounter, 1);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/anim/animator.h"
+#include "engine/audio/audio.h"
 #include "engine/core/scene.h"
 #include "engine/physics/colliders.h"
 #include "engine/physics/rigid_body.h"
@@ -54,6 +55,7 @@ TEST_F(WaterDuckTest, SwimsInAboutThreePointThreeSecondsWhateverTheDistanceThenF
   for (float length : {3.0f, 24.0f}) {
     WaterDuckController& duck = MakeDuck({-length, -1, 40}, {0, -1, 40}, {10, 15, 60});
     SceneObject& body = duck.Owner();
+    const Ref<SceneObject> bodyRef(body);
     EXPECT_LT(glm::distance(body.GetTransform().Position(), glm::vec3(-length, 0.3f, 40)), 1e-5f);
     EXPECT_LT(glm::distance(duck.endPoint, glm::vec3(0, 0.3f, 40)), 1e-5f);  // raised by 1.3
     EXPECT_TRUE(duck.IsRoutineRunning("WaterMovement"));
@@ -79,7 +81,7 @@ TEST_F(WaterDuckTest, SwimsInAboutThreePointThreeSecondsWhateverTheDistanceThenF
     const int missed = Gm().MissedDucks;
     log.Clear();
     StepSeconds(2.6f, kFrame);
-    EXPECT_TRUE(body.IsDestroying() || !FindByName("Water Duck"));
+    EXPECT_TRUE(!bodyRef || bodyRef->IsDestroying());
     EXPECT_EQ(Gm().MissedDucks, missed + 1);
     EXPECT_EQ(log.Count(std::to_string(missed + 1) + " | 3"), 1);
     Step(kFrame);
@@ -89,9 +91,9 @@ TEST_F(WaterDuckTest, SwimsInAboutThreePointThreeSecondsWhateverTheDistanceThenF
 TEST_F(WaterDuckTest, DuckCreatedNextToItsHighPointEscapesInItsFirstFrame) {
   StartQuiet();
   WaterDuckController& duck = MakeDuck({0, 0, 40}, {5, 0, 40}, {0, 1.5f, 40});
-  SceneObject& body = duck.Owner();
+  const Ref<SceneObject> bodyRef(duck.Owner());
   Step(kFrame);
-  EXPECT_TRUE(body.IsDestroying() || !FindByName("Water Duck"));
+  EXPECT_TRUE(!bodyRef || bodyRef->IsDestroying());
   EXPECT_EQ(Gm().MissedDucks, 1);
 }
 
@@ -99,12 +101,13 @@ TEST_F(WaterDuckTest, EscapeFollowsTheHighPointWhileTheFlightKeepsItsOldPosition
   StartQuiet();
   WaterDuckController& duck = MakeDuck({-3, -1, 40}, {0, -1, 40}, {0, 10, 50});
   SceneObject& body = duck.Owner();
+  const Ref<SceneObject> bodyRef(body);
   StepSeconds(3.5f, kFrame);
   ASSERT_FALSE(duck.IsRoutineRunning("WaterMovement"));
   // The high point moves to where the duck is now: the duck has escaped next frame.
   duck.highPoint->SetPosition(body.GetTransform().Position() + glm::vec3(0, 0.1f, 0));
   Step(kFrame);
-  EXPECT_TRUE(body.IsDestroying() || !FindByName("Water Duck"));
+  EXPECT_TRUE(!bodyRef || bodyRef->IsDestroying());
   EXPECT_EQ(Gm().MissedDucks, 1);
 }
 
@@ -174,7 +177,11 @@ TEST_F(WaterDuckTest, WaterTilesGetASolidSlabAndATriggerThatSplashesOnceForTheFi
     splash.Stop();
     splash.Clear();
     splash.GetTransform().SetPosition(glm::vec3(0));
+    SoundCapture sounds;
     StepSeconds(1.2f, kFrame);
+    // The splash is heard once, with the first ball.
+    EXPECT_EQ(sounds.Names(),
+              ball == 0 ? std::vector<std::string>{"splash"} : std::vector<std::string>{});
     if (ball == 0) {
       EXPECT_TRUE(splash.IsPlaying());
       EXPECT_EQ(splash.GetTransform().Position(), tile.Position() + glm::vec3(0, 0.5f, 0));

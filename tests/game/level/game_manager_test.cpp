@@ -69,12 +69,13 @@ TEST_F(GameManagerTest, ThreeHitsHideTheHeartsInTurnAndTheLastOneKillsTheHunterO
 
 TEST_F(GameManagerTest, DuckTotalCountsEntriesDistanceDucksAndTheBossGroupsExtraHunts) {
   LoadLevel();
-  EXPECT_EQ(Gm().GetDucksCounts(), 16);  // 3 + 4 + 4 + 5 path ducks, no boss
+  // 3 + 4 + 4 path ducks and the boss entry, whose group gives three hunt events.
+  EXPECT_EQ(Gm().GetDucksCounts(), 14);
   Platform& last = PlatformAt(4);
   last.distanceDuckIntervals = {1.0f, 2.0f};
+  EXPECT_EQ(Gm().GetDucksCounts(), 16);
+  PlatformAt(3).duckType[3] = Platform::DuckType::Boss;  // a second boss entry
   EXPECT_EQ(Gm().GetDucksCounts(), 18);
-  last.duckType[4] = Platform::DuckType::Boss;  // the boss group gives three hunt events
-  EXPECT_EQ(Gm().GetDucksCounts(), 20);
   Gm().platforms->clear();
   EXPECT_EQ(Gm().GetDucksCounts(), 0);
 }

@@ -48,6 +48,52 @@ TEST_F(FirstPersonControllerTest, EachPitchSaturatesOnItsOwnAndADragBackActsAtOn
   EXPECT_NEAR(hunter.hunterPitch, -5.0f, 1e-3f);  // half as fast: not at its limit yet
 }
 
+TEST_F(FirstPersonControllerTest, TheSameDragTurnsTheSameAnglesAtAnyFrameRate) {
+  // One drag of (100, -60) pixels over a quarter of a second, at three frame rates.
+  struct Turn {
+    float yaw, pitch, gunYaw;
+  };
+  std::vector<Turn> turns;
+  for (const float fps : {30.0f, 60.0f, 144.0f}) {
+    StartPlaying();
+    FirstPersonController& hunter = Hunter();
+    const float yaw0 = hunter.GetTransform().EulerAngles().y;
+    const glm::vec2 from{150, 520};
+    const glm::vec2 drag{100.0f, -60.0f};
+    const int frames = static_cast<int>(fps / 4.0f);
+    Script().MouseMove(from);
+    Script().MouseDown(from);
+    Step(1.0f / fps);
+    for (int i = 1; i <= frames; ++i) {
+      Script().MouseMove(from + drag * (static_cast<float>(i) / static_cast<float>(frames)));
+      Step(1.0f / fps);
+    }
+    Script().MouseUp(from + drag);
+    Step(1.0f / fps);
+    turns.push_back({WrapAngle180(hunter.GetTransform().EulerAngles().y - yaw0), hunter.playerPitch,
+                     WrapAngle180(hunter.rotator->EulerAngles().y - yaw0)});
+  }
+  // Movement × sensitivity in 60 fps frames: 100 px at 14 gives 23.3 degrees.
+  EXPECT_NEAR(turns[1].yaw, 100.0f * Hunter().playerSesitivity / 60.0f, 1e-2f);
+  EXPECT_NEAR(turns[1].pitch, 60.0f * Hunter().playerSesitivity / 60.0f, 1e-2f);
+  for (const Turn& t : turns) {
+    EXPECT_NEAR(t.yaw, turns[1].yaw, 1e-2f);
+    EXPECT_NEAR(t.pitch, turns[1].pitch, 1e-3f);
+    EXPECT_NEAR(t.gunYaw, turns[1].gunYaw, 1e-2f);
+  }
+}
+
+TEST_F(FirstPersonControllerTest, ADragBehindTheShootTutorialTurnsNothing) {
+  LoadLevel();
+  FirstPersonController& hunter = Hunter();
+  const glm::quat before = hunter.GetTransform().Rotation();
+  // The game is frozen until the first press; a drag that begins on it starts the game only
+  // from the frame after its press.
+  hunter.GetTouchInput({GestureFinger{0, {100, 100}, {80.0f, 40.0f}}});
+  EXPECT_FLOAT_EQ(hunter.playerPitch, 0.0f);
+  EXPECT_NEAR(glm::dot(before, hunter.GetTransform().Rotation()), 1.0f, 1e-6f);
+}
+
 TEST_F(FirstPersonControllerTest, GunPivotStaysWithinTwentyDegreesOfStraightAhead) {
   StartPlaying();
   FirstPersonController& hunter = Hunter();
@@ -105,8 +151,8 @@ TEST_F(FirstPersonControllerTest, TheLastLegEndsShortOnTheBarAndWithoutABossAtTh
   EXPECT_EQ(hunter.platformIndex, 5);
   EXPECT_EQ(hunter.StartPoint, hunter.EndPoint);
   EXPECT_EQ(hunter.EndPoint, PlatformAt(4).endPoint->Position());
-  EXPECT_TRUE(log.Contains("End of the last platform"));
-  hunter.SetMovementParams();  // beyond the list: nothing
+  EXPECT_FALSE(Gm().IsPostLevelStarted);  // no boss beaten: no post-level
+  hunter.SetMovementParams();             // beyond the list: nothing
   EXPECT_EQ(hunter.platformIndex, 5);
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/anim/animator.h"
+#include "engine/audio/audio.h"
 #include "engine/content/templates.h"
 #include "engine/core/layer_mask.h"
 #include "engine/physics/colliders.h"
@@ -10,6 +11,7 @@
 #include "engine/ui/ui_rect.h"
 #include "game/ducks/duck_controller.h"
 #include "game/player/vfx_manager.h"
+#include "game/ui/hit_marker.h"
 #include "tests/game/game_fixture.h"
 
 namespace duckrail {
@@ -80,8 +82,72 @@ TEST_F(SimpleGunTest, KillingAPathDuckCountsScoresAndAsksForThePlatformCheck) {
   EXPECT_EQ(Gun().huntCounter, 1);
   EXPECT_EQ(body.Layer(), 0);
   EXPECT_TRUE(log.Contains("1 | 3"));
-  EXPECT_EQ(Ui().duckCountsText->text, "1 / 16");
+  EXPECT_EQ(Ui().duckCountsText->text, "1 / 14");
   EXPECT_TRUE(VfxManager::instance->duckExplosion->IsPlaying());
+}
+
+TEST_F(SimpleGunTest, AHitSoundsAndMarksTheCrosshairAMissOnlyFires) {
+  StartPlaying();
+  Shoot();  // the swallowed first call
+  HitMarker& marker = *ActiveScene().FindFirst<HitMarker>();
+  ASSERT_TRUE(marker.image);
+  SoundCapture sounds;
+
+  Shoot();  // nothing ahead: the shot and its flash, nothing else
+  EXPECT_EQ(sounds.Names(), std::vector<std::string>{"shot"});
+  EXPECT_FALSE(marker.Showing());
+  EXPECT_FALSE(marker.image->Enabled());
+  StepSeconds(0.4f, kFrame);
+
+  DuckController& tough = DuckAhead();
+  tough.duckType = DuckController::DuckType::Boss;
+  tough.health = 3;
+  sounds.Clear();
+  Shoot();  // a hit that does not kill: the thud and a white marker
+  EXPECT_EQ(sounds.Names(), (std::vector<std::string>{"shot", "hit"}));
+  EXPECT_TRUE(marker.Showing());
+  EXPECT_EQ(glm::vec3(marker.image->color), glm::vec3(marker.hitColor));
+  Destroy(tough.Owner());
+  StepSeconds(0.4f, kFrame);
+  EXPECT_FALSE(marker.Showing());  // gone after its moment
+  EXPECT_FALSE(marker.image->Enabled());
+
+  DuckAhead();
+  sounds.Clear();
+  Shoot();  // a kill: the quack and a red marker that pops and fades
+  EXPECT_EQ(sounds.Names(), (std::vector<std::string>{"shot", "quack"}));
+  EXPECT_EQ(glm::vec3(marker.image->color), glm::vec3(marker.killColor));
+  const UiRect& rect = *marker.image->Owner().GetComponent<UiRect>();
+  const float early = rect.sizeDelta.x;
+  const float earlyAlpha = marker.image->color.a;
+  StepSeconds(0.2f, kFrame);
+  EXPECT_LT(rect.sizeDelta.x, early);
+  EXPECT_LT(marker.image->color.a, earlyAlpha);
+}
+
+TEST_F(SimpleGunTest, SpaceAndTheRightMouseButtonFireAsTheShootButtonDoes) {
+  LoadLevel();
+  // Space behind the tutorial is the level's first press: it starts the game, and the gun
+  // swallows it as it swallows the first tap of the button.
+  Script().KeyDown(keys::kSpace);
+  Step(kFrame);
+  Script().KeyUp(keys::kSpace);
+  Step(kFrame);
+  EXPECT_EQ(Time::Scale(), 1.0f);
+  EXPECT_FALSE(Ui().shootTutPanel->GetTransform().GetChild(0)->Owner().ActiveSelf());
+  EXPECT_FALSE(Gun().isFirstTime);
+  EXPECT_EQ(Gm().UsedBulletAmount, 0);
+  for (const int key : {keys::kSpace, keys::kRightMouse}) {
+    Script().KeyDown(key);
+    Step(kFrame);
+    Script().KeyUp(key);
+    StepSeconds(0.4f, kFrame);
+  }
+  EXPECT_EQ(Gm().UsedBulletAmount, 2);
+  // Held down, a key fires once: it is a press, not a trigger held.
+  Script().KeyDown(keys::kSpace);
+  StepSeconds(1.0f, kFrame);
+  EXPECT_EQ(Gm().UsedBulletAmount, 3);
 }
 
 TEST_F(SimpleGunTest, AnObstacleStopsTheShotBeforeAnyDuck) {

@@ -11,6 +11,7 @@
 #include "engine/platform/url_opener.h"
 #include "engine/storage/prefs.h"
 #include "engine/ui/selectable.h"
+#include "engine/ui/ui_rect.h"
 #include "game/services/orvanta_services.h"
 #include "tests/game/game_fixture.h"
 
@@ -278,6 +279,32 @@ TEST_F(ServicesTest, ConsentPanelShowsUntilThePlayerAnswers) {
   LoadLevel();
   Step(kFrame);
   EXPECT_FALSE(OrvantaGdpr::_instance->GDPRpanel->ActiveInHierarchy());
+}
+
+TEST_F(ServicesTest, ALostRunLeavesStartFailAndRetryInTheEventTable) {
+  Game().GetPrefs().SetInt("LEVEL", 1);
+  ASSERT_TRUE(LoadScene(0));
+  Step(kFrame, 2);
+  Tap();
+  StepSeconds(1.5f, kFrame);
+  for (int i = 0; i < 3; ++i) Gm().PlayerGotDamaged();
+  ASSERT_TRUE(Ui().losePanel->ActiveInHierarchy());
+  SceneObject* retry = FindByName("Retry Button");
+  ASSERT_NE(retry, nullptr);
+  const auto corners = retry->GetComponent<UiRect>()->ScreenCorners();
+  Tap((corners[0] + corners[2]) * 0.5f);
+  Step(kFrame, 2);
+  // The events as analytics.sqlite holds them, in order.
+  const std::vector<AnalyticsEvent> expected = {
+      ProgressionEvent{ProgressionStatus::Start, "1", "", -1},
+      ProgressionEvent{ProgressionStatus::Fail, "1", "", -1},
+      DesignEvent{"Button", "Retry"},
+      ProgressionEvent{ProgressionStatus::Start, "1", "", -1},
+  };
+  std::string error;
+  auto reopened = Analytics::Open(dataDir.Path() / "analytics.sqlite", &error);
+  ASSERT_NE(reopened, nullptr) << error;
+  EXPECT_EQ(reopened->StoredEvents(), expected);
 }
 
 }  // namespace

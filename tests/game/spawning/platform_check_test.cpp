@@ -22,6 +22,10 @@ class PlatformCheckTest : public SceneFixture {
       "Level 1.json: /objects/6/overrides/Platforms/children/1/components/Platform";
   /// A copy of the content folder whose level 1 has platform 1's fields replaced.
   std::vector<std::string> ValidateWithPlatformOne(const nlohmann::ordered_json& fields) {
+    return ValidateWithPlatform(1, fields);
+  }
+  /// A copy of the content folder whose level 1 has platform `index`'s fields replaced.
+  std::vector<std::string> ValidateWithPlatform(int index, const nlohmann::ordered_json& fields) {
     Game();  // registers every type and the checks
     const fs::path content = dataDir.Path() / "content";
     fs::copy("content", content, fs::copy_options::recursive);
@@ -29,7 +33,8 @@ class PlatformCheckTest : public SceneFixture {
     nlohmann::ordered_json doc = nlohmann::ordered_json::parse(std::ifstream(level));
     for (auto& object : doc["objects"]) {
       if (object.value("name", "") != "Rail") continue;
-      auto& platform = object["overrides"]["Platforms"]["children"][1]["components"]["Platform"];
+      auto& platform =
+          object["overrides"]["Platforms"]["children"][index]["components"]["Platform"];
       for (const auto& [key, value] : fields.items()) platform[key] = value;
     }
     std::ofstream(level) << doc.dump(1);
@@ -61,7 +66,6 @@ TEST_F(PlatformCheckTest, LevelOneIsSoundAndBrokenDuckPlansAreNamed) {
       {{{"duckType", {"Normal", "Water", "Normal"}},
         {"waterDuckPointsHolders", {{{"startPoint", "Rail"}, {"endPoint", "Rail"}}}}},
        at + "/duckType/1: water points record 0 needs its highPoint"},
-      {{{"duckType", {"Normal", "Normal", "Boss"}}}, "needs an object named \"Boss Path\""},
   };
   for (const Case& c : cases) {
     fs::remove_all(dataDir.Path() / "content");
@@ -69,6 +73,17 @@ TEST_F(PlatformCheckTest, LevelOneIsSoundAndBrokenDuckPlansAreNamed) {
     EXPECT_TRUE(Has(faults, c.fault)) << c.fields.dump() << "\n"
                                       << (faults.empty() ? "(no fault)" : faults.front());
   }
+}
+
+TEST_F(PlatformCheckTest, ALevelWhoseLastPlatformHoldsNoBossIsNamed) {
+  const auto faults = ValidateWithPlatform(4, {{"duckNumbers", 1},
+                                               {"duckIntervals", {1.0}},
+                                               {"pattern", {"Pattern1"}},
+                                               {"duckType", {"Normal"}}});
+  EXPECT_TRUE(Has(faults,
+                  "children/4/components/Platform: the last platform of a level holds the "
+                  "boss entry"))
+      << (faults.empty() ? "(no fault)" : faults.front());
 }
 
 }  // namespace

@@ -66,10 +66,10 @@ TEST_F(SpawningTest, EntriesSpawnOnTheirOwnDelaysFromTheStartOfSpawning) {
 
 TEST_F(SpawningTest, PlatformsGatherTheirPointsAndCountTheirDucksAtCreation) {
   LoadLevel();
-  Platform& p4 = PlatformAt(4);
+  Platform& p4 = PlatformAt(3);
   Transform& t = p4.GetTransform();
-  EXPECT_EQ(p4.overallDucksNumber, 5);
-  EXPECT_EQ(p4.mainPath.size(), 5u);
+  EXPECT_EQ(p4.overallDucksNumber, 4);
+  EXPECT_EQ(p4.mainPath.size(), 4u);
   EXPECT_EQ(p4.bossPoint.Get(), t.GetChild(1));
   EXPECT_EQ(p4.startPoint.Get(), t.GetChild(4));
   EXPECT_EQ(p4.endPoint.Get(), t.GetChild(5));
@@ -78,7 +78,8 @@ TEST_F(SpawningTest, PlatformsGatherTheirPointsAndCountTheirDucksAtCreation) {
   ASSERT_EQ(p4.patternPoints.size(), 6u);
   EXPECT_EQ(p4.patternPoints[5].Get(), p4.patternPointsParent->GetChild(5));
   EXPECT_NE(p4.duckTemplate, nullptr);
-  EXPECT_EQ(p4.bossPath.Get(), nullptr);  // level 1 has no boss path
+  ASSERT_NE(p4.bossPath.Get(), nullptr);  // every platform refers to the level's boss path
+  EXPECT_EQ(p4.bossPath->Owner().Name(), "Boss Path");
 }
 
 TEST_F(SpawningTest, ContainerStepsEachPlatformDownAndPlacesTheBossHolderBehindTheLast) {

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/core/time.h"
 #include "engine/storage/prefs.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_rect.h"
+#include "game/ui/tap_hint.h"
 #include "tests/game/game_fixture.h"
 
 namespace duckrail {
@@ -39,14 +42,36 @@ TEST_F(UIManagerTest, LevelStartsFrozenBehindTheShootTutorialUntilAPressAnywhere
   EXPECT_EQ(Hunter().platformIndex, 1);
 }
 
+TEST_F(UIManagerTest, TheTutorialHandTapsAndTheRingAnswersWhileTheGameIsFrozen) {
+  LoadLevel();
+  TapHint& hint = *ActiveScene().FindFirst<TapHint>();
+  ASSERT_TRUE(hint.hand && hint.ring);
+  std::vector<glm::vec2> hand;
+  std::vector<float> ring;
+  for (int frame = 0; frame < 2 * static_cast<int>(hint.period / kFrame); ++frame) {
+    Step(kFrame);
+    hand.push_back(hint.hand->anchoredPosition);
+    ring.push_back(hint.ring->sizeDelta.x);
+  }
+  EXPECT_EQ(Time::Scale(), 0.0f);
+  const auto [lowRing, highRing] = std::minmax_element(ring.begin(), ring.end());
+  EXPECT_GT(*highRing, *lowRing * 1.2f);
+  const auto [lowY, highY] = std::minmax_element(
+      hand.begin(), hand.end(), [](glm::vec2 a, glm::vec2 b) { return a.y < b.y; });
+  EXPECT_NEAR(highY->y - lowY->y, hint.pressDepth, 1.0f);
+  // A cycle later the hand is where it was: the motion repeats.
+  const std::size_t cycle = static_cast<std::size_t>(hint.period / kFrame);
+  EXPECT_NEAR(glm::length(hand[cycle + 10] - hand[10]), 0.0f, 2.0f);
+}
+
 TEST_F(UIManagerTest, TextsShowTheTotalTheLevelAndTheGems) {
   Game().GetPrefs().SetInt("GEM", 250);
   LoadLevel();
-  EXPECT_EQ(Ui().duckCountsText->text, "0 / 16");
+  EXPECT_EQ(Ui().duckCountsText->text, "0 / 14");
   EXPECT_EQ(Ui().levelText->text, "1");  // "LEVEL" absent reads as 1 here
   EXPECT_EQ(Ui().previousGemText->text, "250");
   Ui().UpdateHuntedDucksText(3);
-  EXPECT_EQ(Ui().duckCountsText->text, "3 / 16");
+  EXPECT_EQ(Ui().duckCountsText->text, "3 / 14");
   Game().GetPrefs().SetInt("LEVEL", 3);
   LoadLevel();
   EXPECT_EQ(Ui().levelText->text, "3");

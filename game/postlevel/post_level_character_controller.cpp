@@ -1,0 +1,31 @@
+#include "game/postlevel/post_level_character_controller.h"
+
+#include "engine/core/math.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/time.h"
+#include "engine/core/transform.h"
+#include "engine/physics/rigid_body.h"
+#include "game/level/game_manager.h"
+#include "game/postlevel/post_level_field.h"
+
+namespace duckrail {
+
+void PostLevelCharacterController::OnStart() {
+  GameManager* gm = GameManager::instance.Get();
+  if (gm && gm->bossDuck) {
+    bossDuckCollisionDetection = gm->bossDuck->Owner().GetComponent<BossDuckCollisionDetection>();
+  }
+  if (bossDuckCollisionDetection) duckPelvis = bossDuckCollisionDetection->pelvis;
+  CallRepeating("AddForceToPelvis", 0.0f, 0.2f);
+}
+
+void PostLevelCharacterController::AddForceToPelvis() {
+  if (duckPelvis) duckPelvis->AddForce(kUp * force);
+}
+
+void PostLevelCharacterController::OnFixedStep() {
+  Transform& t = GetTransform();
+  t.Rotate(t.Up(), speed * Time::FixedStep(), Space::Self);
+}
+
+}  // namespace duckrail

@@ -1,0 +1,63 @@
+#include "game/postlevel/register.h"
+
+#include "engine/content/component_types.h"
+#include "engine/physics/rigid_body.h"
+#include "engine/render/virtual_camera.h"
+#include "engine/ui/text.h"
+#include "game/level/game_manager.h"
+#include "game/postlevel/post_level_character_controller.h"
+#include "game/postlevel/post_level_check.h"
+#include "game/postlevel/post_level_field.h"
+
+namespace duckrail {
+
+void RegisterPostLevelTypes() {
+  AddPostLevelCheck();
+
+  ComponentType<GameManager>("GameManager")
+      .Field("vcPostLevel", &GameManager::vcPostLevel)
+      .Field("vcPostCamera", &GameManager::vcPostCamera)
+      .Field("postLevelMainCamera", &GameManager::postLevelMainCamera)
+      .Method("SetVCPostLevel", &GameManager::SetVCPostLevel)
+      .Method("PostLevelPreparation", &GameManager::PostLevelPreparation)
+      .Method("StartPostLevel", &GameManager::StartPostLevel)
+      .Method("ArrowClicked", &GameManager::ArrowClicked)
+      .Method("StartTimer", &GameManager::StartTimer)
+      .Method("ThrowTheDuck", &GameManager::ThrowTheDuck)
+      .Method("SetThrow", &GameManager::SetThrow)
+      .RoutineMethod("GoToThrowPoint", &GameManager::GoToThrowPoint)
+      .RoutineMethod("PostLevelTimer", &GameManager::PostLevelTimer);
+
+  ComponentType<PostLevelGenerator>("PostLevelGenerator")
+      .Field("gradient", &PostLevelGenerator::gradient)
+      .Field("postPartNumber", &PostLevelGenerator::postPartNumber)
+      .Field("postCubeTemplate", &PostLevelGenerator::postCubeTemplate)
+      .Method("GeneratePostLevel", &PostLevelGenerator::GeneratePostLevel)
+      .Method("StartMeshActivation", &PostLevelGenerator::StartMeshActivation)
+      .Method("ActiveColliders", &PostLevelGenerator::ActiveColliders)
+      .RoutineMethod("ActiveMeshRenderers", &PostLevelGenerator::ActiveMeshRenderers);
+
+  ComponentType<PostRectangle>("PostRectangle").Field("indexText", &PostRectangle::indexText);
+
+  ComponentType<PostLevelBlink>("PostLevelBlink");
+
+  ComponentType<PostStageController>("PostStageController");
+
+  ComponentType<BossRaycaster>("BossRaycaster")
+      .Field("raycastPoints", &BossRaycaster::raycastPoints)
+      .Field("layerMask", &BossRaycaster::layerMask)
+      .Field("pelvis", &BossRaycaster::pelvis);
+
+  ComponentType<BossDuckCollisionDetection>("BossDuckCollisionDetection")
+      .Field("beak", &BossDuckCollisionDetection::beak)
+      .Field("head", &BossDuckCollisionDetection::head)
+      .Field("pelvis", &BossDuckCollisionDetection::pelvis)
+      .Method("GoNextLevel", &BossDuckCollisionDetection::GoNextLevel);
+
+  ComponentType<PostLevelCharacterController>("PostLevelCharacterController")
+      .Field("force", &PostLevelCharacterController::force)
+      .Field("speed", &PostLevelCharacterController::speed)
+      .Method("AddForceToPelvis", &PostLevelCharacterController::AddForceToPelvis);
+}
+
+}  // namespace duckrail

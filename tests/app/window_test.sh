@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# The game in a real X window (Xvfb) driven by real X input events (xdotool): the player drags
+# to look, starts the level, fires with the button, Space and the right mouse button, toggles
+# full screen with F11 and back with Alt+Enter (in a second run); the log files then show the
+# shots, the turned view, the toggles and a frame rate held within 10 % of the cap.
+# Usage: window_test.sh <duckrail executable> <source tree>
+set -euo pipefail
+exe=$1
+src=$2
+cap=10
+
+if ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null; then
+  "$src/scripts/install-deps" >&2 || true
+fi
+if ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null; then
+  echo "window test: Xvfb or xdotool is missing; skipped"
+  exit 77
+fi
+
+work=$(mktemp -d)
+xvfb_pid=
+game_pid=
+cleanup() {
+  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A display number nobody uses.
+for n in $(seq 91 140); do
+  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
+done
+Xvfb "$display" -screen 0 800x1000x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+export DISPLAY=$display SDL_AUDIODRIVER=dummy
+for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+
+# Waits (up to 10 s) for a line in the running game's log.
+wait_for() {
+  for _ in $(seq 100); do grep -q "$1" "$work/data/duckrail.log" 2>/dev/null && return 0; sleep 0.1; done
+  return 1
+}
+
+"$exe" --data-dir "$work/data" --fps-cap "$cap" >"$work/terminal.txt" 2>&1 &
+game_pid=$!
+wid=$(timeout 20 xdotool search --sync --onlyvisible --pid "$game_pid" | head -1)
+wait_for "^frame pacing:" || true
+sleep 0.5
+fire() { xdotool mousemove --window "$wid" 415 780 click 1; sleep 0.6; }
+xdotool mousemove --window "$wid" 270 300 click 1          # the first press starts the level
+sleep 0.5
+xdotool mousemove --window "$wid" 150 500 mousedown 1        # drag to look right and up
+for x in 170 190 210 230 250; do xdotool mousemove --window "$wid" "$x" 470; sleep 0.15; done
+xdotool mouseup 1
+sleep 0.3
+fire                                                          # swallowed: the gun's first call
+fire
+xdotool windowfocus --sync "$wid" key space; sleep 0.6
+xdotool mousemove --window "$wid" 270 300 click 3; sleep 0.6
+sleep 1
+kill -TERM "$game_pid"
+wait "$game_pid"
+game_pid=
+
+# A second run toggles full screen (its stalls stay out of the first run's frame rate); the
+# first run's log is then kept as duckrail.log.1.
+"$exe" --data-dir "$work/data" --fps-cap "$cap" >>"$work/terminal.txt" 2>&1 &
+game_pid=$!
+wid=$(timeout 20 xdotool search --sync --onlyvisible --pid "$game_pid" | head -1)
+wait_for "^frame pacing:" || true
+sleep 0.3
+xdotool windowfocus --sync "$wid" key F11                        # full screen and back
+wait_for "^renderer: full screen" || true
+sleep 0.3
+xdotool key alt+Return
+wait_for "^renderer: windowed" || true
+kill -TERM "$game_pid"
+wait "$game_pid"
+game_pid=
+
+log="$work/data/duckrail.log.1"
+status=0
+check() {
+  if ! eval "$2"; then
+    echo "window test: $1"
+    status=1
+  fi
+}
+check "no duckrail.log and duckrail.log.1 in the data directory" '[ -f "$log" ] && [ -f "$work/data/duckrail.log" ]'
+session=$(grep '^session: level' "$log" || true)
+pace=$(grep '^session: [0-9]* frames' "$log" || true)
+echo "$session"
+echo "$pace"
+shots=$(sed -n 's/.*shots fired \([0-9]*\).*/\1/p' <<<"$session")
+yaw=$(sed -n 's/.*hunter yaw \([0-9.]*\).*/\1/p' <<<"$session")
+fps=$(sed -n 's/.*(\([0-9.]*\) fps).*/\1/p' <<<"$pace")
+median=$(sed -n 's/.*median \([0-9.]*\) ms.*/\1/p' <<<"$pace")
+check "the button, Space and the right button fired ${shots:-no} shots, not 3" '[ "${shots:-0}" = 3 ]'
+check "the drag did not turn the view (yaw ${yaw:-none})" \
+  'awk -v y="${yaw:-0}" "BEGIN { exit !(y > 1 && y < 359) }"'
+check "the rate ${fps:-none} fps is not within 10 % of $cap" \
+  'awk -v f="${fps:-0}" -v c=$cap "BEGIN { exit !(f >= 0.9 * c && f <= 1.1 * c) }"'
+check "the median frame ${median:-none} ms is not within 10 % of the cap's" \
+  'awk -v m="${median:-0}" -v c=$cap "BEGIN { exit !(m >= 900 / c && m <= 1100 / c) }"'
+# The terminal of a windowed game shows warnings and errors only.
+check "the terminal printed information lines: $(head -3 "$work/terminal.txt")" \
+  '! grep -qv "^warning: \|^error: " "$work/terminal.txt"'
+check "the log has the game's own lines" 'grep -q "^frame pacing: limiter at $cap fps" "$log"'
+check "F11 and Alt+Enter did not toggle full screen" \
+  '[ "$(grep "^renderer: full screen\|^renderer: windowed" "$work/data/duckrail.log" | tr "\n" ,)" = "renderer: full screen,renderer: windowed," ]'
+[ $status = 0 ] || { echo "--- second run:"; cat "$work/data/duckrail.log"; }
+exit $status

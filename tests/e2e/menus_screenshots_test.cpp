@@ -1,0 +1,60 @@
+// The menus on screen, reached the way a player reaches them: the HUD's gear opens the settings
+// panel, Escape the pause menu, a first start with consent switched on the consent panel.
+// Written as PNGs to $DUCKRAIL_SHOT_DIR (or a temporary directory).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/render/render_module.h"
+#include "engine/ui/ui_rect.h"
+#include "game/services/orvanta_services.h"
+#include "game/ui/pause_menu.h"
+#include "tests/e2e/e2e_fixture.h"
+
+namespace duckrail {
+namespace {
+
+class MenuScreenshots : public ScreenshotFixture {
+ protected:
+  void SetUp() override {
+    setenv("DUCKRAIL_ORVANTA_USEGDPR", "1", 1);
+    ScreenshotFixture::SetUp();
+  }
+  void TearDown() override { unsetenv("DUCKRAIL_ORVANTA_USEGDPR"); }
+  using E2eFixture::Click;
+  void Click(const std::string& path) {
+    SceneObject* object = FindByName(path);
+    ASSERT_NE(object, nullptr) << path;
+    const auto corners = object->GetComponent<UiRect>()->ScreenCorners();
+    Click((corners[0] + corners[2]) * 0.5f);
+  }
+};
+
+TEST_F(MenuScreenshots, ConsentPanelSettingsPanelAndPauseMenu) {
+  ASSERT_TRUE(LoadScene(0));
+  Step(kFrame, 3);
+  ASSERT_TRUE(OrvantaGdpr::_instance->GDPRpanel->ActiveInHierarchy());
+  Shot("menu-1-consent.png");
+  Click("Accept Button");
+  ASSERT_FALSE(OrvantaGdpr::_instance->GDPRpanel->ActiveInHierarchy());
+
+  Click("Shoot Button");  // ends the tutorial: the HUD with its gear and pause buttons
+  Step(kFrame, 30);
+  Shot("menu-2-hud.png");
+  Click("Gear Button");
+  ASSERT_TRUE(SettingsMenu::instance->IsOpen());
+  Step(kFrame, 20);  // the switches slide to "on" as the panel first opens
+  Shot("menu-3-settings.png");
+  Click("Close Button");
+
+  Script().KeyDown(keys::kEscape);
+  Step(kFrame);
+  Script().KeyUp(keys::kEscape);
+  Step(kFrame, 2);
+  ASSERT_TRUE(PauseMenu::instance->IsPaused());
+  Shot("menu-4-pause.png");
+}
+
+}  // namespace
+}  // namespace duckrail

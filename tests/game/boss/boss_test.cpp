@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include "engine/content/templates.h"
+#include "engine/core/scene.h"
+#include "engine/physics/colliders.h"
+#include "engine/physics/physics.h"
+#include "engine/tween/tween.h"
+#include "engine/ui/image.h"
+#include "game/boss/boss_controller.h"
+#include "game/ducks/duck_ragdoll_controller.h"
+#include "tests/game/game_fixture.h"
+#include "tests/support/test_helpers.h"
+
+namespace duckrail {
+namespace {
+
+class BossTest : public LevelFixture {
+ protected:
+  Platform& LastPlatform() { return PlatformAt(static_cast<int>(Gm().platforms->size()) - 1); }
+  /// Switches the boss platform on and waits for its entry: the three bosses.
+  void SpawnBosses() {
+    StartPlaying();
+    LastPlatform().SetEnabled(true);
+    for (int frame = 0; frame < 200 && Gm().bosses.size() < 3; ++frame) Step(kFrame);
+    ASSERT_EQ(Gm().bosses.size(), 3u);
+  }
+  BossController& Boss(int id) { return *Gm().bosses[id]; }
+  /// Kills the two mini bosses, which starts the main boss.
+  BossController& MainBoss() {
+    Boss(0).GotHit();
+    Step(kFrame);
+    Boss(1).GotHit();
+    Step(kFrame);
+    return Boss(2);
+  }
+};
+
+TEST_F(BossTest, TheBossEntrySpawnsTwoMiniBossesAndTheMainBossOnlyTheFirstStarted) {
+  SpawnBosses();
+  const float platformZ = LastPlatform().GetTransform().Position().z;
+  for (int id = 0; id < 3; ++id) {
+    BossController& boss = Boss(id);
+    EXPECT_EQ(boss.Owner().Name(), "Boss Duck");
+    EXPECT_EQ(boss.ID, id);
+    EXPECT_EQ(boss.Health, id == 2 ? 3.0f : 1.0f);
+    EXPECT_EQ(boss.bossType,
+              id == 2 ? BossController::BossType::Main : BossController::BossType::Mini);
+    EXPECT_EQ(boss.Enabled(), id == 0);
+    EXPECT_FLOAT_EQ(boss.GetTransform().LocalScale().x, id == 2 ? 2.0f : 1.0f);
+  }
+  EXPECT_EQ(Gm().bossDuck.Get(), &Boss(2).GetTransform());
+  // With five platforms the last one is 8 lower: the rise point is at 15 - 8.
+  EXPECT_FLOAT_EQ(Boss(0).hightOffset, 8.0f);
+  EXPECT_FLOAT_EQ(Boss(0).HighPosition.y, 7.0f);
+  EXPECT_FLOAT_EQ(Boss(0).Distance, platformZ + 30.0f);
+  EXPECT_LE(std::abs(Boss(0).HighPosition.x), 15.0f);
+  const glm::vec3 waiting = Boss(1).GetTransform().Position();
+  testing::ExpectNear(waiting, LastPlatform().bossPoint->Position() + glm::vec3(0, -150, 0));
+}
+
+TEST_F(BossTest, TheDiveHeadsAwayFromTheCentreLine) {
+  SpawnBosses();
+  BossController& boss = Boss(0);
+  struct Case {
+    float x;
+    float sideX;
+  };
+  for (const Case& c : {Case{3, 53}, Case{0, -50}, Case{-2, -52}}) {
+    boss.GetTransform().SetPosition(glm::vec3(c.x, 4, 150));
+    boss.SetSidePosition();
+    boss.SetDownPosition();
+    testing::ExpectNear(boss.SidePosition, glm::vec3(c.sideX, -46, 150));
+    testing::ExpectNear(boss.DownPosition, glm::vec3(c.x, -6, boss.Distance));
+  }
+}
+
+TEST_F(BossTest, AMiniBossDiesAtOneHitAndStartsTheNextBoss) {
+  SpawnBosses();
+  BossController& first = Boss(0);
+  SceneObject& body = first.Owner();
+  first.GotHit();
+  Step(kFrame);
+  EXPECT_EQ(body.GetComponent<BossController>(), nullptr);
+  EXPECT_FALSE(body.GetComponent<Collider>()->Enabled());
+  BossController& second = Boss(1);
+  EXPECT_TRUE(second.Enabled());
+  EXPECT_NEAR(second.GetTransform().Position().y, -6.0f,
+              0.5f);  // placed at -6, one frame of its rise
+  EXPECT_FLOAT_EQ(second.Distance, LastPlatform().GetTransform().Position().z + 30.0f);
+  EXPECT_FALSE(Gm().IsGameFinished);
+  EXPECT_EQ(Gm().Score, 0);
+}
+
+TEST_F(BossTest, TheMainBossTakesThreeHitsWithKnockBacksAndGlidesOntoTheHolder) {
+  SpawnBosses();
+  BossController& boss = MainBoss();
+  SceneObject& body = boss.Owner();
+  Step(kFrame);  // its first frame: the health display shows
+  ASSERT_TRUE(boss.healthBar);
+  EXPECT_TRUE(boss.healthCanvas->ActiveSelf());
+  const int score = Gm().Score;
+  for (int hit = 1; hit <= 2; ++hit) {
+    boss.GotHit();
+    EXPECT_NEAR(boss.healthBar->fillAmount, (3.0f - hit) / 3.0f, 1e-6f);
+    EXPECT_FALSE(body.GetComponent<Collider>()->Enabled());  // no hit while knocked back
+    EXPECT_TRUE(boss.IsCallPending("BackToTrack"));
+    StepSeconds(1.05f, kFrame);
+    EXPECT_TRUE(body.GetComponent<Collider>()->Enabled());
+  }
+  boss.GotHit();
+  EXPECT_EQ(boss.healthBar->fillAmount, 0.0f);
+  EXPECT_TRUE(boss.isDead);
+  EXPECT_FALSE(boss.IsCallPending("BackToTrack"));
+  EXPECT_EQ(log.Count("HotShot"), 3);
+  EXPECT_TRUE(Gm().IsGameFinished);
+  EXPECT_EQ(Gm().Score, score + 100);
+  EXPECT_FALSE(boss.healthCanvas->ActiveSelf());
+  boss.Die();  // a dead main boss dies once
+  EXPECT_EQ(Gm().Score, score + 100);
+  StepSeconds(1.1f, kFrame);
+  EXPECT_EQ(log.Count("Fall"), 1);
+  EXPECT_EQ(body.GetComponent<BossController>(), nullptr);
+  ASSERT_NE(body.GetTransform().Parent(), nullptr);
+  EXPECT_EQ(body.GetTransform().Parent()->Owner().Name(), "Boss Duck Holder");
+}
+
+TEST_F(BossTest, ADiveInProgressAtTheMainBossDeathStillEndsOnTheHolder) {
+  SpawnBosses();
+  BossController& boss = MainBoss();
+  SceneObject& body = boss.Owner();
+  Step(kFrame);
+  boss.Health = 1.0f;
+  boss.SetSidePosition();
+  boss.SetDownPosition();
+  boss.StartRoutine("GoSide");
+  StepSeconds(0.3f, kFrame);
+  boss.GotHit();  // the last hit lands during the dive
+  StepSeconds(2.0f, kFrame);
+  SceneObject* holder = FindByName("Boss Duck Holder");
+  ASSERT_NE(holder, nullptr);
+  EXPECT_EQ(body.GetTransform().Parent(), &holder->GetTransform());
+  EXPECT_LT(glm::distance(body.GetTransform().Position(), holder->GetTransform().Position()), 5.0f);
+  EXPECT_EQ(Tween::IsTweening(body), false);
+}
+
+TEST_F(BossTest, OneBulletPerSwoopCostsAHeartAndADyingMiniBossBulletStopsHarmless) {
+  SpawnBosses();
+  BossController& boss = Boss(0);
+  Step(kFrame);  // its first frame loads the bullet
+  ASSERT_NE(boss.bulletTemplate, nullptr);
+  const int hearts = Gm().PlayerHealth;
+  // Within 20 units of its target the boss throws once; the bullet lands a second later.
+  boss.isFired = false;
+  boss.GetTransform().SetPosition(boss.destination + glm::vec3(0, 5, 15));
+  Step(kFrame);
+  Step(kFrame);
+  EXPECT_EQ(log.Count("Fire"), 1);
+  StepSeconds(1.1f, kFrame);
+  EXPECT_EQ(Gm().PlayerHealth, hearts - 1);
+  // The next one is thrown, and the boss dies while it flies: it stops and does no harm.
+  boss.isFired = false;
+  boss.GetTransform().SetPosition(boss.destination + glm::vec3(0, 5, 15));
+  Step(kFrame);
+  EXPECT_EQ(log.Count("Fire"), 2);
+  StepSeconds(0.3f, kFrame);
+  boss.GotHit();
+  StepSeconds(1.5f, kFrame);
+  EXPECT_EQ(Gm().PlayerHealth, hearts - 1);
+}
+
+TEST_F(BossTest, AShotAtAKnockedBackMainBossMeetsNothing) {
+  SpawnBosses();
+  BossController& boss = MainBoss();
+  Step(kFrame);
+  boss.GetTransform().SetPosition(glm::vec3(0, 0, 130));
+  const LayerMask weapon = Gun().weaponLayer;
+  auto hitsBoss = [&] {
+    RaycastHit hit;
+    return Physics::SphereCast(glm::vec3(0, 0, 115), 0.5f, glm::vec3(0, 0, 1), hit, 100.0f,
+                               weapon) &&
+           hit.object && hit.object->GetComponent<BossController>();
+  };
+  EXPECT_TRUE(hitsBoss());
+  boss.GotHit();
+  Step(kFrame);
+  boss.GetTransform().SetPosition(glm::vec3(0, 0, 130));
+  EXPECT_FALSE(hitsBoss());  // knocked back: its root collider is off, its limbs out of reach
+}
+
+}  // namespace
+}  // namespace duckrail

@@ -77,13 +77,45 @@ void UIManager::UpdateHuntedDucksText(int huntedDucks) {
 void UIManager::UpdateBars() {
   const int n =
       GameManager::instance ? static_cast<int>(GameManager::instance->platforms->size()) : 0;
+  int legs = 0;
   for (int i = 1; i < n; ++i) {
-    if (SceneObject* bar = Child(barsParent, i)) bar->SetActive(true);
+    if (SceneObject* bar = Child(barsParent, i)) {
+      bar->SetActive(true);
+      ++legs;
+    }
+  }
+  LayOutBars(legs);
+}
+
+SceneObject* UIManager::LegBar(int index) const {
+  // The template holds bars for the longest level; the ones this level leaves off count as
+  // missing, as if the level had been laid out with just its own.
+  SceneObject* bar = Child(barsParent, index);
+  return bar && bar->ActiveSelf() ? bar : nullptr;
+}
+
+void UIManager::LayOutBars(int legs) {
+  // The bars share the strip right of the start marker (child 0), whatever the number of legs.
+  SceneObject* start = Child(barsParent, 0);
+  UiRect* strip = barsParent ? barsParent->GetComponent<UiRect>() : nullptr;
+  UiRect* startRect = start ? start->GetComponent<UiRect>() : nullptr;
+  if (legs <= 0 || !strip || !startRect) return;
+  constexpr float kGap = 8.0f;
+  const float left = startRect->anchoredPosition.x + startRect->sizeDelta.x * 0.5f + kGap;
+  const float right = strip->sizeDelta.x * 0.5f;
+  const float width = (right - left - kGap * static_cast<float>(legs - 1)) / legs;
+  if (width <= 0.0f) return;
+  for (int i = 1; i <= legs; ++i) {
+    SceneObject* bar = Child(barsParent, i);
+    UiRect* rect = bar ? bar->GetComponent<UiRect>() : nullptr;
+    if (!rect) continue;
+    rect->anchoredPosition.x = left + static_cast<float>(i - 1) * (width + kGap) + width * 0.5f;
+    rect->sizeDelta.x = width;
   }
 }
 
 void UIManager::SetCurrentDistanceBar() {
-  SceneObject* bar = Child(barsParent, currentBarIndex);
+  SceneObject* bar = LegBar(currentBarIndex);
   if (!bar) return;
   Transform* fill = bar->GetTransform().GetChild(0);
   UiImage* image = fill ? fill->Owner().GetComponent<UiImage>() : nullptr;
@@ -143,7 +175,7 @@ Routine UIManager::MoveKnob() {
 }
 
 void UIManager::ResetKnob() {
-  SceneObject* bar = Child(barsParent, headParentIndex);
+  SceneObject* bar = LegBar(headParentIndex);
   if (!bar || !hunterHead) return;
   hunterHead->SetParent(&bar->GetTransform(), true);
   headParentIndex += 1;

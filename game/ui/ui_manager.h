@@ -72,6 +72,10 @@ class UIManager : public Behaviour {
   void UpdateHuntedDucksText(int huntedDucks);
   /// Activates one bar per travel leg.
   void UpdateBars();
+  /// Spreads the first `legs` bars evenly over the strip right of the start marker.
+  void LayOutBars(int legs);
+  /// Child `index` of `barsParent` when it is one of this level's bars (active), else null.
+  SceneObject* LegBar(int index) const;
   /// Makes the next leg's bar current.
   void SetCurrentDistanceBar();
   /// Shows the shoot tutorial.

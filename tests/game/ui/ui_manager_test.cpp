@@ -82,6 +82,7 @@ TEST_F(UIManagerTest, OneBarPerLegAndTheMarkerRidesTheFillUntilPastEightyFivePer
   UIManager& ui = Ui();
   // Five platforms: four legs on children 1 to 4; child 0 is the start mark.
   for (int i = 1; i <= 4; ++i) EXPECT_TRUE(Bar(i).ActiveSelf()) << i;
+  EXPECT_FALSE(Bar(5).ActiveSelf());
   EXPECT_EQ(ui.travelProgressBar.Get(), Fill(1));
 
   ui.SetCurrentDistanceBar();
@@ -115,6 +116,26 @@ TEST_F(UIManagerTest, OneBarPerLegAndTheMarkerRidesTheFillUntilPastEightyFivePer
   EXPECT_EQ(head.GetTransform().Parent(), &Bar(2).GetTransform());
   EXPECT_NEAR(glm::length(head.ScreenPivot() - onScreen), 0.0f, 1.0f);  // same place on screen
   EXPECT_EQ(ui.headParentIndex, 3);
+}
+
+TEST_F(UIManagerTest, TheBarsOfEveryLegCountShareTheStripRightOfTheStartMark) {
+  LoadLevel();
+  UIManager& ui = Ui();
+  const float stripRight = ui.barsParent->GetComponent<UiRect>()->sizeDelta.x * 0.5f;
+  const UiRect& start = *Bar(0).GetComponent<UiRect>();
+  const float startRight = start.anchoredPosition.x + start.sizeDelta.x * 0.5f;
+  for (int legs : {1, 4, 6, 9}) {
+    ui.LayOutBars(legs);
+    float previousRight = startRight;
+    for (int i = 1; i <= legs; ++i) {
+      const UiRect& bar = *Bar(i).GetComponent<UiRect>();
+      const float left = bar.anchoredPosition.x - bar.sizeDelta.x * 0.5f;
+      EXPECT_GT(left, previousRight) << legs << " legs, bar " << i;  // no overlap
+      EXPECT_NEAR(bar.sizeDelta.x, Bar(1).GetComponent<UiRect>()->sizeDelta.x, 1e-3f);
+      previousRight = bar.anchoredPosition.x + bar.sizeDelta.x * 0.5f;
+    }
+    EXPECT_NEAR(previousRight, stripRight, 1e-3f) << legs << " legs";
+  }
 }
 
 TEST_F(UIManagerTest, HeartsIgnoreIndexesOutsideTheRow) {

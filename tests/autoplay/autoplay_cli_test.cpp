@@ -74,6 +74,25 @@ class AutoplayCli : public ::testing::Test {
   TempDir dir_;
 };
 
+TEST_F(AutoplayCli, ThePerfectBotWinsTheEightLevelsInOrderAndTheGameGoesOnWithLevelOne) {
+  // From a fresh save: each won level's next button loads the next one, level 8's loads level 1.
+  const Outcome run = RunGame({"--autoplay", "--headless", "--runs", "9", "--data-dir", Dir()});
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  ASSERT_EQ(run.summaries.size(), 9u) << run.output;
+  long long gem = 0;
+  for (std::size_t i = 0; i < run.summaries.size(); ++i) {
+    const std::optional<RunSummary> summary = ParseSummary(run.summaries[i]);
+    ASSERT_TRUE(summary) << run.summaries[i];
+    EXPECT_EQ(summary->level, i < 8 ? static_cast<int>(i) + 1 : 1) << run.summaries[i];
+    EXPECT_EQ(summary->result, "won") << run.summaries[i];
+    EXPECT_EQ(summary->hunted, summary->total) << run.summaries[i];
+    ASSERT_TRUE(summary->post && summary->gem) << run.summaries[i];
+    // "GEM" grows by each level's final score: the post reached times the level's score.
+    gem += static_cast<long long>(*summary->post) * summary->score;
+    EXPECT_EQ(*summary->gem, gem) << run.summaries[i];
+  }
+}
+
 TEST_F(AutoplayCli, ThePerfectBotHuntsEveryDuckOfLevelOneAndTheIdleBotLetsThemAllGo) {
   const Outcome perfect = RunGame({"--autoplay", "--headless", "--data-dir", Dir()});
   EXPECT_EQ(perfect.exitCode, 0) << perfect.output;

@@ -17,6 +17,7 @@
 #include "app/autoplay_cli.h"
 #include "autoplay/balance.h"
 #include "engine/core/log.h"
+#include "game/spawning/platform_check.h"
 
 extern char** environ;
 
@@ -132,7 +133,9 @@ int AutoplayCli::Balance(const PlaySettings& settings) const {
       const std::optional<RunSummary> summary = LastSummary(child.output);
       std::lock_guard lock(mutex);
       LevelRuns& level = levels[job.level];
-      if (child.exitCode == kEmptyLevelExit) {
+      // A level with nothing to play: the bot says so, or the game refuses to load it.
+      if (child.exitCode == kEmptyLevelExit ||
+          child.output.find(kNothingToPlayFault) != std::string::npos) {
         level.empty = true;
       } else if (child.exitCode == 0 && summary) {
         level.runs.push_back(*summary);

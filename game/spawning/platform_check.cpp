@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/content/content.h"
+#include "game/level/level_loader.h"
 
 namespace duckrail {
 
@@ -73,6 +74,11 @@ class PlatformCheck {
       // Every level ends with the boss fight on its last platform.
       if (!lastPlatformPath_.empty() && !lastHasBoss_) {
         Fault(lastPlatformPath_, "the last platform of a level holds the boss entry");
+      }
+      // A level scene without platforms would start a game with nothing to play and no way on.
+      const bool level = file_.buildIndex >= 1 && file_.buildIndex <= LevelLoader::kLevelCount;
+      if (level && lastPlatformPath_.empty()) {
+        Fault("/objects", std::string(kNothingToPlayFault));
       }
     } else {
       Visit(doc, "");

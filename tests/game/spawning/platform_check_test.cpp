@@ -8,6 +8,7 @@
 #include "engine/content/content.h"
 #include "engine/core/log.h"
 #include "game/spawning/platform.h"
+#include "game/spawning/platform_check.h"
 #include "tests/support/scene_fixture.h"
 
 namespace duckrail {
@@ -84,6 +85,30 @@ TEST_F(PlatformCheckTest, ALevelWhoseLastPlatformHoldsNoBossIsNamed) {
                   "children/4/components/Platform: the last platform of a level holds the "
                   "boss entry"))
       << (faults.empty() ? "(no fault)" : faults.front());
+}
+
+TEST_F(PlatformCheckTest, AnEmptyLevelIsRefusedByValidateAndByTheGame) {
+  Game();  // registers every type and the checks
+  const fs::path content = dataDir.Path() / "content";
+  fs::copy("content", content, fs::copy_options::recursive);
+  std::ofstream(content / "scenes" / "Level 3.json", std::ios::trunc) << "{\"objects\": []}";
+  const auto faults = ValidateContent(content.string());
+  ASSERT_EQ(faults.size(), 1u) << (faults.empty() ? "(no fault)" : faults.front());
+  EXPECT_NE(faults[0].find("Level 3.json: /objects: " + std::string(kNothingToPlayFault)),
+            std::string::npos)
+      << faults[0];
+
+  Runner game([&] {
+    RunnerOptions options;
+    options.contentDir = content;
+    options.inMemoryPrefs = true;
+    return options;
+  }());
+  std::string error;
+  ASSERT_TRUE(game.Start(error)) << error;
+  EXPECT_FALSE(game.GetEngine().LoadSceneNow(3));
+  EXPECT_NE(game.GetEngine().LoadFailure().find(kNothingToPlayFault), std::string::npos)
+      << game.GetEngine().LoadFailure();
 }
 
 }  // namespace

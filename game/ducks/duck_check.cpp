@@ -4,29 +4,11 @@
 #include <vector>
 
 #include "engine/content/content.h"
+#include "game/content_json.h"
 
 namespace duckrail {
 
 namespace {
-
-bool HasComponent(const Json& node, const char* type) {
-  return node.is_object() && node.contains("components") && node["components"].is_object() &&
-         node["components"].contains(type);
-}
-
-bool HasCollider(const Json& node) {
-  for (const char* type : {"BoxCollider", "SphereCollider", "CapsuleCollider", "MeshCollider"}) {
-    if (HasComponent(node, type)) return true;
-  }
-  return false;
-}
-
-const Json* Child(const Json& node, std::size_t index) {
-  if (!node.is_object() || !node.contains("children") || !node["children"].is_array()) {
-    return nullptr;
-  }
-  return index < node["children"].size() ? &node["children"][index] : nullptr;
-}
 
 std::vector<const Json*> Children(const Json& node) {
   std::vector<const Json*> out;
@@ -38,16 +20,6 @@ bool AnyInTree(const Json& node, const char* type) {
   if (HasComponent(node, type)) return true;
   for (const Json* c : Children(node)) {
     if (AnyInTree(*c, type)) return true;
-  }
-  return false;
-}
-
-bool HasState(const Json& node, const std::string& state) {
-  if (!HasComponent(node, "Animator")) return false;
-  const Json& animator = node["components"]["Animator"];
-  if (!animator.contains("states") || !animator["states"].is_array()) return false;
-  for (const Json& s : animator["states"]) {
-    if (s.is_object() && s.value("name", "") == state) return true;
   }
   return false;
 }
@@ -98,7 +70,8 @@ class DuckCheck {
             "the platform adds the WaterDuckController; the template has none");
     }
     const Json* model = Child(root, 0);
-    if (!model || !HasState(*model, "Walk") || !HasState(*model, "Fly")) {
+    if (!model || !HasState(FindComponent(*model, "Animator"), "Walk") ||
+        !HasState(FindComponent(*model, "Animator"), "Fly")) {
       Fault(file, "/children/0",
             "child 0 is the model with the animation states \"Walk\" and \"Fly\"");
     }

@@ -4,22 +4,11 @@
 #include <vector>
 
 #include "engine/content/content.h"
+#include "game/content_json.h"
 
 namespace duckrail {
 
 namespace {
-
-bool HasComponent(const Json& node, const char* type) {
-  return node.is_object() && node.contains("components") && node["components"].is_object() &&
-         node["components"].contains(type);
-}
-
-const Json* Child(const Json& node, std::size_t index) {
-  if (!node.is_object() || !node.contains("children") || !node["children"].is_array()) {
-    return nullptr;
-  }
-  return index < node["children"].size() ? &node["children"][index] : nullptr;
-}
 
 // The rig is authored as a template: its root carries the hunter's controller.
 void CheckRig(const ContentFile& file, std::vector<std::string>& faults) {

@@ -4,30 +4,11 @@
 #include <vector>
 
 #include "engine/content/content.h"
+#include "game/content_json.h"
 
 namespace duckrail {
 
 namespace {
-
-const Json* Component(const Json& node, const char* type) {
-  if (!node.is_object() || !node.contains("components") || !node["components"].is_object()) {
-    return nullptr;
-  }
-  const Json& components = node["components"];
-  return components.contains(type) ? &components[type] : nullptr;
-}
-
-bool HasCollider(const Json& node) {
-  return Component(node, "BoxCollider") || Component(node, "SphereCollider") ||
-         Component(node, "CapsuleCollider") || Component(node, "MeshCollider");
-}
-
-const Json* Child(const Json& node, std::size_t index) {
-  if (!node.is_object() || !node.contains("children") || !node["children"].is_array()) {
-    return nullptr;
-  }
-  return index < node["children"].size() ? &node["children"][index] : nullptr;
-}
 
 const Json* ChildPath000(const Json& node) {
   const Json* c = Child(node, 0);
@@ -40,30 +21,6 @@ bool IsSet(const Json* component, const char* field) {
          !(*component)[field].is_null() && (*component)[field] != "";
 }
 
-bool HasState(const Json* animator, const std::string& state) {
-  if (!animator || !animator->contains("states") || !(*animator)["states"].is_array()) {
-    return false;
-  }
-  for (const Json& s : (*animator)["states"]) {
-    if (s.is_object() && s.contains("name") && s["name"] == state) return true;
-  }
-  return false;
-}
-
-const Json* FindNamed(const Json& node, const std::string& name) {
-  if (node.is_object()) {
-    if (node.contains("name") && node["name"] == name) return &node;
-    for (const auto& [key, value] : node.items()) {
-      if (const Json* found = FindNamed(value, name)) return found;
-    }
-  } else if (node.is_array()) {
-    for (const Json& value : node) {
-      if (const Json* found = FindNamed(value, name)) return found;
-    }
-  }
-  return nullptr;
-}
-
 class PostLevelCheck {
  public:
   PostLevelCheck(const ContentTree& tree, const ContentFile& file, std::vector<std::string>& faults)
@@ -73,9 +30,9 @@ class PostLevelCheck {
     const Json& doc = *file_.doc;
     if (file_.kind == ContentFile::Kind::Template) {
       if (file_.name == "Boss Duck") CheckBoss(doc);
-      if (Component(doc, "PostRectangle")) CheckPost(doc, "");
-      if (Component(doc, "UIManager")) CheckTapArea(doc);
-      if (Component(doc, "FirstPersonController")) CheckHunter(doc);
+      if (FindComponent(doc, "PostRectangle")) CheckPost(doc, "");
+      if (FindComponent(doc, "UIManager")) CheckTapArea(doc);
+      if (FindComponent(doc, "FirstPersonController")) CheckHunter(doc);
     }
     if (file_.kind == ContentFile::Kind::Scene && doc.contains("objects") &&
         doc["objects"].is_array()) {
@@ -91,22 +48,23 @@ class PostLevelCheck {
   }
 
   void CheckBoss(const Json& root) {
-    const Json* animator = Component(root, "Animator");
+    const Json* animator = FindComponent(root, "Animator");
     if (!HasState(animator, "Death"))
       Fault("/components/Animator", "the boss needs a \"Death\" state");
     if (!HasCollider(root)) Fault("/components", "the boss's root needs the collider the gun hits");
-    if (!Component(root, "RigidBody")) Fault("/components", "the boss's root needs a rigid body");
+    if (!FindComponent(root, "RigidBody"))
+      Fault("/components", "the boss's root needs a rigid body");
     for (const char* type : {"DuckRagdollController", "DeathManager"}) {
-      if (!Component(root, type)) Fault("/components", std::string("the boss needs a ") + type);
+      if (!FindComponent(root, type)) Fault("/components", std::string("the boss needs a ") + type);
     }
-    const Json* detection = Component(root, "BossDuckCollisionDetection");
+    const Json* detection = FindComponent(root, "BossDuckCollisionDetection");
     for (const char* field : {"beak", "head", "pelvis"}) {
       if (!IsSet(detection, field)) {
         Fault("/components/BossDuckCollisionDetection",
               std::string("the boss's collision detection needs its ") + field);
       }
     }
-    const Json* raycaster = Component(root, "BossRaycaster");
+    const Json* raycaster = FindComponent(root, "BossRaycaster");
     if (!raycaster || !raycaster->contains("raycastPoints") ||
         !(*raycaster)["raycastPoints"].is_array() || (*raycaster)["raycastPoints"].empty()) {
       Fault("/components/BossRaycaster", "the boss's raycaster needs its ray points");
@@ -115,12 +73,12 @@ class PostLevelCheck {
       Fault("/components/BossRaycaster", "the boss's raycaster needs the posts' layers");
     }
     const Json* pelvis = Child(root, 1);
-    if (!pelvis || !Component(*pelvis, "RigidBody")) {
+    if (!pelvis || !FindComponent(*pelvis, "RigidBody")) {
       Fault("/children/1", "child 1 is the boss's pelvis, with its rigid body");
     }
     const Json* display = Child(root, 2);
     const Json* bar = display ? ChildPath000(*display) : nullptr;
-    if (!bar || !Component(*bar, "Image")) {
+    if (!bar || !FindComponent(*bar, "Image")) {
       Fault("/children/2", "child 2 is the health display, its bar image three levels below it");
     }
   }
@@ -129,21 +87,21 @@ class PostLevelCheck {
     if (!post.contains("tag") || post["tag"] != "Post Cube") {
       Fault(path + "/tag", "a post is tagged \"Post Cube\"");
     }
-    const Json* renderer = Component(post, "MeshRenderer");
+    const Json* renderer = FindComponent(post, "MeshRenderer");
     if (!renderer || !renderer->contains("enabled") || (*renderer)["enabled"] != false) {
       Fault(path + "/components/MeshRenderer", "a post's renderer is hidden until the throw");
     }
     bool colliderOff = false;
     for (const char* type : {"BoxCollider", "SphereCollider", "CapsuleCollider", "MeshCollider"}) {
-      const Json* c = Component(post, type);
+      const Json* c = FindComponent(post, type);
       if (c && c->contains("enabled") && (*c)["enabled"] == false) colliderOff = true;
     }
     if (!colliderOff) Fault(path + "/components", "a post's collider is off until the throw");
     const Json* label = ChildPath000(post);
-    if (!label || !Component(*label, "Text")) {
+    if (!label || !FindComponent(*label, "Text")) {
       Fault(path + "/children", "a post's label is the text at child path 0, 0, 0");
     }
-    if (!IsSet(Component(post, "PostRectangle"), "indexText")) {
+    if (!IsSet(FindComponent(post, "PostRectangle"), "indexText")) {
       Fault(path + "/components/PostRectangle", "a post names its label");
     }
   }
@@ -152,20 +110,20 @@ class PostLevelCheck {
     const Json* tutorials = FindNamed(ui, "Tutorials");
     const Json* tap = tutorials ? Child(*tutorials, 1) : nullptr;
     const Json* area = tap ? FindNamed(*tap, "Tap Area") : nullptr;
-    const Json* button = area ? Component(*area, "Button") : nullptr;
+    const Json* button = area ? FindComponent(*area, "Button") : nullptr;
     if (!button || button->dump().find("StartTimer") == std::string::npos) {
       Fault("/children", "the tap tutorial holds a \"Tap Area\" whose press starts the timer");
     }
   }
 
   void CheckHunter(const Json& hunter) {
-    const Json* animator = Component(hunter, "Animator");
+    const Json* animator = FindComponent(hunter, "Animator");
     for (const char* state : {"Run", "Throw", "Thrown"}) {
       if (!HasState(animator, state)) {
         Fault("/components/Animator", std::string("the hunter needs a \"") + state + "\" state");
       }
     }
-    const Json* controller = Component(hunter, "FirstPersonController");
+    const Json* controller = FindComponent(hunter, "FirstPersonController");
     for (const char* field : {"hand", "hunterHead"}) {
       if (!IsSet(controller, field)) {
         Fault("/components/FirstPersonController", std::string("the hunter needs its ") + field);
@@ -175,7 +133,7 @@ class PostLevelCheck {
 
   void Visit(const Json& node, const std::string& path) {
     if (!node.is_object()) return;
-    if (const Json* gm = Component(node, "GameManager")) {
+    if (const Json* gm = FindComponent(node, "GameManager")) {
       for (const char* field :
            {"bossDuckHolder", "worldArrow", "vcPostLevel", "vcPostCamera", "postLevelMainCamera"}) {
         if (!IsSet(gm, field)) {
@@ -183,9 +141,9 @@ class PostLevelCheck {
         }
       }
     }
-    if (const Json* generator = Component(node, "PostLevelGenerator")) {
+    if (const Json* generator = FindComponent(node, "PostLevelGenerator")) {
       const std::string at = path + "/components/PostLevelGenerator";
-      if (Component(node, "MeshRenderer")) {
+      if (FindComponent(node, "MeshRenderer")) {
         Fault(path + "/components", "the post field's root has no renderer of its own");
       }
       const std::size_t pieces =
@@ -200,7 +158,7 @@ class PostLevelCheck {
               ? &(*generator)["postCubeTemplate"]
               : nullptr;
       const ContentFile* post = tpl ? tree_.FindTemplate(tpl->get<std::string>()) : nullptr;
-      if (!post || !post->doc || !Component(*post->doc, "PostRectangle")) {
+      if (!post || !post->doc || !FindComponent(*post->doc, "PostRectangle")) {
         Fault(at + "/postCubeTemplate", "the field names a post template with a PostRectangle");
       }
     }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/content/content.h"
+#include "game/content_json.h"
 #include "game/level/level_loader.h"
 
 namespace duckrail {
@@ -64,8 +65,8 @@ class PlatformCheck {
 
   void Run() {
     const Json& doc = *file_.doc;
-    bossPath_ = HasNamed(doc, "Boss Path");
-    generator_ = HasComponent(doc, "DistanceDuckGenerator");
+    bossPath_ = FindNamed(doc, "Boss Path") != nullptr;
+    generator_ = AnyHasComponent(doc, "DistanceDuckGenerator");
     if (file_.kind == ContentFile::Kind::Scene) {
       if (!doc.contains("objects") || !doc["objects"].is_array()) return;
       for (std::size_t i = 0; i < doc["objects"].size(); ++i) {
@@ -86,32 +87,18 @@ class PlatformCheck {
   }
 
  private:
-  static bool HasNamed(const Json& node, const std::string& name) {
-    if (node.is_object()) {
-      if (node.contains("name") && node["name"] == name) return true;
-      for (const auto& [key, value] : node.items()) {
-        if (HasNamed(value, name)) return true;
-      }
-    } else if (node.is_array()) {
-      for (const Json& value : node) {
-        if (HasNamed(value, name)) return true;
-      }
-    }
-    return false;
-  }
-
-  static bool HasComponent(const Json& node, const std::string& type) {
+  static bool AnyHasComponent(const Json& node, const std::string& type) {
     if (node.is_object()) {
       if (node.contains("components") && node["components"].is_object() &&
           node["components"].contains(type)) {
         return true;
       }
       for (const auto& [key, value] : node.items()) {
-        if (HasComponent(value, type)) return true;
+        if (AnyHasComponent(value, type)) return true;
       }
     } else if (node.is_array()) {
       for (const Json& value : node) {
-        if (HasComponent(value, type)) return true;
+        if (AnyHasComponent(value, type)) return true;
       }
     }
     return false;

@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: all deps configure build install run test asan-test bench fuzz format format-check validate clean
+.PHONY: all deps configure build install run test asan-test bench fuzz format format-check validate record-replay clean
 
 all: build
 
@@ -48,6 +48,10 @@ bench: build
 
 validate: build
 	$(BUILD_DIR)/bin/duckrail --validate
+
+# Records the end-to-end tests' level-1 replay and its expected line again (after a content change).
+record-replay: build
+	scripts/record-replay $(BUILD_DIR)/bin/duckrail
 
 format:
 	git ls-files '*.h' '*.cpp' | xargs clang-format -i

@@ -1,11 +1,14 @@
 duckrail_add_library(game
   SOURCES
     ${CMAKE_CURRENT_SOURCE_DIR}/register.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/level/register.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/level/level_loader.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/level/game_manager.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/ui/register.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/ui/ui_manager.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/ui/hit_marker.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/ui/tap_hint.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/player/register.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/player/my_swipe_manager.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/player/camera_shake.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/player/vfx_manager.cpp
@@ -13,6 +16,7 @@ duckrail_add_library(game
     ${CMAKE_CURRENT_SOURCE_DIR}/player/simple_gun.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/player/hunter_check.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/player/shoot_keys.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/spawning/register.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/spawning/platform.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/spawning/platform_check.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/spawning/platform_container.cpp

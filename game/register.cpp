@@ -1,9 +1,5 @@
 #include "game/register.h"
 
-#ifdef DUCKRAIL_GAME_LOADER_ONLY
-#include "engine/content/component_types.h"
-#include "game/level/level_loader.h"
-#else
 #include "engine/anim/register.h"
 #include "engine/path/register.h"
 #include "game/boss/register.h"
@@ -14,14 +10,10 @@
 #include "game/services/register.h"
 #include "game/spawning/register.h"
 #include "game/ui/register.h"
-#endif
 
 namespace duckrail {
 
 void RegisterGameTypes() {
-#ifdef DUCKRAIL_GAME_LOADER_ONLY
-  ComponentType<LevelLoader>("LevelLoader").Field("Level", &LevelLoader::Level);
-#else
   // The behaviours' fields name animators and paths: their types come first.
   RegisterAnimationTypes();
   RegisterPathTypes();
@@ -33,7 +25,6 @@ void RegisterGameTypes() {
   RegisterBossTypes();
   RegisterPostLevelTypes();
   RegisterServiceTypes();
-#endif
 }
 
 }  // namespace duckrail

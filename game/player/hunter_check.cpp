@@ -4,30 +4,29 @@
 #include <vector>
 
 #include "engine/content/content.h"
-#include "game/content_json.h"
 
 namespace duckrail {
 
 namespace {
 
-// The rig is authored as a template: its root carries the hunter's controller.
-void CheckRig(const ContentFile& file, std::vector<std::string>& faults) {
-  const Json& root = *file.doc;
-  if (!HasComponent(root, "FirstPersonController")) return;
-  auto fault = [&](const std::string& path, const std::string& what) {
-    faults.push_back(file.path + ": " + path + ": " + what);
+// The rig: the object that carries the hunter's controller, wherever it is written.
+void CheckRig(const ContentNode& rig, std::vector<std::string>& faults) {
+  auto fault = [&](const std::string& where, const std::string& what) {
+    faults.push_back(where + ": " + what);
   };
-  if (!HasComponent(root, "SimpleGun")) fault("/components", "the hunter carries its gun");
-  if (!HasComponent(root, "RigidBody")) fault("/components", "the hunter needs a rigid body");
-  const Json* gunHolder = Child(root, 0);
-  const Json* gunCamera = gunHolder ? Child(*gunHolder, 0) : nullptr;
-  if (!gunCamera || !HasComponent(*gunCamera, "Camera") || !Child(*gunCamera, 0)) {
-    fault("/children/0", "child 0 holds the gun's camera, whose first child holds the guns");
+  if (!rig.Has("SimpleGun")) fault(rig.Where("/components"), "the hunter carries its gun");
+  if (!rig.Has("RigidBody")) fault(rig.Where("/components"), "the hunter needs a rigid body");
+  const ContentNode gunHolder = rig.Child(0);
+  const ContentNode gunCamera = gunHolder ? gunHolder.Child(0) : ContentNode();
+  if (!gunCamera || !gunCamera.Has("Camera") || !gunCamera.Child(0)) {
+    fault(gunHolder ? gunHolder.Where() : rig.Where("/children"),
+          "child 0 holds the gun's camera, whose first child holds the guns");
   }
-  if (!Child(root, 1)) fault("/children", "child 1 holds the hunter's body");
-  const Json* pivot = Child(root, 2);
-  if (!pivot || !HasComponent(*pivot, "CameraShake")) {
-    fault("/children/2", "child 2 is the view pivot with the camera shake");
+  if (!rig.Child(1)) fault(rig.Where("/children"), "child 1 holds the hunter's body");
+  const ContentNode pivot = rig.Child(2);
+  if (!pivot || !pivot.Has("CameraShake")) {
+    fault(pivot ? pivot.Where() : rig.Where("/children"),
+          "child 2 is the view pivot with the camera shake");
   }
 }
 
@@ -37,7 +36,10 @@ void AddHunterCheck() {
   static const bool added = [] {
     AddContentCheck([](const ContentTree& tree, std::vector<std::string>& faults) {
       for (const ContentFile& file : tree.files) {
-        if (file.doc && file.kind == ContentFile::Kind::Template) CheckRig(file, faults);
+        if (!file.root) continue;
+        file.root.Walk([&](const ContentNode& node) {
+          if (node.Has("FirstPersonController")) CheckRig(node, faults);
+        });
       }
     });
     return true;

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "engine/content/content.h"
+#include "engine/path/path_holder.h"
+#include "game/ducks/duck_controller.h"
 #include "game/level/level_loader.h"
 #include "game/spawning/platform.h"
 
@@ -33,6 +35,7 @@ class PlatformCheck {
     const ContentNode root = file_.root;
     bossPath_ = static_cast<bool>(root.FindNamed("Boss Path"));
     generator_ = root.AnyHas("DistanceDuckGenerator");
+    FindMoving(root, false);
     // Platforms in the order the level's row holds them.
     root.Walk([&](const ContentNode& node) {
       if (const ContentComponent platform = node.Component("Platform")) {
@@ -94,8 +97,14 @@ class PlatformCheck {
       const int k = static_cast<int>(p->pattern[j]);
       const std::string at = "/" + std::to_string(j);
       const std::string path = "Pattern " + std::to_string(k + 1);
-      if (!tree_.TemplateRoot(path)) {
+      if (const ContentNode flight = tree_.TemplateRoot(path); !flight) {
         Fault(c, "pattern", "the flight path needs the template \"" + path + "\"", at);
+      } else if (!PathEnds(flight)) {
+        Fault(c, "pattern",
+              "the template \"" + path +
+                  "\" holds no path with an end (a PathHolder with two anchors or more on its "
+                  "root): its ducks would never be missed",
+              at);
       } else if (k >= anchorCount) {
         Fault(c, "pattern",
               "pattern " + std::to_string(k + 1) + " has no anchor: the last child holds " +
@@ -112,6 +121,7 @@ class PlatformCheck {
       }
       switch (p->duckType[j]) {
         case Platform::DuckType::Normal:
+          if (!flyerChecked_) CheckFlyer();
           if (j >= patterns) {
             Fault(c, "duckType",
                   "a flying duck needs its flight pattern at the same index of \"pattern\"", at);
@@ -150,6 +160,54 @@ class PlatformCheck {
               std::string("water points record ") + std::to_string(n) + " needs its " + point, at);
       }
     }
+    // The duck flies to where its high point is when the swim ends, and escapes on getting
+    // there: a point that moves may never be reached.
+    const ContentNode high =
+        c.Target("waterDuckPointsHolders", "/" + std::to_string(n) + "/highPoint");
+    if (high && Moves(high)) {
+      Fault(c, "waterDuckPointsHolders",
+            "the high point rides on an object that moves: the duck may never reach it",
+            "/" + std::to_string(n) + "/highPoint");
+    }
+  }
+
+  // True when the flight template's root holds a path the duck can reach the end of.
+  static bool PathEnds(const ContentNode& flight) {
+    const ContentComponent holder = flight.Component("PathHolder");
+    const std::unique_ptr<PathHolder> path = holder ? holder.Read<PathHolder>() : nullptr;
+    return path && path->Anchors().size() >= 2;
+  }
+
+  // The flying duck of Normal entries follows its platform's path until it escapes.
+  void CheckFlyer() {
+    flyerChecked_ = true;
+    const ContentNode duck = tree_.TemplateRoot("Duck");
+    if (!duck) return;  // reported with the entry
+    const ContentComponent controller = duck.Component("DuckController");
+    const std::unique_ptr<DuckController> read =
+        controller ? controller.Read<DuckController>() : nullptr;
+    if (!read) {
+      faults_.push_back(duck.Where("/components") +
+                        ": a flying duck needs a DuckController, or it never leaves its spawn");
+    } else if (read->movementType != DuckController::MovementType::FollowPath) {
+      faults_.push_back(controller.Where("movementType") +
+                        ": a flying duck follows its platform's path (\"FollowPath\"), or it "
+                        "never escapes");
+    }
+  }
+
+  // True when the object or one above it is moved by a behaviour or an animation.
+  bool Moves(const ContentNode& node) const {
+    for (const ContentNode& moving : moving_) {
+      if (moving == node) return true;
+    }
+    return false;
+  }
+
+  void FindMoving(const ContentNode& node, bool below) {
+    below = below || node.Has("BarricadeMovement") || node.Has("Animator");
+    if (below) moving_.push_back(node);
+    for (std::size_t i = 0; i < node.ChildCount(); ++i) FindMoving(node.Child(i), below);
   }
 
   const ContentTree& tree_;
@@ -160,6 +218,9 @@ class PlatformCheck {
   std::string lastPlatform_;
   bool lastHasBoss_ = false;
   bool generator_ = false;
+  bool flyerChecked_ = false;
+  // Every object that a behaviour or an animation moves, with everything below it.
+  std::vector<ContentNode> moving_;
 };
 
 }  // namespace

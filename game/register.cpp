@@ -149,6 +149,7 @@ void RegisterGameTypes() {
 
   ComponentType<FirstPersonController>("FirstPersonController")
       .Field("cameraTransform", &FirstPersonController::cameraTransform)
+      .Required()
       .Field("eggExplosion", &FirstPersonController::eggExplosion)
       .Field("guns", &FirstPersonController::guns)
       .Field("hand", &FirstPersonController::hand)
@@ -161,6 +162,7 @@ void RegisterGameTypes() {
       .Field("playerSesitivity", &FirstPersonController::playerSesitivity)
       .Field("jumpCurve", &FirstPersonController::jumpCurve)
       .Field("rotator", &FirstPersonController::rotator)
+      .Required()
       .Field("hunterAnim", &FirstPersonController::hunterAnim)
       .Method("SetMovementParams", &FirstPersonController::SetMovementParams)
       .Method("StartMovement", &FirstPersonController::StartMovement)
@@ -173,6 +175,7 @@ void RegisterGameTypes() {
   ComponentType<SimpleGun>("SimpleGun")
       .Field("anim", &SimpleGun::anim)
       .Field("viewPoint", &SimpleGun::viewPoint)
+      .Required()
       .Field("weaponSensitivity", &SimpleGun::weaponSensitivity)
       .Field("weaponLayer", &SimpleGun::weaponLayer)
       .Field("shotgun", &SimpleGun::shotgun)

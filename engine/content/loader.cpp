@@ -464,8 +464,28 @@ class Expander {
   bool full_ = false;
 };
 
+// Reports each reference the component's type requires that the files leave unset or null.
+void CheckRequired(const ComponentSpec& c, std::vector<std::string>& faults) {
+  for (const TypeInfo* type = c.type; type; type = type->base) {
+    for (const auto& descriptor : type->fields) {
+      const auto* field = dynamic_cast<const ContentField*>(descriptor.get());
+      if (!field || !field->required) continue;
+      const FieldSpec* set = nullptr;
+      for (const FieldSpec& f : c.fields) {
+        if (f.name == field->name) set = &f;
+      }
+      if (set && !set->value->is_null()) continue;
+      const std::string at =
+          set ? set->file + ": " + set->path.String()
+              : (c.file ? *c.file : std::string("?")) + ": " + c.path.Key(field->name).String();
+      faults.push_back(at + ": " + c.type->name + " cannot work without its " + field->name);
+    }
+  }
+}
+
 void CheckNode(const NodeSpec& node, LoaderContext& ctx, std::vector<std::string>& faults) {
   for (const ComponentSpec& c : node.components) {
+    CheckRequired(c, faults);
     for (const FieldSpec& f : c.fields) {
       ctx.Begin(f.file, f.path, faults, f.scope);
       if (f.field) {

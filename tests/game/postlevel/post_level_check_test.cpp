@@ -49,7 +49,8 @@ TEST_F(PostLevelCheckTest, TheBossThePostsAndTheThrowKeepWhatThePostLevelNeeds) 
       {"templates/Post Cube.json",
        [](Doc& d) { d["components"]["MeshRenderer"]["enabled"] = true; },
        "Post Cube.json: /components/MeshRenderer: a post's renderer is hidden until the throw"},
-      {"templates/Post Cube.json", [](Doc& d) { d["components"]["PostRectangle"].erase("indexText"); },
+      {"templates/Post Cube.json",
+       [](Doc& d) { d["components"]["PostRectangle"].erase("indexText"); },
        "Post Cube.json: /components/PostRectangle/indexText: a post names its label"},
       {"templates/Boss Duck.json",
        [](Doc& d) { d["components"]["BossRaycaster"]["raycastPoints"] = Doc::array(); },
@@ -73,7 +74,9 @@ TEST_F(PostLevelCheckTest, TheBossThePostsAndTheThrowKeepWhatThePostLevelNeeds) 
        "worldArrow"},
       // A post template that is a variant of a template without a post's behaviour.
       {"templates/Post Cube x11.json",
-       [](Doc& d) { d = Doc{{"template", "Rock"}, {"name", "Post Cube x11"}}; },
+       [](Doc& d) {
+         d = Doc{{"template", "Rock"}, {"name", "Post Cube x11"}};
+       },
        "/components/PostLevelGenerator/postCubeTemplate: the field names a post template with a "
        "PostRectangle"},
   };

@@ -198,6 +198,18 @@ TEST_F(PlatformCheckTest, PlansWhoseDucksCanNeverFinishAreRefused) {
   const auto tpl = [](const fs::path& content, const std::string& name) {
     return content / "templates" / (name + ".json");
   };
+  // Level 1 whose platform 1 makes its second entry a swimmer flying off to `high`, with
+  // `extra` added to the level's objects (when not null).
+  const auto swimmer = [&](const fs::path& content, const std::string& high,
+                           const nlohmann::ordered_json& extra) {
+    auto doc = Read(level(content));
+    if (!extra.is_null()) doc["objects"].push_back(extra);
+    auto& platform = LevelOnePlatform(doc, 1);
+    platform["duckType"] = {"Normal", "Water", "Normal"};
+    platform["waterDuckPointsHolders"] = {
+        {{"startPoint", "Rail"}, {"endPoint", "Rail"}, {"highPoint", high}}};
+    Write(level(content), doc);
+  };
   struct Case {
     const char* what;
     std::function<void(const fs::path&)> edit;
@@ -239,26 +251,16 @@ TEST_F(PlatformCheckTest, PlansWhoseDucksCanNeverFinishAreRefused) {
        "Duck.json: /components: a flying duck needs a DuckController"},
       {"a swimmer whose high point sweeps about",
        [&](const fs::path& content) {
-         auto doc = Read(level(content));
-         doc["objects"].push_back({{"name", "Sweeper"},
-                                   {"components", {{"Animator", nlohmann::ordered_json::object()}}},
-                                   {"children", {{{"name", "High"}}}}});
-         auto& platform = LevelOnePlatform(doc, 1);
-         platform["duckType"] = {"Normal", "Water", "Normal"};
-         platform["waterDuckPointsHolders"] = {
-             {{"startPoint", "Rail"}, {"endPoint", "Rail"}, {"highPoint", "Sweeper/High"}}};
-         Write(level(content), doc);
+         swimmer(content, "Sweeper/High",
+                 {{"name", "Sweeper"},
+                  {"components", {{"Animator", nlohmann::ordered_json::object()}}},
+                  {"children", {{{"name", "High"}}}}});
        },
        at + "/waterDuckPointsHolders/0/highPoint: the high point rides on an object that moves"},
       {"a swimmer without its template",
        [&](const fs::path& content) {
          fs::remove(tpl(content, "Water Duck"));
-         auto doc = Read(level(content));
-         auto& platform = LevelOnePlatform(doc, 1);
-         platform["duckType"] = {"Normal", "Water", "Normal"};
-         platform["waterDuckPointsHolders"] = {
-             {{"startPoint", "Rail"}, {"endPoint", "Rail"}, {"highPoint", "Rail"}}};
-         Write(level(content), doc);
+         swimmer(content, "Rail", nullptr);
        },
        at + "/duckType/1: the entry needs the template \"Water Duck\""},
   };
@@ -269,13 +271,7 @@ TEST_F(PlatformCheckTest, PlansWhoseDucksCanNeverFinishAreRefused) {
   }
   // A high point that stands still is sound.
   const auto still = ValidateCopy([&](const fs::path& content) {
-    auto doc = Read(level(content));
-    doc["objects"].push_back({{"name", "Still"}, {"children", {{{"name", "High"}}}}});
-    auto& platform = LevelOnePlatform(doc, 1);
-    platform["duckType"] = {"Normal", "Water", "Normal"};
-    platform["waterDuckPointsHolders"] = {
-        {{"startPoint", "Rail"}, {"endPoint", "Rail"}, {"highPoint", "Still/High"}}};
-    Write(level(content), doc);
+    swimmer(content, "Still/High", {{"name", "Still"}, {"children", {{{"name", "High"}}}}});
   });
   EXPECT_TRUE(still.empty()) << ::testing::PrintToString(still);
 }

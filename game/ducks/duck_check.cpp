@@ -5,6 +5,7 @@
 
 #include "engine/anim/animator.h"
 #include "engine/content/content.h"
+#include "game/spawning/platform.h"
 
 namespace duckrail {
 
@@ -23,8 +24,30 @@ class DuckCheck {
       : tree_(tree), faults_(faults) {}
 
   void Run() {
-    if (const ContentNode root = Find("Water Duck")) WaterDuck(root);
-    if (const ContentNode root = Find("Distance Duck")) DistanceDuck(root);
+    // --validate lists every template and checks them all; a scene load checks the fighting
+    // ducks its own plan makes.
+    bool everything = false;
+    bool swimmers = false;
+    bool hoverers = false;
+    for (const ContentFile& file : tree_.files) {
+      everything = everything || file.kind == ContentFile::Kind::Template;
+      if (file.kind != ContentFile::Kind::Scene || !file.root) continue;
+      hoverers = hoverers || file.root.AnyHas("DistanceDuckGenerator");
+      file.root.Walk([&](const ContentNode& node) {
+        const ContentComponent platform = node.Component("Platform");
+        const std::unique_ptr<Platform> plan = platform ? platform.Read<Platform>() : nullptr;
+        if (!plan) return;
+        for (Platform::DuckType kind : plan->duckType) {
+          swimmers = swimmers || kind == Platform::DuckType::Water;
+        }
+      });
+    }
+    if (everything || swimmers) {
+      if (const ContentNode root = Find("Water Duck")) WaterDuck(root);
+    }
+    if (everything || hoverers) {
+      if (const ContentNode root = Find("Distance Duck")) DistanceDuck(root);
+    }
     Find("Bullet");
     for (const ContentFile& file : tree_.files) {
       if (file.root) file.root.Walk([&](const ContentNode& node) { Furniture(node); });

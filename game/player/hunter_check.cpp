@@ -3,7 +3,10 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "engine/content/content.h"
+#include "game/player/first_person_controller.h"
 
 namespace duckrail {
 
@@ -11,22 +14,26 @@ namespace {
 
 // The rig: the object that carries the hunter's controller, wherever it is written.
 void CheckRig(const ContentNode& rig, std::vector<std::string>& faults) {
+  using Rig = FirstPersonController;
   auto fault = [&](const std::string& where, const std::string& what) {
     faults.push_back(where + ": " + what);
   };
   if (!rig.Has("SimpleGun")) fault(rig.Where("/components"), "the hunter carries its gun");
   if (!rig.Has("RigidBody")) fault(rig.Where("/components"), "the hunter needs a rigid body");
-  const ContentNode gunHolder = rig.Child(0);
+  const ContentNode gunHolder = rig.Child(Rig::kGunHolderChild);
   const ContentNode gunCamera = gunHolder ? gunHolder.Child(0) : ContentNode();
   if (!gunCamera || !gunCamera.Has("Camera") || !gunCamera.Child(0)) {
     fault(gunHolder ? gunHolder.Where() : rig.Where("/children"),
-          "child 0 holds the gun's camera, whose first child holds the guns");
+          fmt::format("child {} holds the gun's camera, whose first child holds the guns",
+                      Rig::kGunHolderChild));
   }
-  if (!rig.Child(1)) fault(rig.Where("/children"), "child 1 holds the hunter's body");
-  const ContentNode pivot = rig.Child(2);
+  if (!rig.Child(Rig::kBodyChild)) {
+    fault(rig.Where("/children"), fmt::format("child {} holds the hunter's body", Rig::kBodyChild));
+  }
+  const ContentNode pivot = rig.Child(Rig::kViewPivotChild);
   if (!pivot || !pivot.Has("CameraShake")) {
     fault(pivot ? pivot.Where() : rig.Where("/children"),
-          "child 2 is the view pivot with the camera shake");
+          fmt::format("child {} is the view pivot with the camera shake", Rig::kViewPivotChild));
   }
 }
 

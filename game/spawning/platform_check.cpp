@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "engine/content/content.h"
 #include "engine/path/path_holder.h"
 #include "game/ducks/duck_controller.h"
@@ -85,11 +87,14 @@ class PlatformCheck {
     }
     // The children the platform reads by number: 1, 4, 5 and its last two.
     const int childCount = static_cast<int>(node.ChildCount());
-    if (childCount < 8) {
-      faults_.push_back(c.Where() +
-                        ": a platform needs at least 8 children (boss point 1, start 4, end 5, "
-                        "then the barricade points and the pattern anchors last); it has " +
-                        std::to_string(childCount));
+    if (childCount < Platform::kMinChildren) {
+      faults_.push_back(c.Where() + ": " +
+                        fmt::format("a platform needs at least {} children (boss point {}, start "
+                                    "{}, end {}, then the barricade points and the pattern "
+                                    "anchors last); it has {}",
+                                    Platform::kMinChildren, Platform::kBossPointChild,
+                                    Platform::kStartPointChild, Platform::kEndPointChild,
+                                    childCount));
       return;
     }
     const int anchorCount = static_cast<int>(node.LastChild().ChildCount());

@@ -450,5 +450,29 @@ TEST_F(BodiesTest, BulletsWorldIsMadeOnlyOnceSomethingJoinsItAndOutgrowsItsPools
   Physics::SetGravity({0.0f, -9.81f, 0.0f});
 }
 
+// Bodies that have rested for a while are put to sleep by the world; a push slower than the
+// sleeping speed, or a slow kinematic body leaning on them, must still move them.
+TEST_F(BodiesTest, BodiesLongAtRestStillAnswerGentlePushesAndSlowKinematicBodies) {
+  Ground();
+  SceneObject& rolled = Ball("Rolled", glm::vec3(0, 0.5f, 0));
+  SceneObject& shoved = Ball("Shoved", glm::vec3(0, 0.5f, 10));
+  SceneObject& pusher = Make("Pusher", glm::vec3(-2, 0.5f, 10));
+  pusher.AddComponent<BoxCollider>();
+  pusher.AddComponent<RigidBody>().SetIsKinematic(true);
+  Seconds(4.0f);
+  auto& rolledBody = *rolled.GetComponent<RigidBody>();
+  ASSERT_TRUE(rolledBody.IsSleeping());
+  ASSERT_TRUE(shoved.GetComponent<RigidBody>()->IsSleeping());
+
+  rolledBody.AddForce(glm::vec3(0.4f, 0, 0));  // mass 1: 0.4 units/s, below 0.8
+  for (int i = 0; i < 150; ++i) {
+    pusher.GetTransform().Translate(glm::vec3(0.01f, 0, 0), Space::World);  // 0.5 units/s
+    Steps(1);
+  }
+  EXPECT_GT(rolled.GetTransform().Position().x, 0.4f) << "the push was swallowed";
+  // The pusher's face ends at x = 1.5 - 2 + 0.5 = 0: the ball was shoved along in front of it.
+  EXPECT_GT(shoved.GetTransform().Position().x, 0.3f) << "the ball stayed asleep where it lay";
+}
+
 }  // namespace
 }  // namespace duckrail

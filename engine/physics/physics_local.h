@@ -151,6 +151,19 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
  public:
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
   ~DynamicsWorld() override { releasePredictiveContacts(); }
+
+ protected:
+  /// Damps and predicts the awake bodies only. The base class does it for every dynamic body,
+  /// asleep or not: a level's hundreds of corpses cost a prediction each step, yet a sleeping
+  /// body has no velocity and its prediction stays its pose.
+  void predictUnconstraintMotion(btScalar timeStep) override {
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+      btRigidBody* body = m_nonStaticRigidBodies[i];
+      if (body->isStaticOrKinematicObject() || !body->isActive()) continue;
+      body->applyDamping(timeStep);
+      body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
+    }
+  }
 };
 
 struct PhysicsWorldImpl {
@@ -249,6 +262,7 @@ struct PhysicsWorldImpl {
   void MoveColliderObject(ColliderRec& rec, const Frame& frame);
   void WakeAround(const btVector3& min, const btVector3& max);
   void SettleResting(float dt);
+  bool Idle(const BodyRec& rec) const;
   void WriteBack();
   void CollectContacts(std::vector<ContactEvent>& events);
   void Dispatch(const std::vector<ContactEvent>& events);

@@ -22,6 +22,10 @@ constexpr int kSmallestPool = 1024;
 constexpr float kRestDrift = 0.1f;
 constexpr float kRestTurnDegrees = 5.0f;
 constexpr float kRestTime = 1.0f;
+// A kinematic body that jumps farther than this between two steps was placed there: no speed
+// comes from the jump (a duck taken to the start of its path, a boss set above the last
+// platform, would otherwise strike what lies there at thousands of units a second).
+constexpr float kPlacementJump = 5.0f;
 // Once its torso rests, a skeleton's limbs lose this share of their speed every step, so that
 // limbs swinging or trembling against the ground settle too.
 constexpr float kLimbSettleDamping = 0.2f;
@@ -711,8 +715,24 @@ void PhysicsWorldImpl::InsertBody(BodyRec& b) {
     b.rb->setGravity(btVector3(0, 0, 0));
   else
     b.rb->setGravity(world->getGravity());
-  b.rb->activate(true);
-  MarkAwake(static_cast<int>(bodies.SlotOf(b)));
+  if (Idle(b))
+    b.rb->setActivationState(ISLAND_SLEEPING);
+  else
+    b.rb->activate(true);
+  MarkAwake(bodies.SlotOf(b));
+}
+
+bool PhysicsWorldImpl::Idle(const BodyRec& b) const {
+  // A kinematic body without a shape touches nothing, and when it holds only other kinematic
+  // bodies nothing needs its velocity: it sleeps, so that Bullet neither works out its speed
+  // nor moves its bounds while an animation carries it (the limbs of a flying duck).
+  if (!b.body->IsKinematic() || b.rb->getCollisionShape() != emptyShape.get()) return false;
+  for (int slot : b.joints) {
+    const JointRec& j = joints[slot];
+    const int other = j.bodyA == bodies.SlotOf(b) ? j.bodyB : j.bodyA;
+    if (other >= 0 && !bodies[other].body->IsKinematic()) return false;
+  }
+  return true;
 }
 
 void PhysicsWorldImpl::FlushBody(int slot) {
@@ -838,10 +858,17 @@ void PhysicsWorldImpl::MoveBody(BodyRec& b, const Frame& frame, bool forQuery) {
   if (!b.body->IsKinematic()) {
     // A teleport: no velocity comes from the jump.
     rb.setInterpolationWorldTransform(pose);
-    MarkAwake(static_cast<int>(bodies.SlotOf(b)));
+    MarkAwake(bodies.SlotOf(b));
+  } else if ((pose.getOrigin() - rb.getInterpolationWorldTransform().getOrigin()).length2() >
+             kPlacementJump * kPlacementJump) {
+    rb.setInterpolationWorldTransform(pose);
   }
-  rb.activate(true);
-  if (forQuery && b.inWorld) world->updateSingleAabb(&rb);
+  if (Idle(b)) {
+    if (rb.isActive()) rb.setActivationState(ISLAND_SLEEPING);
+  } else {
+    rb.activate(true);
+    if (forQuery && b.inWorld) world->updateSingleAabb(&rb);
+  }
   b.synced.position = frame.position;
   b.synced.rotation = frame.rotation;
 }
@@ -859,7 +886,7 @@ void PhysicsWorldImpl::MoveColliderObject(ColliderRec& c, const Frame& frame) {
   WakeAround(min, max);
   if (c.mode == ColliderMode::Trigger) {
     object.setActivationState(ACTIVE_TAG);
-    activeTriggers.push_back(static_cast<int>(colliders.SlotOf(c)));
+    activeTriggers.push_back(colliders.SlotOf(c));
   }
   c.synced.position = frame.position;
   c.synced.rotation = frame.rotation;
@@ -1156,6 +1183,7 @@ void PhysicsWorldImpl::Step(float dt) {
   }
   activeTriggers.clear();
   WriteBack();
+
   std::vector<ContactEvent> events;
   CollectContacts(events);
   stepping = false;

@@ -450,6 +450,34 @@ TEST_F(BodiesTest, BulletsWorldIsMadeOnlyOnceSomethingJoinsItAndOutgrowsItsPools
   Physics::SetGravity({0.0f, -9.81f, 0.0f});
 }
 
+// A kinematic body set down far from where it was (a duck taken to the start of its path, a
+// boss placed above the last platform) was placed, not swept: what lies there is nudged aside,
+// not struck at the speed of the jump. Close moves still carry their speed.
+TEST_F(BodiesTest, AKinematicBodyPlacedFarAwayStrikesNothingWithTheSpeedOfTheJump) {
+  Ground();
+  SceneObject& lying = Ball("Lying", glm::vec3(20, 0.5f, 0));
+  SceneObject& placed = Make("Placed", glm::vec3(0, 0.5f, 0));
+  placed.AddComponent<BoxCollider>();
+  auto& body = placed.AddComponent<RigidBody>();
+  body.SetIsKinematic(true);
+  Seconds(1.0f);
+
+  placed.GetTransform().SetPosition(glm::vec3(20, 0.5f, 0.9f));  // overlapping the ball
+  Steps(1);
+  EXPECT_LT(glm::length(body.Velocity()), 1.0f);
+  float fastest = 0.0f;
+  for (int i = 0; i < 50; ++i) {
+    Steps(1);
+    fastest = std::max(fastest, glm::length(lying.GetComponent<RigidBody>()->Velocity()));
+  }
+  EXPECT_LT(fastest, 20.0f) << "flung by a jump of 20 units in one step";
+  EXPECT_LT(glm::length(lying.GetTransform().Position() - glm::vec3(20, 0.5f, 0)), 3.0f);
+
+  placed.GetTransform().Translate(glm::vec3(1.0f, 0, 0), Space::World);  // 50 units/s
+  Steps(1);
+  EXPECT_NEAR(body.Velocity().x, 50.0f, 0.5f);
+}
+
 // Bodies that have rested for a while are put to sleep by the world; a push slower than the
 // sleeping speed, or a slow kinematic body leaning on them, must still move them.
 TEST_F(BodiesTest, BodiesLongAtRestStillAnswerGentlePushesAndSlowKinematicBodies) {

@@ -57,7 +57,8 @@ TEST(SlotPoolDeathTest, ASlotOutsideThePoolOrAFreedSlotFreedAgainAborts) {
   const int a = pool.Add();
   EXPECT_DEATH(pool[-1].hits = 1, "assertion failed");
   EXPECT_DEATH(pool[a + 1].hits = 1, "assertion failed");
-  EXPECT_DEATH(pool[-2].hits = 1, "assertion failed") << "the world's marker for a joint to the world";
+  EXPECT_DEATH(pool[-2].hits = 1, "assertion failed")
+      << "the world's marker for a joint to the world";
   pool.Free(a);
   EXPECT_DEATH(pool.Free(a), "assertion failed");
   const Record outside;

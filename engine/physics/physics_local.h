@@ -262,6 +262,8 @@ struct PhysicsWorldImpl {
   void MoveColliderObject(ColliderRec& rec, const Frame& frame);
   void WakeAround(const btVector3& min, const btVector3& max);
   void SettleResting(float dt);
+  /// At rest itself, or a limb of a skeleton whose torso has long been at rest.
+  bool Resting(const BodyRec& rec) const;
   bool Idle(const BodyRec& rec) const;
   void WriteBack();
   void CollectContacts(std::vector<ContactEvent>& events);

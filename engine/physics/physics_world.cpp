@@ -29,6 +29,9 @@ constexpr float kPlacementJump = 5.0f;
 // Once its torso rests, a skeleton's limbs lose this share of their speed every step, so that
 // limbs swinging or trembling against the ground settle too.
 constexpr float kLimbSettleDamping = 0.2f;
+// A skeleton whose heaviest body has rested this long sleeps whole, even if a limb caught in
+// the ground still trembles: no limb can go anywhere its still torso does not.
+constexpr float kSkeletonRestTime = 3.0f;
 
 // The world collecting contacts during its step (steps never nest).
 thread_local PhysicsWorldImpl* tCollector = nullptr;
@@ -1190,6 +1193,12 @@ void PhysicsWorldImpl::Step(float dt) {
   if (!events.empty()) Dispatch(events);
 }
 
+bool PhysicsWorldImpl::Resting(const BodyRec& b) const {
+  if (b.restFor >= kRestTime) return true;
+  return b.torso >= 0 && b.torso != bodies.SlotOf(b) &&
+         bodies[b.torso].restFor >= kSkeletonRestTime;
+}
+
 void PhysicsWorldImpl::SettleResting(float dt) {
   const float cosHalfTurn = std::cos(glm::radians(kRestTurnDegrees) * 0.5f);
   btAlignedObjectArray<btRigidBody*>& moving = world->getNonStaticRigidBodies();
@@ -1214,7 +1223,7 @@ void PhysicsWorldImpl::SettleResting(float dt) {
     } else {
       b.restFor += dt;
     }
-    if (b.restFor < kRestTime)
+    if (!Resting(b))
       restless(rb);
     else
       anyResting = true;
@@ -1241,7 +1250,7 @@ void PhysicsWorldImpl::SettleResting(float dt) {
       continue;
     const BodyRec& b = bodies[rb.getUserIndex()];
     const int tag = rb.getIslandTag();
-    if (b.restFor < kRestTime) continue;
+    if (!Resting(b)) continue;
     if (tag >= 0 && tag < islands && restlessIslands[static_cast<std::size_t>(tag)]) continue;
     rb.setLinearVelocity(btVector3(0, 0, 0));
     rb.setAngularVelocity(btVector3(0, 0, 0));

@@ -9,7 +9,7 @@ duckrail_add_library(runner
 add_executable(duckrail ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/autoplay_cli.cpp ${CMAKE_CURRENT_SOURCE_DIR}/balance_cli.cpp)
 target_link_libraries(duckrail PRIVATE duckrail_options duckrail::runner duckrail::autoplay
-                      CLI11::CLI11 SDL2::SDL2)
+                      CLI11::CLI11 duckrail::media)
 
 # The build tree mirrors the installed layout: bin/duckrail finds share/duckrail/content.
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/share/duckrail)

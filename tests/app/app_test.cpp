@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -188,6 +189,43 @@ TEST(App, ValidateRefusesBuildListsTheGameCannotPlay) {
     const Outcome run = RunGame("--validate --content " + content.string());
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_NE(run.output.find(fragment), std::string::npos) << run.output;
+  }
+}
+
+// The libraries a run opened, as the dynamic loader reports them.
+std::string LoadedLibraries(const std::string& args) {
+  setenv("LD_DEBUG", "files", 1);
+  const Outcome run = RunGame(args);
+  unsetenv("LD_DEBUG");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  return run.output;
+}
+
+TEST(App, OnlyARunThatDrawsOpensTheMediaLibraries) {
+  TempDir dir;
+  const std::string data = " --data-dir " + dir.Path().string();
+  const std::string shot = (dir.Path() / "shot.png").string();
+  struct Case {
+    std::string args;
+    bool draws;
+  };
+  const Case cases[] = {
+      {"--headless --frames 3" + data, false},
+      {"--validate", false},
+      {"--autoplay --headless --frames 30" + data, false},
+      {"--screenshot " + shot + " --frames 2" + data, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const std::string libraries = LoadedLibraries(c.args);
+    // A drawing run opens the window library and the fonts; nothing else needs them, nor the
+    // sound libraries.
+    for (const char* library : {"libSDL2-2.0.so", "libSDL2_ttf", "libfreetype", "libX11"}) {
+      EXPECT_EQ(libraries.find(library) != std::string::npos, c.draws) << library;
+    }
+    for (const char* library : {"libSDL2_mixer", "libfluidsynth"}) {
+      EXPECT_EQ(libraries.find(library), std::string::npos) << library;
+    }
   }
 }
 

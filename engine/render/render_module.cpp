@@ -220,6 +220,8 @@ struct RenderModule::Impl {
   int nextPainterId = 1;
   UiDrawList uiList;
   RenderStats stats;
+  bool drewScene = false;   // this frame drew through a camera
+  bool sceneShown = false;  // a frame with a scene in it has been presented
 
   // Per-frame scratch space, kept to avoid allocations.
   std::vector<DrawItem> items;
@@ -972,10 +974,12 @@ void RenderModule::Impl::DrawFrame() {
   glFrontFace(GL_CW);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
+  drewScene = false;
   if (Engine* engine = Engine::CurrentOrNull()) {
     Scene& scene = engine->ActiveScene();
     const std::vector<Camera*> cameras = Camera::AllInDrawOrder();
-    if (!cameras.empty()) {
+    drewScene = !cameras.empty();
+    if (drewScene) {
       CollectItems(scene);
       const FrameLighting lighting = CollectLighting(scene);
       glm::mat4 lightVp(1.0f);
@@ -1023,6 +1027,12 @@ void RenderModule::RunPhase(FramePhase phase, float /*dt*/) {
   if (phase != FramePhase::Render) return;
   impl_->DrawFrame();
   Sdl().SDL_GL_SwapWindow(impl_->window);
+  if (impl_->drewScene && !impl_->sceneShown) {
+    // The moment the player first sees the game; the start-up timing script waits for it.
+    impl_->sceneShown = true;
+    Engine* engine = Engine::CurrentOrNull();
+    Log::Info("renderer: first frame of \"{}\" shown", engine ? engine->ActiveScene().Name() : "");
+  }
 }
 
 void RenderModule::RenderFrame() {

@@ -192,11 +192,20 @@ TEST(App, ValidateRefusesBuildListsTheGameCannotPlay) {
   }
 }
 
-// The libraries a run opened, as the dynamic loader reports them.
+// The libraries a run opened, as the dynamic loader reports them. A sanitized build keeps its
+// leak check off in the child: Mesa's driver leaves what it cannot free.
 std::string LoadedLibraries(const std::string& args) {
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  const std::string kept = sanitizer ? sanitizer : "";
+  setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
   setenv("LD_DEBUG", "files", 1);
   const Outcome run = RunGame(args);
   unsetenv("LD_DEBUG");
+  if (sanitizer) {
+    setenv("ASAN_OPTIONS", kept.c_str(), 1);
+  } else {
+    unsetenv("ASAN_OPTIONS");
+  }
   EXPECT_EQ(run.exitCode, 0) << run.output;
   return run.output;
 }

@@ -220,8 +220,10 @@ struct RenderModule::Impl {
   int nextPainterId = 1;
   UiDrawList uiList;
   RenderStats stats;
-  bool drewScene = false;   // this frame drew through a camera
-  bool sceneShown = false;  // a frame with a scene in it has been presented
+  bool drewScene = false;     // this frame drew through a camera
+  bool sceneShown = false;    // a frame with a scene in it has been presented
+  Uint64 lastPresent = 0;     // the performance counter after the last present
+  float lastInterval = 0.0f;  // seconds between the last two presents
 
   // Per-frame scratch space, kept to avoid allocations.
   std::vector<DrawItem> items;
@@ -1027,6 +1029,12 @@ void RenderModule::RunPhase(FramePhase phase, float /*dt*/) {
   if (phase != FramePhase::Render) return;
   impl_->DrawFrame();
   Sdl().SDL_GL_SwapWindow(impl_->window);
+  const Uint64 now = Sdl().SDL_GetPerformanceCounter();
+  const auto frequency = static_cast<float>(Sdl().SDL_GetPerformanceFrequency());
+  if (impl_->lastPresent != 0) {
+    impl_->lastInterval = static_cast<float>(now - impl_->lastPresent) / frequency;
+  }
+  impl_->lastPresent = now;
   if (impl_->drewScene && !impl_->sceneShown) {
     // The moment the player first sees the game; the start-up timing script waits for it.
     impl_->sceneShown = true;
@@ -1156,24 +1164,12 @@ void RenderModule::SetVsync(bool on) {
   Sdl().SDL_GL_SetSwapInterval(on ? 1 : 0);
 }
 
-float RenderModule::MeasureSwapInterval(int frames) {
-  Sdl().SDL_GL_MakeCurrent(impl_->window, impl_->context);
-  std::vector<float> intervals;
-  Uint64 last = 0;
-  for (int i = 0; i <= std::max(frames, 1); ++i) {
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    Sdl().SDL_GL_SwapWindow(impl_->window);
-    const Uint64 now = Sdl().SDL_GetPerformanceCounter();
-    if (i > 0) {
-      intervals.push_back(static_cast<float>(now - last) /
-                          static_cast<float>(Sdl().SDL_GetPerformanceFrequency()));
-    }
-    last = now;
-  }
-  std::sort(intervals.begin(), intervals.end());
-  return intervals[intervals.size() / 2];
+float RenderModule::LastSwapInterval() const {
+  return impl_->lastInterval;
+}
+
+bool RenderModule::SceneShown() const {
+  return impl_->sceneShown;
 }
 
 void RenderModule::ToggleFullscreen() {

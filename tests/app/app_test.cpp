@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/frame_pacer.h"
 #include "engine/platform/analytics.h"
 #include "engine/storage/prefs.h"
 #include "tests/support/scene_fixture.h"
@@ -235,6 +236,34 @@ TEST(App, OnlyARunThatDrawsOpensTheMediaLibraries) {
     for (const char* library : {"libSDL2_mixer", "libfluidsynth"}) {
       EXPECT_EQ(libraries.find(library), std::string::npos) << library;
     }
+  }
+}
+
+TEST(App, TheLimiterStartsOnlyWhenPresentsComeWellInsideTheRefreshPeriod) {
+  struct Case {
+    const char* label;
+    std::vector<float> intervals;
+    int refresh;
+    double cap;
+  };
+  const auto same = [](float interval) { return std::vector<float>(8, interval); };
+  // Light frames on a free-running display, three of them slowed by their first draws.
+  std::vector<float> firstDraws = same(0.002f);
+  firstDraws[0] = firstDraws[1] = firstDraws[2] = 0.1f;
+  const Case cases[] = {
+      {"vsync at 60 Hz", same(1.0f / 60), 60, 0.0},
+      {"vsync at half the rate", same(1.0f / 30), 60, 0.0},
+      {"vsync at 144 Hz", same(1.0f / 144), 144, 0.0},
+      {"frames slower than the display", same(0.067f), 60, 0.0},
+      {"no vsync", same(0.002f), 60, 60.0},
+      {"no vsync, 144 Hz display", same(0.002f), 144, 144.0},
+      {"no vsync, three slow first draws", firstDraws, 60, 60.0},
+      {"just inside three quarters of the period", same(0.0124f), 60, 60.0},
+      {"nothing measured", {}, 60, 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(CapForSwapIntervals(c.intervals, c.refresh), c.cap);
   }
 }
 

@@ -50,6 +50,8 @@ AudioModule* Current() {
 }  // namespace
 
 struct AudioModule::Impl {
+  AudioOptions options;
+  bool tried = false;
   bool subsystem = false;
   bool open = false;
   std::string driver;
@@ -97,7 +99,14 @@ struct AudioModule::Impl {
 };
 
 AudioModule::AudioModule(const AudioOptions& options) : impl_(std::make_unique<Impl>()) {
-  if (options.disabled) return;
+  impl_->options = options;
+  if (!options.deferred) OpenDevice();
+}
+
+void AudioModule::OpenDevice() {
+  if (impl_->tried || impl_->options.disabled) return;
+  impl_->tried = true;
+  const AudioOptions& options = impl_->options;
   std::string error;
   if (!LoadMixer(error)) {
     Log::Warning("audio: {}; the game plays without sound", error);

@@ -6,15 +6,33 @@
 #include "engine/core/engine.h"
 #include "engine/core/layer_mask.h"
 #include "engine/core/log.h"
+#include "engine/core/run_state.h"
 
 namespace duckrail {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<ContentCheck>& Checks() {
+// Registered with the types, for every run.
+std::vector<ContentCheck>& RegisteredChecks() {
   static std::vector<ContentCheck> checks;
   return checks;
+}
+
+// Added for one run.
+struct RunChecks {
+  std::vector<ContentCheck> checks;
+};
+
+bool HasChecks() {
+  return !RegisteredChecks().empty() || !RunState::Current().Get<RunChecks>().checks.empty();
+}
+
+void RunChecksOn(const ContentTree& tree, std::vector<std::string>& faults) {
+  for (const ContentCheck& check : RegisteredChecks()) check(tree, faults);
+  for (const ContentCheck& check : RunState::Current().Get<RunChecks>().checks) {
+    check(tree, faults);
+  }
 }
 
 /// A scene from the build list, expanded and checked before the old scene goes.
@@ -103,11 +121,11 @@ const ContentFile* ContentTree::FindScene(int buildIndex) const {
 }
 
 void AddContentCheck(ContentCheck check) {
-  Checks().push_back(std::move(check));
+  RegisteredChecks().push_back(std::move(check));
 }
 
-void ClearContentChecks() {
-  Checks().clear();
+void AddRunContentCheck(ContentCheck check) {
+  RunState::Current().Get<RunChecks>().checks.push_back(std::move(check));
 }
 
 std::vector<std::string> LoadLayerNames(const std::string& contentDir) {
@@ -201,14 +219,14 @@ std::vector<std::string> ValidateContent(const std::string& contentDir) {
     tree.files.push_back(std::move(scene));
   }
 
-  for (const ContentCheck& check : Checks()) check(tree, faults);
+  RunChecksOn(tree, faults);
   return faults;
 }
 
 std::vector<std::string> CheckScene(const ContentFile& scene) {
   std::vector<std::string> faults;
-  if (Checks().empty() || !scene.doc) return faults;
-  content::Library& library = content::GlobalLibrary();
+  if (!HasChecks() || !scene.doc) return faults;
+  content::Library& library = content::RunLibrary();
   ContentTree tree;
   tree.contentDir = library.Dir().string();
   for (const auto& [name, file] : library.TemplateIndex()) {
@@ -220,7 +238,7 @@ std::vector<std::string> CheckScene(const ContentFile& scene) {
     }
   }
   tree.files.push_back(scene);
-  for (const ContentCheck& check : Checks()) check(tree, faults);
+  RunChecksOn(tree, faults);
   return faults;
 }
 
@@ -228,7 +246,7 @@ namespace {
 
 bool Install(Engine& engine, const std::string& contentDir, std::vector<std::string>& faults) {
   faults = LoadLayerNames(contentDir);
-  content::SetGlobalLibrary(contentDir);
+  content::SetRunLibrary(contentDir);
   const std::vector<std::string> scenes = ReadBuildList(contentDir, faults);
   if (!faults.empty()) return false;
   SceneProvider provider = [contentDir, scenes](
@@ -238,7 +256,7 @@ bool Install(Engine& engine, const std::string& contentDir, std::vector<std::str
     const fs::path file = ScenePath(contentDir, name);
     std::shared_ptr<const Json> doc;
     std::unique_ptr<content::ExpandedTree> tree =
-        content::GlobalLibrary().LoadScene(file, sceneFaults, &doc);
+        content::RunLibrary().LoadScene(file, sceneFaults, &doc);
     if (tree) {
       // The level-data checks of --validate: a scene that breaks them is never built.
       sceneFaults = CheckScene(

@@ -9,7 +9,7 @@
 namespace duckrail {
 namespace {
 
-Engine* gCurrent = nullptr;
+thread_local Engine* gCurrent = nullptr;
 
 }  // namespace
 

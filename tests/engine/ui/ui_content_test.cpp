@@ -64,10 +64,9 @@ TEST(UiContent, WidgetsAndBindingsLoadFromTemplateFiles) {
   const std::filesystem::path dir = mkdtemp(pattern);
   std::filesystem::create_directories(dir / "templates");
   std::ofstream(dir / "templates" / "Win Panel.json") << kWinPanel;
+  Engine engine;  // the template folder and the screen below are this engine's
   Templates::SetContentDirectory(dir.string());
-
   Screen::SetSize(540, 960);
-  Engine engine;
   UiModule& ui = InstallUi(engine);
   const Template* tpl = Templates::Load("Win Panel");
   ASSERT_NE(tpl, nullptr);
@@ -98,7 +97,6 @@ TEST(UiContent, WidgetsAndBindingsLoadFromTemplateFiles) {
   EXPECT_FALSE(toggle->isOn);
   EXPECT_EQ(panel->nextClicks, 2);
 
-  Templates::SetContentDirectory("content");
   std::filesystem::remove_all(dir);
 }
 

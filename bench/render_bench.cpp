@@ -1,13 +1,12 @@
 // Frame cost of the renderer at 540×960: a level-sized scene of 300 primitive objects of
-// several kinds under a shadowing sun, fog and sky, 50 live particles, and a HUD (the UI's
-// own when bench/render_bench_hud.cpp is built in, else a stand-in of textured quads).
+// several kinds under a shadowing sun, fog and sky, 50 live particles, and the UI's own HUD
+// (bench/render_bench_hud.cpp).
 // Counters: draw calls per frame and frames per second. Variants measured in the same run
 // show what shadows and the HUD cost, and the scene's CPU cost without a renderer.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <memory>
-#include <vector>
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -15,16 +14,13 @@
 #include "engine/core/scene.h"
 #include "engine/core/transform.h"
 #include "engine/render/camera.h"
-#include "engine/render/canvas_draw.h"
 #include "engine/render/lighting.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particles.h"
 #include "engine/render/render_module.h"
 #include "engine/render/virtual_camera.h"
 
-#ifdef DUCKRAIL_BENCH_HUD
 void AddBenchHud(duckrail::Engine& engine, duckrail::RenderModule& renderer);
-#endif
 
 namespace duckrail {
 namespace {
@@ -86,32 +82,6 @@ void BuildScene(Scene& scene) {
   particles.Play();
 }
 
-#ifndef DUCKRAIL_BENCH_HUD
-// A HUD-like overlay: a few panels, hearts, a bar and two lines of glyph-sized quads.
-void AddStandInHud(RenderModule& renderer) {
-  std::vector<std::uint8_t> pixels(64 * 64 * 4, 255);
-  static const TextureId glyphs = CreateTexture(64, 64, pixels.data());
-  static const TextureId icons = CreateTexture(64, 64, pixels.data());
-  renderer.AddOverlayPainter([](UiDrawList& list, glm::ivec2 size) {
-    const float w = static_cast<float>(size.x);
-    const float h = static_cast<float>(size.y);
-    list.AddRect({0.0f, h - 90.0f, w, 90.0f}, {0.0f, 0.0f, 0.0f, 0.35f});
-    for (int i = 0; i < 3; ++i) {
-      list.AddQuad({20.0f + 44.0f * i, h - 70.0f, 36.0f, 36.0f}, UvRect{}, {1, 0.2f, 0.2f, 1},
-                   icons);
-    }
-    list.AddRect({40.0f, 40.0f, w - 80.0f, 16.0f}, {1, 1, 1, 0.5f});
-    list.AddRect({40.0f, 40.0f, (w - 80.0f) * 0.4f, 16.0f}, {1, 0.8f, 0.2f, 1});
-    for (int i = 0; i < 40; ++i) {
-      list.AddQuad({200.0f + 14.0f * (i % 20), h - 40.0f - 30.0f * (i / 20), 12.0f, 20.0f},
-                   UvRect{0.0f, 0.0f, 0.1f, 0.1f}, {1, 1, 1, 1}, glyphs);
-    }
-    list.AddQuad({w * 0.5f - 24.0f, h * 0.5f - 24.0f, 48.0f, 48.0f}, UvRect{}, {1, 1, 1, 0.8f},
-                 icons);
-  });
-}
-#endif
-
 struct Fixture {
   Engine engine;
   RenderModule* renderer = nullptr;
@@ -129,11 +99,7 @@ std::unique_ptr<Fixture> MakeFixture(bool shadows, bool hud, bool withRenderer) 
   options.shadowMapSize = shadows ? 1024 : 0;
   f->renderer = InstallRenderer(f->engine, options);
   if (f->renderer && hud) {
-#ifdef DUCKRAIL_BENCH_HUD
     AddBenchHud(f->engine, *f->renderer);
-#else
-    AddStandInHud(*f->renderer);
-#endif
   }
   return f;
 }

@@ -25,21 +25,29 @@ function(duckrail_add_library name)
   target_link_libraries(duckrail_${name} PUBLIC duckrail_options ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
-# duckrail_add_test(<name> [GL] SOURCES ... DEPS ...): a GoogleTest executable registered with
-# CTest. Tests run from the project top so that content/ is found. GL marks tests that open a
-# GL context: under the sanitizers their leak check is off, because Mesa's driver is unloaded
-# before the check and what it keeps cannot even be named (address and UB checks stay on).
-function(duckrail_add_test name)
-  cmake_parse_arguments(ARG "GL" "" "SOURCES;DEPS;LABELS" ${ARGN})
+# duckrail_add_test(<module> SOURCES ... DEPS ... [GL_SUITES suite...]): the GoogleTest program
+# `<module>_tests` of one module, registered with CTest under the label `<module>`. Tests run
+# from the project top so that content/ is found. GL_SUITES names the test suites that open a GL
+# context: under the sanitizers their leak check is off, because Mesa's driver is unloaded before
+# the check and what it keeps cannot even be named (address and UB checks stay on).
+function(duckrail_add_test module)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;GL_SUITES" ${ARGN})
+  set(name ${module}_tests)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE duckrail_options ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  set(environment "SDL_AUDIODRIVER=dummy")
-  if(ARG_GL AND DUCKRAIL_SANITIZE)
-    set(environment "ASAN_OPTIONS=detect_leaks=0")
+
+  # One label each: a list value given to the discovered tests would spread over the arguments
+  # that follow it.
+  set(discover ${name} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} DISCOVERY_TIMEOUT 60)
+  if(ARG_GL_SUITES AND DUCKRAIL_SANITIZE)
+    list(TRANSFORM ARG_GL_SUITES APPEND ".*" OUTPUT_VARIABLE patterns)
+    list(JOIN patterns ":" filter)
+    gtest_discover_tests(${discover} TEST_FILTER "${filter}"
+                         PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0" LABELS ${module})
+    gtest_discover_tests(${discover} TEST_FILTER "-${filter}"
+                         PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy" LABELS ${module})
+  else()
+    gtest_discover_tests(${discover} PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy" LABELS ${module})
   endif()
-  gtest_discover_tests(${name} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-                       DISCOVERY_TIMEOUT 60
-                       # LABELS last: a list value spreads over the arguments that follow it.
-                       PROPERTIES ENVIRONMENT "${environment}" LABELS "${ARG_LABELS}")
 endfunction()

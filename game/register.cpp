@@ -1,11 +1,9 @@
 #include "game/register.h"
 
-#include "engine/content/component_types.h"
-#include "game/level/level_loader.h"
-#ifndef DUCKRAIL_GAME_LOADER_ONLY
 #include "engine/anim/animation_curve.h"
 #include "engine/anim/animator.h"
 #include "engine/anim/register.h"
+#include "engine/content/component_types.h"
 #include "engine/path/path_holder.h"
 #include "engine/path/register.h"
 #include "engine/render/particles.h"
@@ -18,6 +16,7 @@
 #include "game/ducks/duck_ragdoll_controller.h"
 #include "game/ducks/register.h"
 #include "game/level/game_manager.h"
+#include "game/level/level_loader.h"
 #include "game/player/camera_shake.h"
 #include "game/player/first_person_controller.h"
 #include "game/player/hunter_check.h"
@@ -35,11 +34,9 @@
 #include "game/ui/hit_marker.h"
 #include "game/ui/tap_hint.h"
 #include "game/ui/ui_manager.h"
-#endif
 
 namespace duckrail {
 
-#ifndef DUCKRAIL_GAME_LOADER_ONLY
 namespace {
 
 // Limits of the level data: far beyond any level of the game, low enough that no platform can
@@ -69,11 +66,9 @@ DUCKRAIL_ENUM_NAMES(DuckController::DuckType, {{"Normal", DuckController::DuckTy
 DUCKRAIL_ENUM_NAMES(DuckController::MovementType,
                     {{"Translate", DuckController::MovementType::Translate},
                      {"FollowPath", DuckController::MovementType::FollowPath}})
-#endif
 
 void RegisterGameTypes() {
   ComponentType<LevelLoader>("LevelLoader").Field("Level", &LevelLoader::Level);
-#ifndef DUCKRAIL_GAME_LOADER_ONLY
   // The behaviours' fields name animators and paths: their types come first.
   RegisterAnimationTypes();
   RegisterPathTypes();
@@ -236,7 +231,6 @@ void RegisterGameTypes() {
   ComponentType<DuckRagdollController>("DuckRagdollController")
       .Method("ForceBack", &DuckRagdollController::ForceBack)
       .Method("Throw", &DuckRagdollController::Throw);
-#endif
 }
 
 }  // namespace duckrail

@@ -11,6 +11,19 @@ namespace {
 
 thread_local Engine* gCurrent = nullptr;
 
+// This engine and its run, current for a call from outside (a test stepping an older engine).
+class Using {
+ public:
+  explicit Using(Engine& engine) : run_(engine.Run()), saved_(gCurrent) { gCurrent = &engine; }
+  ~Using() { gCurrent = saved_; }
+  Using(const Using&) = delete;
+  Using& operator=(const Using&) = delete;
+
+ private:
+  RunState::Use run_;
+  Engine* saved_;
+};
+
 }  // namespace
 
 Engine::Engine(EngineConfig config) {
@@ -22,12 +35,15 @@ Engine::Engine(EngineConfig config) {
 }
 
 Engine::~Engine() {
-  if (scene_) scene_->TearDown();
-  scene_.reset();
-  routines_.Clear();
-  calls_.Clear();
-  modules_.clear();
-  gCurrent = previous_;
+  {
+    const Using current(*this);
+    if (scene_) scene_->TearDown();
+    scene_.reset();
+    routines_.Clear();
+    calls_.Clear();
+    modules_.clear();
+  }
+  LeaveChain(gCurrent, *this, &Engine::previous_);
 }
 
 Engine& Engine::Current() {
@@ -66,6 +82,7 @@ void Engine::LoadScene(int buildIndex) {
 }
 
 bool Engine::LoadSceneNow(int buildIndex) {
+  const Using current(*this);
   auto refuse = [&](const std::string& line) {
     loadFailure_ = line;
     Log::Error(line);
@@ -86,6 +103,7 @@ bool Engine::LoadSceneNow(int buildIndex) {
 }
 
 void Engine::ResetScene(int buildIndex, std::string name) {
+  const Using current(*this);
   class EmptySource final : public SceneSource {
    public:
     explicit EmptySource(std::string n) : name_(std::move(n)) {}
@@ -124,6 +142,7 @@ void Engine::RunBehaviours(void (Behaviour::*hook)(), bool requireStarted) {
 }
 
 void Engine::Step(float frameTime) {
+  const Using current(*this);
   if (!std::isfinite(frameTime) || frameTime < 0.0f) frameTime = 0.0f;
   frameTime = std::min(frameTime, clock_.maxFrameTime);
 
@@ -167,6 +186,7 @@ void Engine::Step(float frameTime) {
 }
 
 void Engine::SendAppPause(bool paused) {
+  const Using current(*this);
   std::vector<Ref<Behaviour>> snapshot;
   for (Behaviour* b : scene_->UpdateOrder()) snapshot.emplace_back(b);
   for (const Ref<Behaviour>& ref : snapshot) {

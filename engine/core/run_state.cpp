@@ -15,18 +15,7 @@ RunState::RunState(ThreadOwned) : scoped_(false) {}
 
 RunState::~RunState() {
   ClearSlots();
-  if (!scoped_) return;
-  // Runs end in the reverse order of their start; one that ends early leaves the chain as well.
-  if (tCurrent == this) {
-    tCurrent = previous_;
-    return;
-  }
-  for (RunState* run = tCurrent; run; run = run->previous_) {
-    if (run->previous_ == this) {
-      run->previous_ = previous_;
-      break;
-    }
-  }
+  if (scoped_) LeaveChain(tCurrent, *this, &RunState::previous_);
 }
 
 void RunState::ClearSlots() {

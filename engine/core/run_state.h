@@ -33,6 +33,23 @@ struct HandleTable {
   std::size_t live = 0;
 };
 
+/// Takes `self` out of a chain of nested scopes (`top` the innermost, `previous` the link to
+/// the one outside it). Scopes end in the reverse order of their start; one that ends early
+/// leaves the chain as well.
+template <typename T>
+void LeaveChain(T*& top, T& self, T* T::*previous) {
+  if (top == &self) {
+    top = self.*previous;
+    return;
+  }
+  for (T* scope = top; scope; scope = scope->*previous) {
+    if (scope->*previous == &self) {
+      scope->*previous = self.*previous;
+      return;
+    }
+  }
+}
+
 class RunState {
  public:
   /// A fresh run, current on this thread until it goes.
@@ -48,6 +65,18 @@ class RunState {
   }
   /// Starts the thread's own run from a clean state (what code outside any engine sees).
   static void ResetThreadRun();
+
+  /// Makes `run` current for a scope (an older engine stepping while a newer one lives).
+  class Use {
+   public:
+    explicit Use(RunState& run) : saved_(tCurrent) { tCurrent = &run; }
+    ~Use() { tCurrent = saved_; }
+    Use(const Use&) = delete;
+    Use& operator=(const Use&) = delete;
+
+   private:
+    RunState* saved_;
+  };
 
   /// The run's state of type T (default-made on first use, destroyed with the run in the
   /// reverse order of first use).

@@ -12,12 +12,24 @@
 #include "engine/core/layer_mask.h"
 #include "engine/core/object.h"
 #include "engine/core/random.h"
+#include "engine/core/scene_object.h"
 #include "engine/core/screen.h"
+#include "engine/core/time.h"
 
 namespace duckrail {
 namespace {
 
 class Marker : public Object {};
+
+class ScreenReader : public Behaviour {
+ public:
+  void OnUpdate() override {
+    width = Screen::Width();
+    frame = Time::FrameCount();
+  }
+  int width = 0;
+  std::int64_t frame = 0;
+};
 
 TEST(RunStateTest, ObjectsAndSingletonsBelongToTheRunTheyWereMadeIn) {
   static RunRef<Marker> instance;
@@ -69,6 +81,23 @@ TEST(RunStateTest, EnginesOnTwoThreadsShareNoSetting) {
   EXPECT_EQ(widths, (std::vector<int>{100, 101}));
   EXPECT_EQ(layerNames, (std::vector<std::string>{"Thread 0", "Thread 1"}));
   EXPECT_EQ(draws[0], draws[1]);  // one sequence each, from the same seed
+}
+
+TEST(RunStateTest, AnOlderEngineStepsOnItsOwnRunWhileANewerOneLives) {
+  Engine older;
+  Screen::SetSize(111, 1);
+  ScreenReader& reader = older.ActiveScene().CreateObject("Reader").AddComponent<ScreenReader>();
+  {
+    Engine newer;
+    Screen::SetSize(222, 1);
+    newer.Step(0.1f);
+    older.Step(0.1f);
+    older.Step(0.1f);
+    EXPECT_EQ(reader.width, 111);
+    EXPECT_EQ(reader.frame, 2);  // its own clock
+    EXPECT_EQ(Screen::Width(), 222);
+  }
+  EXPECT_EQ(Screen::Width(), 111);
 }
 
 TEST(RunStateTest, StateGoesInTheReverseOrderOfFirstUse) {

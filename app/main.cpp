@@ -138,7 +138,7 @@ int Run(int argc, char** argv) {
   const float frameTime = static_cast<float>(1.0 / fps);
   if (runner.WindowOpen()) {
     bool shown = false;
-    WindowPlayOptions play{frames, fpsCap};
+    WindowPlayOptions play{.frames = frames, .fpsCap = fpsCap};
     play.afterFrame = [&] {
       if (!shown && refused()) {
         runner.ShowError(engine.LoadFailure());

@@ -3,10 +3,12 @@
 # to look, starts the level, fires with the button, Space and the right mouse button, toggles
 # full screen with F11 and back with Alt+Enter (in a second run); the log files then show the
 # shots, the turned view, the toggles and a frame rate held within 10 % of the cap.
-# Usage: window_test.sh <duckrail executable> <source tree>
+# Usage: window_test.sh <duckrail executable> <source tree> [--no-rate]
+# --no-rate leaves out the frame rate: a sanitized build's frames measure the sanitizer.
 set -euo pipefail
 exe=$1
 src=$2
+rate=${3:-}
 cap=10
 
 if ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null; then
@@ -114,10 +116,12 @@ median=$(sed -n 's/.*median \([0-9.]*\) ms.*/\1/p' <<<"$pace")
 check "the button, Space and the right button fired ${shots:-no} shots, not 3" '[ "${shots:-0}" = 3 ]'
 check "the drag did not turn the view (yaw ${yaw:-none})" \
   'awk -v y="${yaw:-0}" "BEGIN { exit !(y > 1 && y < 359) }"'
-check "the rate ${fps:-none} fps is not within 10 % of $cap" \
-  'awk -v f="${fps:-0}" -v c=$cap "BEGIN { exit !(f >= 0.9 * c && f <= 1.1 * c) }"'
-check "the median frame ${median:-none} ms is not within 10 % of the cap's" \
-  'awk -v m="${median:-0}" -v c=$cap "BEGIN { exit !(m >= 900 / c && m <= 1100 / c) }"'
+if [ "$rate" != --no-rate ]; then
+  check "the rate ${fps:-none} fps is not within 10 % of $cap" \
+    'awk -v f="${fps:-0}" -v c=$cap "BEGIN { exit !(f >= 0.9 * c && f <= 1.1 * c) }"'
+  check "the median frame ${median:-none} ms is not within 10 % of the cap's" \
+    'awk -v m="${median:-0}" -v c=$cap "BEGIN { exit !(m >= 900 / c && m <= 1100 / c) }"'
+fi
 # The terminal of a windowed game shows warnings and errors only.
 check "the terminal printed information lines: $(head -3 "$work/terminal.txt")" \
   '! grep -qv "^warning: \|^error: " "$work/terminal.txt"'

@@ -11,6 +11,7 @@
 #include "engine/core/time.h"
 #include "engine/storage/prefs.h"
 #include "game/level/game_manager.h"
+#include "game/level/level_loader.h"
 #include "game/ui/ui_manager.h"
 
 namespace duckrail {
@@ -130,7 +131,7 @@ RunSummary LevelRunWatcher::Summarise(const char* result) const {
     s.hunted = gm->HuntedDuckAmount;
     s.total = gm->GetDucksCounts();
     s.missed = gm->EscapedDucks;
-    s.hearts = std::clamp(gm->PlayerHealth, 0, 3);
+    s.hearts = std::clamp(gm->PlayerHealth, 0, GameManager::kHearts);
     s.score = gm->Score;
     if (s.result == "won" && gm->postReached > 0) {
       s.post = gm->postReached;
@@ -163,7 +164,7 @@ LevelRunWatcher::Event LevelRunWatcher::AfterFrame() {
   }
   if (!gm) {
     const int index = ActiveScene().BuildIndex();
-    emptyFrames_ = index >= 1 && index <= 8 ? emptyFrames_ + 1 : 0;
+    emptyFrames_ = index >= 1 && index <= LevelLoader::kLevelCount ? emptyFrames_ + 1 : 0;
     if (emptyFrames_ == kEmptyAfterFrames) {
       emptyLevel_ = index;
       return Event::Empty;

@@ -9,6 +9,8 @@
 
 #include <fmt/format.h>
 
+#include "game/level/level_loader.h"
+
 #ifndef DUCKRAIL_VERSION
 #define DUCKRAIL_VERSION "unknown"
 #endif
@@ -213,8 +215,9 @@ bool ParseReplay(std::string_view text, Replay& replay, std::string& error) {
     return Fail(error, "the frame time is not a number of seconds in (0, 1]");
   }
   if (!in.Expect("start", 2, f, error)) return false;
-  if (!ReadInt(f[1], r.startScene) || r.startScene < 0 || r.startScene > 8) {
-    return Fail(error, "the start scene is not a scene number from 0 to 8");
+  if (!ReadInt(f[1], r.startScene) || r.startScene < 0 || r.startScene > LevelLoader::kLevelCount) {
+    return Fail(error, fmt::format("the start scene is not a scene number from 0 to {}",
+                                   LevelLoader::kLevelCount));
   }
   while (in.Peek("save")) {
     f = in.Take();

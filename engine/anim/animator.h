@@ -30,7 +30,7 @@
 
 #include <glm/glm.hpp>
 
-#include "engine/anim/codec_fwd.h"
+#include "engine/content/codec_fwd.h"
 #include "engine/core/component.h"
 #include "engine/core/object.h"
 #include "engine/core/scene.h"

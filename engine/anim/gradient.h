@@ -14,7 +14,7 @@
 
 #include <glm/glm.hpp>
 
-#include "engine/anim/codec_fwd.h"
+#include "engine/content/codec_fwd.h"
 
 namespace duckrail {
 

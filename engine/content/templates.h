@@ -10,7 +10,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "engine/content/fields.h"
+#include "engine/content/codec_fwd.h"
 
 namespace duckrail {
 
@@ -87,7 +87,7 @@ struct TemplateRef {
 
 /// A template name (a string) or null.
 template <>
-struct FieldCodec<TemplateRef> {
+struct FieldCodec<TemplateRef, void> {
   static bool Read(const Json& json, TemplateRef& out, FieldContext& ctx);
 };
 

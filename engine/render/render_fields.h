@@ -1,5 +1,4 @@
 // Content-file codecs of the render types, for modules whose components hold materials.
-// Include from .cpp files only: it brings in nlohmann/json.
 //
 // A material field reads:
 //   "#rrggbb" / "#rrggbbaa" or [r, g, b(, a)]     a new lit material of that colour;
@@ -10,14 +9,14 @@
 
 #include <memory>
 
-#include "engine/content/fields.h"
+#include "engine/content/codec_fwd.h"
 #include "engine/render/material.h"
 
 namespace duckrail {
 
 /// Reads a material field (see the top of this file).
 template <>
-struct FieldCodec<std::shared_ptr<Material>> {
+struct FieldCodec<std::shared_ptr<Material>, void> {
   static bool Read(const Json& json, std::shared_ptr<Material>& out, FieldContext& ctx);
 };
 

@@ -1,5 +1,6 @@
 // The boss entry of a platform: the three boss ducks of the level's last fight.
 #include "engine/core/log.h"
+#include "engine/core/scene_object.h"
 #include "engine/core/transform.h"
 #include "game/boss/boss_controller.h"
 #include "game/level/game_manager.h"

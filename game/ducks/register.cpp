@@ -2,11 +2,13 @@
 
 #include "engine/anim/animator.h"
 #include "engine/content/component_types.h"
+#include "engine/path/path_holder.h"
 #include "game/ducks/death_manager.h"
 #include "game/ducks/distance_duck_controller.h"
 #include "game/ducks/distance_duck_generator.h"
 #include "game/ducks/distance_duck_manager.h"
 #include "game/ducks/duck_check.h"
+#include "game/ducks/duck_controller.h"
 #include "game/ducks/duck_ragdoll_controller.h"
 #include "game/ducks/water_collision.h"
 #include "game/ducks/water_duck_controller.h"
@@ -14,8 +16,39 @@
 
 namespace duckrail {
 
+namespace {
+
+constexpr double kMaxSpeed = 500.0;  // units a second: far beyond any duck of the game
+
+}  // namespace
+
+DUCKRAIL_ENUM_NAMES(DuckController::DuckType, {{"Normal", DuckController::DuckType::Normal},
+                                               {"Boss", DuckController::DuckType::Boss}})
+DUCKRAIL_ENUM_NAMES(DuckController::MovementType,
+                    {{"Translate", DuckController::MovementType::Translate},
+                     {"FollowPath", DuckController::MovementType::FollowPath}})
+
 void RegisterDuckTypes() {
   AddDuckCheck();
+
+  ComponentType<DuckController>("DuckController")
+      .Field("duckType", &DuckController::duckType)
+      .Field("movementType", &DuckController::movementType)
+      .Field("health", &DuckController::health, Range(0, 1000))
+      .Field("pointTemplate", &DuckController::pointTemplate)
+      .Field("helmet", &DuckController::helmet)
+      .Field("deathEyes", &DuckController::deathEyes)
+      .Field("liveEyes", &DuckController::liveEyes)
+      .Field("size", &DuckController::size, Range(0, 1000))
+      .Field("playerPath", &DuckController::playerPath)
+      .Field("speed", &DuckController::speed, Range(0.01, kMaxSpeed))
+      .Field("anim", &DuckController::anim)
+      .Method("GeneratePosition", &DuckController::GeneratePosition)
+      .Method("Die", &DuckController::Die);
+
+  ComponentType<DuckRagdollController>("DuckRagdollController")
+      .Method("ForceBack", &DuckRagdollController::ForceBack)
+      .Method("Throw", &DuckRagdollController::Throw);
 
   ComponentType<DeathManager>("DeathManager")
       .Field("deathEyes", &DeathManager::deathEyes)

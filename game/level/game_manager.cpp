@@ -12,6 +12,7 @@
 #include "engine/ui/image.h"
 #include "game/boss/boss_duck_camera.h"
 #include "game/ducks/distance_duck_generator.h"
+#include "game/level/level_loader.h"
 #include "game/player/camera_shake.h"
 #include "game/player/first_person_controller.h"
 #include "game/player/my_swipe_manager.h"
@@ -47,7 +48,8 @@ void GameManager::OnStart() {
   platformContainer = scene.FindFirst<PlatformContainer>();
   personController = scene.FindFirst<FirstPersonController>();
   if (personController) {
-    if (Transform* pivot = personController->GetTransform().GetChild(2)) {
+    if (Transform* pivot =
+            personController->GetTransform().GetChild(FirstPersonController::kViewPivotChild)) {
       cameraShake = pivot->Owner().GetComponent<CameraShake>();
     }
   }
@@ -65,7 +67,7 @@ void GameManager::OnStart() {
     hunterAnim = personController->hunterAnim;
   }
   IsGameFinished = false;
-  PlayerHealth = 3;
+  PlayerHealth = kHearts;
   SetVCPostLevel();
 }
 
@@ -185,7 +187,7 @@ void GameManager::GoNextLevel() {
   const int level = prefs.GetInt("LEVEL", 0);
   if (OrvantaDataManagement::instance)
     OrvantaDataManagement::instance->ClickEvent("Button", "Next");
-  const int next = level >= 8 ? 1 : level + 1;
+  const int next = level >= LevelLoader::kLevelCount ? 1 : level + 1;
   prefs.SetInt("LEVEL", next);
   Log::Info(std::to_string(next));
   SceneManager::LoadScene(next);
@@ -196,7 +198,7 @@ void GameManager::RestartScene() {
 }
 
 void GameManager::SetPlayerHealth() {
-  PlayerHealth = 3;
+  PlayerHealth = kHearts;
 }
 
 int GameManager::CalculateGem() const {

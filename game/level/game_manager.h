@@ -95,6 +95,8 @@ class GameManager : public Behaviour {
   bool TimerStarted = false;
   /// The boss is in flight.
   bool isThrown = false;
+  /// The hearts a hunter starts a level with.
+  static constexpr int kHearts = 3;
   /// Hearts left.
   int PlayerHealth = 0;
   /// Ducks that escaped on the current platform.
@@ -158,7 +160,7 @@ class GameManager : public Behaviour {
   void GoNextLevel();
   /// Reloads the running scene.
   void RestartScene();
-  /// Sets `PlayerHealth` to 3.
+  /// Sets `PlayerHealth` to `kHearts`.
   void SetPlayerHealth();
   /// Spawn events per shot fired (0 without a shot).
   int CalculateGem() const;

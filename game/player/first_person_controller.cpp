@@ -87,7 +87,7 @@ void FirstPersonController::LookAround() {
   if (hunter && rotator) hunter->Rotate(rotator->Up(), hunterLookInput.x, Space::Self);
   GetTransform().Rotate(GetTransform().Up(), playerLookInput.x, Space::Self);
   if (hunterParent) hunterParent->SetLocalRotation(Euler(hunterPitch, 0.0f, 0.0f));
-  if (Transform* pivot = GetTransform().GetChild(2)) {
+  if (Transform* pivot = GetTransform().GetChild(kViewPivotChild)) {
     pivot->SetLocalRotation(Euler(playerPitch, 0.0f, 0.0f));
   }
 

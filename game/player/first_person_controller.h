@@ -27,6 +27,11 @@ class FirstPersonController : public Behaviour {
   static constexpr float kMaxPitch = 60.0f;
   /// The frame time a drag's turn is measured in, whatever the real frame rate.
   static constexpr float kLookFrameTime = 1.0f / 60.0f;
+  /// The rig's children by number: the gun holder (its first child is the gun's camera), the
+  /// hunter's body, the view pivot with the camera shake.
+  static constexpr int kGunHolderChild = 0;
+  static constexpr int kBodyChild = 1;
+  static constexpr int kViewPivotChild = 2;
 
   /// The gun's camera; only its pitch is set here.
   Ref<Transform> cameraTransform;

@@ -3,8 +3,11 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "engine/content/content.h"
 #include "game/content_json.h"
+#include "game/player/first_person_controller.h"
 
 namespace duckrail {
 
@@ -19,15 +22,21 @@ void CheckRig(const ContentFile& file, std::vector<std::string>& faults) {
   };
   if (!HasComponent(root, "SimpleGun")) fault("/components", "the hunter carries its gun");
   if (!HasComponent(root, "RigidBody")) fault("/components", "the hunter needs a rigid body");
-  const Json* gunHolder = Child(root, 0);
+  using Rig = FirstPersonController;
+  const Json* gunHolder = Child(root, Rig::kGunHolderChild);
   const Json* gunCamera = gunHolder ? Child(*gunHolder, 0) : nullptr;
   if (!gunCamera || !HasComponent(*gunCamera, "Camera") || !Child(*gunCamera, 0)) {
-    fault("/children/0", "child 0 holds the gun's camera, whose first child holds the guns");
+    fault(fmt::format("/children/{}", Rig::kGunHolderChild),
+          fmt::format("child {} holds the gun's camera, whose first child holds the guns",
+                      Rig::kGunHolderChild));
   }
-  if (!Child(root, 1)) fault("/children", "child 1 holds the hunter's body");
-  const Json* pivot = Child(root, 2);
+  if (!Child(root, Rig::kBodyChild)) {
+    fault("/children", fmt::format("child {} holds the hunter's body", Rig::kBodyChild));
+  }
+  const Json* pivot = Child(root, Rig::kViewPivotChild);
   if (!pivot || !HasComponent(*pivot, "CameraShake")) {
-    fault("/children/2", "child 2 is the view pivot with the camera shake");
+    fault(fmt::format("/children/{}", Rig::kViewPivotChild),
+          fmt::format("child {} is the view pivot with the camera shake", Rig::kViewPivotChild));
   }
 }
 

@@ -83,7 +83,7 @@ void GameManager::StartPostLevel() {
   Transform& hunter = personController->GetTransform();
   if (auto* collider = hunter.Owner().GetComponent<Collider>()) collider->SetEnabled(false);
   if (Transform* gunPivot = ChildPath000(hunter)) Destroy(gunPivot->Owner());
-  if (Transform* body = hunter.GetChild(1)) Destroy(body->Owner());
+  if (Transform* body = hunter.GetChild(FirstPersonController::kBodyChild)) Destroy(body->Owner());
   if (auto* controller = boss.GetComponent<BossController>()) Destroy(*controller);
   if (auto* body = boss.GetComponent<RigidBody>()) Destroy(*body);
   Log::Info("Here");

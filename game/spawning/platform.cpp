@@ -26,8 +26,8 @@ void Platform::OnCreate() {
     bossPath = bossPathObject->GetComponent<PathHolder>();
   }
   Transform& self = GetTransform();
-  startPoint = ChildAt(self, 4);
-  endPoint = ChildAt(self, 5);
+  startPoint = ChildAt(self, kStartPointChild);
+  endPoint = ChildAt(self, kEndPointChild);
   overallDucksNumber = duckNumbers + static_cast<int>(distanceDuckIntervals.size());
   const int count = self.ChildCount();
   patternPointsParent = ChildAt(self, count - 1);
@@ -40,7 +40,7 @@ void Platform::OnCreate() {
   if (barricadePointsParent) {
     for (Transform* child : barricadePointsParent->Children()) barricadePoints.push_back(child);
   }
-  bossPoint = ChildAt(self, 1);
+  bossPoint = ChildAt(self, kBossPointChild);
   duckTemplate = Templates::Load("Duck");
   bossDuckTemplate = Templates::Exists("Boss Duck") ? Templates::Load("Boss Duck") : nullptr;
   waterDuckTemplate = Templates::Exists("Water Duck") ? Templates::Load("Water Duck") : nullptr;

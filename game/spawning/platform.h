@@ -19,7 +19,8 @@ namespace duckrail {
 class PathHolder;
 class Transform;
 
-/// A platform of the level's row; its children 1, 4, 5 and its last two are its points.
+/// A platform of the level's row; its children 1, 4, 5 and its last two are its points (the
+/// k...Child constants below).
 class Platform : public Behaviour {
  public:
   /// The kind of a duck entry.
@@ -28,6 +29,11 @@ class Platform : public Behaviour {
   enum class Pattern { Pattern1 = 0, Pattern2, Pattern3, Pattern4, Pattern5, Pattern6 };
   /// Water ducks start and end their swim this far above their water points.
   static constexpr float kWaterRaise = 1.3f;
+  /// The children a platform reads by number; the last two are counted from the end.
+  static constexpr int kBossPointChild = 1;
+  static constexpr int kStartPointChild = 4;
+  static constexpr int kEndPointChild = 5;
+  static constexpr int kMinChildren = 8;
 
   /// Where the hunter arrives (child 4).
   Ref<Transform> startPoint;

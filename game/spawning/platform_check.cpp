@@ -3,9 +3,12 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "engine/content/content.h"
 #include "game/content_json.h"
 #include "game/level/level_loader.h"
+#include "game/spawning/platform.h"
 
 namespace duckrail {
 
@@ -156,11 +159,12 @@ class PlatformCheck {
     }
     // The children the platform reads by number: 1, 4, 5 and its last two.
     const int childCount = static_cast<int>(e.children.size());
-    if (childCount < 8) {
-      Fault(path,
-            "a platform needs at least 8 children (boss point 1, start 4, end 5, then the "
-            "barricade points and the pattern anchors last); it has " +
-                std::to_string(childCount));
+    if (childCount < Platform::kMinChildren) {
+      Fault(path, fmt::format("a platform needs at least {} children (boss point {}, start {}, end "
+                              "{}, then the barricade points and the pattern anchors last); it "
+                              "has {}",
+                              Platform::kMinChildren, Platform::kBossPointChild,
+                              Platform::kStartPointChild, Platform::kEndPointChild, childCount));
       return;
     }
     const Effective anchors = Resolve(tree_, *e.children.back());

@@ -17,6 +17,7 @@
 #include "game/boss/boss_controller.h"
 #include "game/ducks/duck_controller.h"
 #include "game/level/game_manager.h"
+#include "game/ui/ui_manager.h"
 #include "tests/e2e/boss_run.h"
 #include "tests/e2e/e2e_fixture.h"
 
@@ -53,6 +54,14 @@ TEST_F(LevelOneScreenshots, TutorialDucksInFlightAndARagdollFalling) {
   for (int frame = 0; frame < 900 && onScreen() < 2; ++frame) Step(kFrame);
   EXPECT_GE(onScreen(), 2);
   Shot("2-ducks-in-flight.png");
+  // The HUD over the flight: the duck counter and the level number in their corners, the
+  // crosshair in the middle, each drawn where its rect lies.
+  UIManager& ui = *UIManager::instance;
+  ExpectTextShown(*ui.duckCountsText, 40, "the duck counter");
+  ExpectTextShown(*ui.levelText, 40, "the level number");
+  const UiRect* crosshair = ui.crossHair->GetComponent<UiRect>();
+  ASSERT_NE(crosshair, nullptr);
+  EXPECT_GE(PixelsLike(*crosshair, glm::vec3(1.0f), 20), 100) << "the crosshair";
 
   HunterBot bot(Script(), BotKind::Perfect, kFrame);
   const int hunted = GameManager::instance->HuntedDuckAmount;

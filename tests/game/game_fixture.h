@@ -1,7 +1,9 @@
-// Helpers of the game's behaviour tests: level 1 loaded headless, the game unfrozen by a press
-// on an empty spot, and the level's main behaviours at hand.
+// Helpers of the game's behaviour tests: level 1 or the small test row of tests/game/data loaded
+// headless, the game unfrozen by a press on an empty spot, and the level's main behaviours at
+// hand.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 #include "engine/core/engine.h"
@@ -24,7 +26,7 @@ class LevelFixture : public SceneFixture {
   /// A screen point over no widget.
   static constexpr glm::vec2 kEmpty{270.0f, 700.0f};
 
-  /// Loads level 1 and runs its first frame (the game is then frozen behind the tutorial).
+  /// Loads scene 1 and runs its first frame (the game is then frozen behind the tutorial).
   void LoadLevel() {
     ASSERT_TRUE(LoadScene(1));
     Step(kFrame);
@@ -37,7 +39,7 @@ class LevelFixture : public SceneFixture {
     Script().MouseUp(where);
     Step(kFrame);
   }
-  /// Loads level 1, unfreezes it and waits for the first rail segment (platform 1 ahead).
+  /// Loads scene 1, unfreezes it and waits for the first rail segment (platform 1 ahead).
   void StartPlaying() {
     LoadLevel();
     Tap();
@@ -54,6 +56,31 @@ class LevelFixture : public SceneFixture {
     EXPECT_NE(o, nullptr) << path;
     return *o;
   }
+};
+
+/// A LevelFixture whose scene 1 is the small test row of tests/game/data, on the shipped
+/// templates: platform 1 with two ducks, platform 2 with one duck and one distance duck,
+/// platform 3 with the boss. Tests of single behaviours play it, so that they know its numbers
+/// whatever becomes of the shipped levels.
+class TestRowFixture : public LevelFixture {
+ protected:
+  static constexpr int kFirstPlatformDucks = 2;
+  /// Hunt events of the whole row: 2 + 1 + 1, and three for the boss group.
+  static constexpr int kRowDucks = 7;
+
+  TestRowFixture() {
+    namespace fs = std::filesystem;
+    const fs::path shipped = "content";
+    content_.Write("scenes/build.json", R"({"scenes": ["Startup", "Test Row"]})");
+    fs::copy(shipped / "scenes" / "Startup.json", content_.Path() / "scenes");
+    fs::copy("tests/game/data/Test Row.json", content_.Path() / "scenes");
+    fs::copy(shipped / "templates", content_.Path() / "templates", fs::copy_options::recursive);
+    fs::copy(shipped / "settings", content_.Path() / "settings", fs::copy_options::recursive);
+    Options().contentDir = content_.Path();
+  }
+
+ private:
+  testing::TempDir content_;
 };
 
 }  // namespace duckrail

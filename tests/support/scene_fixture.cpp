@@ -1,29 +1,8 @@
 #include "tests/support/scene_fixture.h"
 
-#include <random>
-
 #include "engine/content/templates.h"
 
 namespace duckrail {
-
-TempDir::TempDir() {
-  std::random_device rd;
-  const auto base = std::filesystem::temp_directory_path();
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    auto candidate = base / ("duckrail-test-" + std::to_string(rd()));
-    std::error_code ec;
-    if (std::filesystem::create_directory(candidate, ec)) {
-      path_ = candidate;
-      return;
-    }
-  }
-  throw std::runtime_error("cannot make a temporary directory");
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
 
 SceneFixture::SceneFixture() {
   options_.dataDir = dataDir.Path().string();

@@ -10,21 +10,11 @@
 #include "app/runner.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
+#include "tests/support/temp_dir.h"
 
 namespace duckrail {
 
-/// A fresh temporary directory, removed with the object.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& Path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using testing::TempDir;
 
 /// Base of tests that run the game headless.
 class SceneFixture : public ::testing::Test {

@@ -1,16 +1,16 @@
-// Small helpers shared by the test programs: vector comparisons and a throwaway template folder.
+// Small helpers shared by the test programs: vector comparisons and a throwaway content folder.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
+#include <string_view>
 
 #include <glm/glm.hpp>
 
 #include "engine/content/templates.h"
+#include "tests/support/temp_dir.h"
 
 namespace duckrail::testing {
 
@@ -20,31 +20,17 @@ void ExpectNear(const glm::vec<N, float>& a, const glm::vec<N, float>& b, float 
   for (int i = 0; i < N; ++i) EXPECT_NEAR(a[i], b[i], tolerance) << "component " << i;
 }
 
-/// A template folder of its own for one test, removed afterwards; templates load from it
-/// while it lives.
-class TempContent {
+/// A content folder of its own for one test, removed afterwards; templates load from it while
+/// it lives, and from the shipped folder again after.
+class TempContent : public TempDir {
  public:
-  TempContent() {
-    char pattern[] = "/tmp/duckrail-content-XXXXXX";
-    dir_ = mkdtemp(pattern);
-    Templates::SetContentDirectory(dir_);
-  }
-  ~TempContent() {
-    Templates::SetContentDirectory("content");
-    std::filesystem::remove_all(dir_);
-  }
-  TempContent(const TempContent&) = delete;
-  TempContent& operator=(const TempContent&) = delete;
+  TempContent() { Templates::SetContentDirectory(Path().string()); }
+  ~TempContent() { Templates::SetContentDirectory("content"); }
 
   /// Writes the template `name` with the JSON `text`.
-  void Write(const std::string& name, const std::string& text) const {
-    const auto file = std::filesystem::path(dir_) / "templates" / (name + ".json");
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file) << text;
+  void WriteTemplate(const std::string& name, std::string_view text) const {
+    Write(std::filesystem::path("templates") / (name + ".json"), text);
   }
-
- private:
-  std::string dir_;
 };
 
 }  // namespace duckrail::testing

@@ -209,7 +209,7 @@ TEST(AnimatorContent, StatesTracksAndKeysLoadFromTemplates) {
   Engine engine;
   InstallAnimators(engine);
   TempContent content;
-  content.Write("Duck", R"({"components": {"Animator": {"defaultState": "Swim", "states": [
+  content.WriteTemplate("Duck", R"({"components": {"Animator": {"defaultState": "Swim", "states": [
       {"name": "Fly", "loop": true, "tracks": [
         {"path": "Wing", "property": "LocalRotation", "keys": [[0, [0, 0, -30]], [0.5, [0, 0, 30]]]}]},
       {"name": "Swim", "length": 2, "tracks": [
@@ -266,8 +266,8 @@ TEST(AnimatorContent, CurvesAndGradientsLoadInEachForm) {
        {0, 0, 0, 1}},
   };
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    content.Write("Styled " + std::to_string(i),
-                  R"({"components": {"Styled": {)" + rows[i].fields + "}}}");
+    content.WriteTemplate("Styled " + std::to_string(i),
+                          R"({"components": {"Styled": {)" + rows[i].fields + "}}}");
   }
   for (std::size_t i = 0; i < rows.size(); ++i) {
     SCOPED_TRACE(rows[i].fields);
@@ -321,7 +321,8 @@ TEST(AnimatorContent, FaultsNameTheirPlace) {
        "/components/Styled/gradient/alphaKeys/0: missing \"alpha\""},
   };
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    content.Write("Bad " + std::to_string(i), R"({"components": {)" + rows[i].components + "}}");
+    content.WriteTemplate("Bad " + std::to_string(i),
+                          R"({"components": {)" + rows[i].components + "}}");
   }
   for (std::size_t i = 0; i < rows.size(); ++i) {
     SCOPED_TRACE(rows[i].components);

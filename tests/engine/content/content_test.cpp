@@ -1,9 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 
 #include "engine/content/content.h"
@@ -13,6 +11,7 @@
 #include "engine/core/log.h"
 #include "engine/core/math.h"
 #include "tests/engine/content/content_test_types.h"
+#include "tests/support/temp_dir.h"
 
 namespace duckrail::test {
 namespace {
@@ -23,24 +22,7 @@ using ::testing::HasSubstr;
 const std::string kGood = "tests/engine/content/data/good";
 const std::string kBroken = "tests/engine/content/data/broken";
 
-/// A content folder of its own for one test, removed afterwards.
-class TempContent {
- public:
-  TempContent() {
-    char pattern[] = "/tmp/duckrail-content-XXXXXX";
-    dir_ = mkdtemp(pattern);
-  }
-  ~TempContent() { fs::remove_all(dir_); }
-  void Write(const std::string& relative, const std::string& text) const {
-    const fs::path file = fs::path(dir_) / relative;
-    fs::create_directories(file.parent_path());
-    std::ofstream(file) << text;
-  }
-  const std::string& Dir() const { return dir_; }
-
- private:
-  std::string dir_;
-};
+using duckrail::testing::TempDir;
 
 class ContentTest : public ::testing::Test {
  protected:
@@ -146,7 +128,7 @@ TEST_F(ContentTest, EachFieldKindIsReadIntoTheComponent) {
        }},
       {R"({"enabled": false})", [](const Probe& p, SceneObject&) { EXPECT_FALSE(p.Enabled()); }},
   };
-  TempContent content;
+  TempDir content;
   content.Write("templates/Target.json", "{}");
   for (std::size_t i = 0; i < rows.size(); ++i) {
     content.Write("templates/Row " + std::to_string(i) + ".json",
@@ -154,7 +136,7 @@ TEST_F(ContentTest, EachFieldKindIsReadIntoTheComponent) {
                     {"name": "Child", "components": {"Marker": {"id": 4}, "SubMarker": {"id": 5}},
                      "children": [{"name": "Grandchild"}]}]})");
   }
-  Templates::SetContentDirectory(content.Dir());
+  Templates::SetContentDirectory(content.Path().string());
   for (std::size_t i = 0; i < rows.size(); ++i) {
     SCOPED_TRACE(rows[i].fields);
     const Template* tpl = Templates::Load("Row " + std::to_string(i));
@@ -226,15 +208,15 @@ TEST_F(ContentTest, AFaultyFileIsRefusedWithOneLineNamingFileAndPath) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.file);
-    TempContent content;
+    TempDir content;
     content.Write("templates/Bad.json", row.file);
     content.Write("templates/Good.json", R"({"children": [{"name": "Inner"}]})");
-    Templates::SetContentDirectory(content.Dir());
+    Templates::SetContentDirectory(content.Path().string());
     const std::size_t objectsBefore = engine.ActiveScene().ObjectCount();
     LogCapture log;
     EXPECT_EQ(Templates::Load("Bad"), nullptr);
     ASSERT_EQ(log.Lines().size(), 1u);
-    EXPECT_THAT(log.Lines()[0], HasSubstr(content.Dir() + "/templates/" + row.fragment));
+    EXPECT_THAT(log.Lines()[0], HasSubstr(content.Path().string() + "/templates/" + row.fragment));
     EXPECT_EQ(engine.ActiveScene().ObjectCount(), objectsBefore);
     // Refused once, quietly afterwards.
     EXPECT_EQ(Templates::Load("Bad"), nullptr);
@@ -312,9 +294,9 @@ TEST_F(ContentTest, HostileFilesAreRefusedWithOneShortLine) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    TempContent content;
+    TempDir content;
     for (const auto& [file, text] : row.files) content.Write(file, text);
-    Templates::SetContentDirectory(content.Dir());
+    Templates::SetContentDirectory(content.Path().string());
     LogCapture log;
     EXPECT_EQ(Templates::Load(row.load), nullptr);
     ASSERT_EQ(log.Lines().size(), 1u);
@@ -326,14 +308,14 @@ TEST_F(ContentTest, HostileFilesAreRefusedWithOneShortLine) {
 // A template folder with a link that loops, or a folder link back up, is walked without a
 // throw: the unreadable entry is a fault, the rest is read.
 TEST_F(ContentTest, LinksThatLoopInTheTemplateFolderAreFaults) {
-  TempContent content;
+  TempDir content;
   content.Write("scenes/build.json", R"({"scenes": ["Start", "Level"]})");
   content.Write("scenes/Start.json", R"({"objects": []})");
   content.Write("scenes/Level.json", R"({"objects": [{"template": "Good"}]})");
   content.Write("templates/Good.json", R"({"name": "Good"})");
-  fs::create_symlink("Loop.json", fs::path(content.Dir()) / "templates" / "Loop.json");
-  fs::create_directory_symlink("..", fs::path(content.Dir()) / "templates" / "up");
-  const std::vector<std::string> faults = ValidateContent(content.Dir());
+  fs::create_symlink("Loop.json", content.Path() / "templates" / "Loop.json");
+  fs::create_directory_symlink("..", content.Path() / "templates" / "up");
+  const std::vector<std::string> faults = ValidateContent(content.Path().string());
   ASSERT_EQ(faults.size(), 1u) << ::testing::PrintToString(faults);
   EXPECT_THAT(faults[0], HasSubstr("templates/Loop.json: cannot be read"));
 }
@@ -496,11 +478,11 @@ TEST_F(ContentTest, InstallRefusesAFaultyBuildListOrLayerSettings) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.fragment);
-    TempContent content;
+    TempDir content;
     for (const auto& [file, text] : row.files) content.Write(file, text);
     std::string error;
-    EXPECT_FALSE(InstallContent(engine, content.Dir(), error));
-    EXPECT_THAT(error, HasSubstr(content.Dir() + "/" + row.fragment));
+    EXPECT_FALSE(InstallContent(engine, content.Path().string(), error));
+    EXPECT_THAT(error, HasSubstr(content.Path().string() + "/" + row.fragment));
   }
 }
 

@@ -29,8 +29,12 @@ class Recorder : public Behaviour {
     Note(label_ + ".update@" + std::to_string(Time::FrameCount()));
     if (onUpdate) onUpdate(*this);
   }
-  void OnFixedStep() override { ++fixedSteps; }
+  void OnFixedStep() override {
+    ++fixedSteps;
+    if (onFixedStep) onFixedStep(*this);
+  }
   std::function<void(Recorder&)> onUpdate;
+  std::function<void(Recorder&)> onFixedStep;
   int fixedSteps = 0;
 
  private:
@@ -96,6 +100,22 @@ TEST_F(LifecycleTest, StartRunsBeforeFirstUpdateAndNextFrameForObjectsMadeDuring
   EXPECT_FALSE(Has("late.update@2"));
   EXPECT_FALSE(Has("late.start@2"));
   EXPECT_LT(IndexOf("late.start@3"), IndexOf("late.update@3"));
+}
+
+// The fixed steps run before the frame's starts: what they make still waits for the next frame.
+TEST_F(LifecycleTest, ObjectsMadeInAFixedStepStartNextFrame) {
+  auto& a = CreateObject("a").AddComponent<Recorder>("a");
+  engine.Step(0.0f);  // frame 1: a starts, no fixed step yet
+  a.onFixedStep = [&](Recorder& self) {
+    self.onFixedStep = nullptr;
+    CreateObject("made").AddComponent<Recorder>("made");
+  };
+  engine.Step(0.02f);  // frame 2: one fixed step makes "made"
+  engine.Step(0.02f);  // frame 3
+  EXPECT_TRUE(Has("made.create"));
+  EXPECT_FALSE(Has("made.start@2"));
+  EXPECT_FALSE(Has("made.update@2"));
+  EXPECT_LT(IndexOf("made.start@3"), IndexOf("made.update@3"));
 }
 
 TEST_F(LifecycleTest, ExecutionOrderByTypeThenHierarchy) {

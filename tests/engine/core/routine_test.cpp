@@ -30,6 +30,7 @@ class Walker : public Behaviour {
   Routine Ticker() {
     while (true) {
       ++ticks;
+      ++ticksEver;
       co_await NextFrame();
     }
   }
@@ -43,7 +44,13 @@ class Walker : public Behaviour {
     co_await Until([this] { return flag; });
     log.push_back("flag@" + std::to_string(Time::FrameCount()));
   }
-  void Ping() { log.push_back("ping@" + std::to_string(Time::Now())); }
+  void Ping() {
+    ++pingsEver;
+    log.push_back("ping@" + std::to_string(Time::Now()));
+  }
+  // Counted outside the walker, so that a call reaching a removed walker still shows.
+  static inline int ticksEver = 0;
+  static inline int pingsEver = 0;
   void OnUpdate() override {
     if (startInUpdate) {
       startInUpdate = false;
@@ -61,6 +68,8 @@ class RoutineTest : public ::testing::Test {
         .RoutineMethod("Ticker", &Walker::Ticker)
         .RoutineMethod("StopsItself", &Walker::StopsItself)
         .Method("Ping", &Walker::Ping);
+    Walker::ticksEver = 0;
+    Walker::pingsEver = 0;
     walker = &CreateObject("w").AddComponent<Walker>();
     engine.Step(0.0f);  // frame 1: start
   }
@@ -131,14 +140,31 @@ TEST_F(RoutineTest, UntilIsTestedOncePerFrame) {
   EXPECT_EQ(walker->log, (std::vector<std::string>{"flag@3"}));
 }
 
+// Removed at once, or at the end of a frame before its calls fall due: after that, none of its
+// routines resumes and none of its calls runs.
 TEST_F(RoutineTest, RemovedBehaviourNeverResumesAndItsCallsNeverRun) {
-  walker->StartRoutine("Ticker");
-  walker->CallLater("Ping", 0.05f);
-  Destroy(*walker);
-  engine.Step(0.1f);
-  engine.Step(0.1f);
-  EXPECT_EQ(engine.Routines().Count(), 0u);
-  EXPECT_EQ(engine.ActiveScene().FindFirst<Walker>(), nullptr);
+  for (const bool immediate : {true, false}) {
+    SCOPED_TRACE(immediate ? "DestroyImmediate" : "Destroy");
+    Walker& removed = CreateObject("removed").AddComponent<Walker>();
+    engine.Step(0.0f);
+    Walker::ticksEver = 0;
+    removed.StartRoutine("Ticker");  // its first step runs at once
+    removed.CallLater("Ping", 0.15f);
+    removed.CallRepeating("Ping", 0.15f, 0.05f);
+    if (immediate) {
+      DestroyImmediate(removed);
+    } else {
+      Destroy(removed);
+    }
+    engine.Step(0.1f);
+    const int ticksAtRemoval = Walker::ticksEver;
+    if (immediate) EXPECT_EQ(ticksAtRemoval, 1);
+    for (int i = 0; i < 5; ++i) engine.Step(0.1f);
+    EXPECT_EQ(Walker::ticksEver, ticksAtRemoval);
+    EXPECT_EQ(Walker::pingsEver, 0);
+    EXPECT_EQ(engine.Routines().Count(), 0u);
+    EXPECT_EQ(engine.ActiveScene().FindAll<Walker>(), std::vector<Walker*>{walker});
+  }
 }
 
 TEST_F(RoutineTest, DeactivatingTheObjectStopsItsRoutines) {
@@ -146,6 +172,16 @@ TEST_F(RoutineTest, DeactivatingTheObjectStopsItsRoutines) {
   walker->Owner().SetActive(false);
   engine.Step(0.016f);
   EXPECT_EQ(walker->ticks, 1);
+}
+
+// In one frame the delayed calls come before the routines, whichever was asked for first.
+TEST_F(RoutineTest, DelayedCallsRunBeforeRoutinesDueInTheSameFrame) {
+  walker->StartRoutine(walker->Wait(0.1f));
+  walker->CallLater("Ping", 0.1f);
+  engine.Step(0.2f);
+  ASSERT_EQ(walker->log.size(), 2u);
+  EXPECT_EQ(walker->log[0].substr(0, 5), "ping@");
+  EXPECT_EQ(walker->log[1].substr(0, 7), "waited@");
 }
 
 TEST_F(RoutineTest, DelayedAndRepeatedCallsByName) {

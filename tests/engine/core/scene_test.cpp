@@ -65,6 +65,9 @@ TEST(SceneQueries, FindFirstAndFindByNameSkipInactive) {
   SceneObject& hidden = CreateObject("x");
   hidden.AddComponent<Marker>();
   hidden.SetActive(false);
+  // Ahead of the one to find in hierarchy order: switched off, and on its way out.
+  CreateObject("off").AddComponent<Marker>().SetEnabled(false);
+  Destroy(CreateObject("leaving").AddComponent<Marker>());
   SceneObject& shown = CreateObject("x");
   auto& marker = shown.AddComponent<Marker>();
   EXPECT_EQ(FindFirst<Marker>(), &marker);

@@ -68,12 +68,12 @@ TEST(PathHolder, PatternTemplatesCarryTheirPathAndRefuseTypos) {
   RegisterPathTypes();
   Engine engine;
   TempContent content;
-  content.Write("Pattern", R"({"components": {"PathHolder": {
+  content.WriteTemplate("Pattern", R"({"components": {"PathHolder": {
       "anchors": [[0, 0, 0], [0, 0, 6], [0, 0, 12]], "closed": false, "spacing": 0.5}}})");
-  content.Write("Loop", R"({"components": {"PathHolder": {
+  content.WriteTemplate("Loop", R"({"components": {"PathHolder": {
       "anchors": [[0, 0, 3], [3, 0, 0], [0, 0, -3], [-3, 0, 0]], "closed": true,
       "space": "World"}}})");
-  content.Write("Typo", R"({"components": {"PathHolder": {"anchor": [[0, 0, 0]]}}})");
+  content.WriteTemplate("Typo", R"({"components": {"PathHolder": {"anchor": [[0, 0, 0]]}}})");
 
   const Template* pattern = Templates::Load("Pattern");
   ASSERT_NE(pattern, nullptr);

@@ -1,5 +1,6 @@
 // Contact callbacks: OnCollisionEnter and OnTriggerEnter once per new pair, after the step, to
 // the collider's object and its body's object; callbacks that destroy things.
+#include "engine/core/time.h"
 #include "tests/engine/physics/physics_fixture.h"
 
 namespace duckrail {
@@ -163,6 +164,43 @@ TEST_F(ContactsTest, ACallbackMayDestroyWhatItTouches) {
   EXPECT_EQ(World().GetStats().bodies, 0);
   Seconds(1.0f);  // the world carries on without them
   EXPECT_EQ(World().GetStats().collisionObjects, 3);
+}
+
+/// Notes the frame of its OnStart and of its first OnUpdate.
+class Newcomer : public Behaviour {
+ public:
+  void OnStart() override { startFrame = Time::FrameCount(); }
+  void OnUpdate() override {
+    if (updateFrame < 0) updateFrame = Time::FrameCount();
+  }
+  std::int64_t startFrame = -1;
+  std::int64_t updateFrame = -1;
+};
+
+/// Makes a Newcomer on its first touch and remembers the frame.
+class Greeter : public Behaviour {
+ public:
+  void OnCollisionEnter(const Collision&) override {
+    if (made) return;
+    made = &CreateObject("Newcomer").AddComponent<Newcomer>();
+    madeFrame = Time::FrameCount();
+  }
+  Newcomer* made = nullptr;
+  std::int64_t madeFrame = -1;
+};
+
+// Contacts are delivered inside the fixed step, before the frame's starts: a behaviour made in a
+// callback starts with the next frame, like one made in OnUpdate.
+TEST_F(ContactsTest, ABehaviourMadeInACallbackStartsNextFrame) {
+  Ground();
+  SceneObject& ball = Ball("Ball", glm::vec3(0, 1, 0));
+  auto& greeter = ball.AddComponent<Greeter>();
+  for (int i = 0; i < 100 && !greeter.made; ++i) Steps(1);
+  ASSERT_NE(greeter.made, nullptr);
+  EXPECT_EQ(greeter.made->startFrame, -1);
+  Steps(1);
+  EXPECT_EQ(greeter.made->startFrame, greeter.madeFrame + 1);
+  EXPECT_EQ(greeter.made->updateFrame, greeter.madeFrame + 1);
 }
 
 }  // namespace

@@ -1,9 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "engine/content/templates.h"
 #include "engine/core/engine.h"
@@ -15,31 +13,24 @@
 #include "engine/render/particles.h"
 #include "engine/render/register.h"
 #include "engine/render/virtual_camera.h"
+#include "tests/support/temp_dir.h"
 
 namespace duckrail::test {
 namespace {
 
-namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 
 class RegisterTest : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterRenderTypes();
-    char pattern[] = "/tmp/duckrail-render-XXXXXX";
-    dir_ = mkdtemp(pattern);
     Log::SetEcho(false);
   }
   void TearDown() override {
     Templates::SetContentDirectory("content");
     Materials::Clear();
-    fs::remove_all(dir_);
   }
-  void Write(const std::string& relative, const std::string& text) {
-    const fs::path file = fs::path(dir_) / relative;
-    fs::create_directories(file.parent_path());
-    std::ofstream(file) << text;
-  }
+  void Write(const std::string& relative, const std::string& text) { dir.Write(relative, text); }
   SceneObject* SpawnTemplate(const std::string& name) {
     Templates::SetContentDirectory(dir_);
     const Template* tpl = Templates::Load(name);
@@ -48,7 +39,8 @@ class RegisterTest : public ::testing::Test {
 
   Engine engine;
   LogCapture log;
-  std::string dir_;
+  testing::TempDir dir;
+  const std::string dir_ = dir.Path().string();
 };
 
 TEST_F(RegisterTest, RenderComponentsReadTheirFieldsFromTemplates) {

@@ -25,6 +25,7 @@
 #include "engine/render/particles.h"
 #include "engine/render/render_module.h"
 #include "engine/render/screen.h"
+#include "tests/support/temp_dir.h"
 
 namespace duckrail::test {
 namespace {
@@ -360,8 +361,8 @@ TEST_F(RenderGlTest, FramesWithoutShadowsKeepMemoryFlat) {
 TEST_F(RenderGlTest, ScreenshotWritesThePngOfTheFrame) {
   Camera& camera = MakeWorld();
   MakeMesh("Box", PrimitiveShape::Box, {0.0f, 0.0f, 5.0f}, kRed).sharedMaterial->unlit = true;
-  const std::filesystem::path file =
-      std::filesystem::temp_directory_path() / "duckrail-render-test-shot.png";
+  const testing::TempDir dir;
+  const std::filesystem::path file = dir.Path() / "shot.png";
   ASSERT_TRUE(renderer_->CaptureScreenshot(file.string()));
   int w = 0;
   int h = 0;
@@ -372,7 +373,6 @@ TEST_F(RenderGlTest, ScreenshotWritesThePngOfTheFrame) {
   EXPECT_EQ(h, 960);
   Image decoded{w, h, std::vector<std::uint8_t>(data, data + w * h * 4)};
   stbi_image_free(data);
-  std::filesystem::remove(file);
   EXPECT_LE(Diff(PixelAt(decoded, camera.WorldToScreen({0.0f, 0.0f, 5.0f})), kRed), 2);
   EXPECT_LE(Diff(decoded.At(5, 950), kSky), 2);
 }

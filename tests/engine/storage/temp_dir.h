@@ -1,4 +1,5 @@
-// A fresh directory under /tmp for one test, removed with everything in it afterwards.
+// Helpers of the storage and platform tests: whole-file reads and writes, the damaged copies
+// a store leaves, a scoped environment variable, and the shared temporary directory.
 #pragma once
 
 #include <cstdlib>
@@ -10,29 +11,9 @@
 #include <system_error>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
+
 namespace duckrail::testing {
-
-/// Owns a temporary directory for the length of a test.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "duckrail-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  /// The directory (empty if it could not be made).
-  const std::filesystem::path& Path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 /// Writes `bytes` to `file`, replacing it.
 inline void WriteFile(const std::filesystem::path& file, std::string_view bytes) {

@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
 
 #include "engine/content/templates.h"
 #include "engine/core/engine.h"
@@ -15,6 +12,7 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_module.h"
+#include "tests/support/test_helpers.h"
 
 namespace duckrail {
 namespace {
@@ -60,11 +58,8 @@ TEST(UiContent, WidgetsAndBindingsLoadFromTemplateFiles) {
   TypeRegistry::Instance()
       .Register<Panel>("UiContentTestPanel")
       .Method("GoNextLevel", &Panel::GoNextLevel);
-  char pattern[] = "/tmp/duckrail-ui-XXXXXX";
-  const std::filesystem::path dir = mkdtemp(pattern);
-  std::filesystem::create_directories(dir / "templates");
-  std::ofstream(dir / "templates" / "Win Panel.json") << kWinPanel;
-  Templates::SetContentDirectory(dir.string());
+  testing::TempContent content;
+  content.WriteTemplate("Win Panel", kWinPanel);
 
   Screen::SetSize(540, 960);
   Engine engine;
@@ -97,9 +92,6 @@ TEST(UiContent, WidgetsAndBindingsLoadFromTemplateFiles) {
   ui.PointerUp(3, {270, 480});
   EXPECT_FALSE(toggle->isOn);
   EXPECT_EQ(panel->nextClicks, 2);
-
-  Templates::SetContentDirectory("content");
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

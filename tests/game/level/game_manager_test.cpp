@@ -3,28 +3,30 @@
 #include "engine/physics/rigid_body.h"
 #include "engine/storage/prefs.h"
 #include "engine/ui/image.h"
+#include "game/level/level_loader.h"
 #include "tests/game/game_fixture.h"
 
 namespace duckrail {
 namespace {
 
-class GameManagerTest : public LevelFixture {};
+class GameManagerTest : public TestRowFixture {};
+using GameManagerLevelsTest = LevelFixture;
 
 TEST_F(GameManagerTest, MovesOnOnlyWhenKillsPlusEscapesEqualThePlatformAhead) {
   struct Case {
     int kills, escapes;
     bool moves;
   };
-  // Platform 1 of level 1 has three ducks.
-  for (const Case c : {Case{2, 1, true}, Case{3, 0, true}, Case{2, 0, false}, Case{3, 1, false},
+  // Platform 1 of the row has two ducks.
+  for (const Case c : {Case{1, 1, true}, Case{2, 0, true}, Case{1, 0, false}, Case{2, 1, false},
                        Case{0, 0, false}}) {
     log.Clear();
     StartPlaying();
-    ASSERT_EQ(Hunter().currentPlatform->overallDucksNumber, 3);
+    ASSERT_EQ(Hunter().currentPlatform->overallDucksNumber, kFirstPlatformDucks);
     Gun().huntCounter = c.kills;
     Gm().MissedDucks = c.escapes;
     Gm().CheckPermissionToGoToTheNextPlatform();
-    const std::string line = std::to_string(c.kills + c.escapes) + " | 3";
+    const std::string line = std::to_string(c.kills + c.escapes) + " | 2";
     EXPECT_TRUE(log.Contains(line)) << line;
     EXPECT_EQ(Hunter().IsRoutineRunning("MoveToTheStartOfTheTheNextPlatform"), c.moves) << line;
     EXPECT_EQ(Gm().MissedDucks, c.moves ? 0 : c.escapes) << line;
@@ -36,7 +38,8 @@ TEST_F(GameManagerTest, ThreeHitsHideTheHeartsInTurnAndTheLastOneKillsTheHunterO
   StartPlaying();
   SceneObject& hunter = Hunter().Owner();
   UIManager& ui = Ui();
-  ASSERT_EQ(Gm().PlayerHealth, 3);
+  ASSERT_EQ(Gm().PlayerHealth, GameManager::kHearts);
+  ASSERT_EQ(ui.hearts.size(), static_cast<std::size_t>(GameManager::kHearts));
   for (int hit = 0; hit < 2; ++hit) {
     Gm().PlayerGotDamaged();
     for (int h = 0; h < 3; ++h) EXPECT_EQ(ui.hearts[h]->ActiveSelf(), h < 2 - hit) << hit;
@@ -69,18 +72,19 @@ TEST_F(GameManagerTest, ThreeHitsHideTheHeartsInTurnAndTheLastOneKillsTheHunterO
 
 TEST_F(GameManagerTest, DuckTotalCountsEntriesDistanceDucksAndTheBossGroupsExtraHunts) {
   LoadLevel();
-  // 3 + 4 + 4 path ducks and the boss entry, whose group gives three hunt events.
-  EXPECT_EQ(Gm().GetDucksCounts(), 14);
-  Platform& last = PlatformAt(4);
+  // 2 + 1 path ducks, one distance duck and the boss entry, whose group gives three hunt events.
+  EXPECT_EQ(Gm().GetDucksCounts(), kRowDucks);
+  Platform& last = PlatformAt(3);
   last.distanceDuckIntervals = {1.0f, 2.0f};
-  EXPECT_EQ(Gm().GetDucksCounts(), 16);
-  PlatformAt(3).duckType[3] = Platform::DuckType::Boss;  // a second boss entry
-  EXPECT_EQ(Gm().GetDucksCounts(), 18);
+  EXPECT_EQ(Gm().GetDucksCounts(), kRowDucks + 2);
+  PlatformAt(1).duckType[1] = Platform::DuckType::Boss;  // a second boss entry
+  EXPECT_EQ(Gm().GetDucksCounts(), kRowDucks + 4);
   Gm().platforms->clear();
   EXPECT_EQ(Gm().GetDucksCounts(), 0);
 }
 
-TEST_F(GameManagerTest, ScoreGemsAndNextLevel) {
+// Next runs through the shipped levels and back to the first.
+TEST_F(GameManagerLevelsTest, ScoreGemsAndNextLevel) {
   LoadLevel();
   Gm().Score = 20;
   Gm().UpdateScore(10);
@@ -95,7 +99,8 @@ TEST_F(GameManagerTest, ScoreGemsAndNextLevel) {
     int stored;  // -1: no key
     int next;
   };
-  for (const Case c : {Case{3, 4}, Case{7, 8}, Case{8, 1}, Case{-1, 1}}) {
+  const int last = LevelLoader::kLevelCount;
+  for (const Case c : {Case{3, 4}, Case{last - 1, last}, Case{last, 1}, Case{-1, 1}}) {
     LoadLevel();
     Prefs& prefs = Game().GetPrefs();
     if (c.stored < 0) {

@@ -17,7 +17,7 @@
 namespace duckrail {
 namespace {
 
-class SimpleGunTest : public LevelFixture {
+class SimpleGunTest : public TestRowFixture {
  protected:
   glm::vec2 Button() {
     return FindByName("Hunter/Controls/Shoot Button")->GetComponent<UiRect>()->ScreenPivot();
@@ -42,7 +42,7 @@ TEST_F(SimpleGunTest, FirstPressIsSwallowedThenOneShotPerFireRate) {
   Shoot();
   EXPECT_EQ(Gm().UsedBulletAmount, 1);  // a miss still uses a bullet
   EXPECT_FALSE(Gun().isShootable);
-  EXPECT_TRUE(Gun().muzzleFlashBazooka->IsPlaying());  // level 1 is odd: the bazooka is out
+  EXPECT_TRUE(Gun().muzzleFlashBazooka->IsPlaying());  // an odd level: the bazooka is out
   EXPECT_TRUE(Gun().bazooka->ActiveSelf());
   EXPECT_FALSE(Gun().shotgun->ActiveSelf());
   EXPECT_TRUE(Gun().anim->IsPlaying("Fire"));
@@ -81,8 +81,8 @@ TEST_F(SimpleGunTest, KillingAPathDuckCountsScoresAndAsksForThePlatformCheck) {
   EXPECT_EQ(Gm().Score, 10);
   EXPECT_EQ(Gun().huntCounter, 1);
   EXPECT_EQ(body.Layer(), 0);
-  EXPECT_TRUE(log.Contains("1 | 3"));
-  EXPECT_EQ(Ui().duckCountsText->text, "1 / 14");
+  EXPECT_TRUE(log.Contains("1 | 2"));
+  EXPECT_EQ(Ui().duckCountsText->text, "1 / " + std::to_string(kRowDucks));
   EXPECT_TRUE(VfxManager::instance->duckExplosion->IsPlaying());
 }
 
@@ -181,7 +181,7 @@ TEST_F(SimpleGunTest, BossKindPathDuckCountsOnlyItsKillingHitAndEndsTheShooting)
   EXPECT_NE(tough.Owner().GetComponent<DuckController>(), nullptr);
   EXPECT_EQ(Gm().HuntedDuckAmount, 0);
   EXPECT_EQ(tough.Owner().Layer(), 0);
-  EXPECT_TRUE(log.Contains("0 | 3"));
+  EXPECT_TRUE(log.Contains("0 | 2"));
   Destroy(tough.Owner());
 
   DuckController& boss = DuckAhead();

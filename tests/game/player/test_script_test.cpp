@@ -111,7 +111,7 @@ TEST_F(SceneToolsTest, TilesAreLaidWhileTheButtonIsHeldAndTheLastOnePointedAtIsD
 TEST_F(SceneToolsTest, HeldButtonLaysATileEveryFrameWhereTilesDoNotBlockThePointer) {
   ASSERT_TRUE(LoadScene(AuthoringScene()));
   testing::TempContent content;
-  content.Write("Flat Tile", R"({"name": "Flat Tile", "tag": "Tile"})");
+  content.WriteTemplate("Flat Tile", R"({"name": "Flat Tile", "tag": "Tile"})");
   SelectionManager& tool = *ActiveScene().FindFirst<SelectionManager>();
   tool.tileTemplates[0].name = "Flat Tile";
   tool.tileType = SelectionManager::TileType::Type1;

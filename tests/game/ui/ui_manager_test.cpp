@@ -13,7 +13,7 @@
 namespace duckrail {
 namespace {
 
-class UIManagerTest : public LevelFixture {
+class UIManagerTest : public TestRowFixture {
  protected:
   SceneObject& Bar(int i) { return Ui().barsParent->GetTransform().GetChild(i)->Owner(); }
   UiImage* Fill(int i) {
@@ -67,11 +67,12 @@ TEST_F(UIManagerTest, TheTutorialHandTapsAndTheRingAnswersWhileTheGameIsFrozen) 
 TEST_F(UIManagerTest, TextsShowTheTotalTheLevelAndTheGems) {
   Game().GetPrefs().SetInt("GEM", 250);
   LoadLevel();
-  EXPECT_EQ(Ui().duckCountsText->text, "0 / 14");
+  const std::string total = " / " + std::to_string(kRowDucks);
+  EXPECT_EQ(Ui().duckCountsText->text, "0" + total);
   EXPECT_EQ(Ui().levelText->text, "1");  // "LEVEL" absent reads as 1 here
   EXPECT_EQ(Ui().previousGemText->text, "250");
   Ui().UpdateHuntedDucksText(3);
-  EXPECT_EQ(Ui().duckCountsText->text, "3 / 14");
+  EXPECT_EQ(Ui().duckCountsText->text, "3" + total);
   Game().GetPrefs().SetInt("LEVEL", 3);
   LoadLevel();
   EXPECT_EQ(Ui().levelText->text, "3");
@@ -80,9 +81,9 @@ TEST_F(UIManagerTest, TextsShowTheTotalTheLevelAndTheGems) {
 TEST_F(UIManagerTest, OneBarPerLegAndTheMarkerRidesTheFillUntilPastEightyFivePercent) {
   LoadLevel();
   UIManager& ui = Ui();
-  // Five platforms: four legs on children 1 to 4; child 0 is the start mark.
-  for (int i = 1; i <= 4; ++i) EXPECT_TRUE(Bar(i).ActiveSelf()) << i;
-  EXPECT_FALSE(Bar(5).ActiveSelf());
+  // Four platforms: three legs on children 1 to 3; child 0 is the start mark.
+  for (int i = 1; i <= 3; ++i) EXPECT_TRUE(Bar(i).ActiveSelf()) << i;
+  EXPECT_FALSE(Bar(4).ActiveSelf());
   EXPECT_EQ(ui.travelProgressBar.Get(), Fill(1));
 
   ui.SetCurrentDistanceBar();
@@ -90,10 +91,9 @@ TEST_F(UIManagerTest, OneBarPerLegAndTheMarkerRidesTheFillUntilPastEightyFivePer
   ui.SetCurrentDistanceBar();
   EXPECT_EQ(ui.travelProgressBar.Get(), Fill(3));
   EXPECT_EQ(ui.currentBarIndex, 4);
-  ui.currentBarIndex = 5;  // past the last bar: nothing changes
-  ui.SetCurrentDistanceBar();
+  ui.SetCurrentDistanceBar();  // past the last leg: nothing changes
   EXPECT_EQ(ui.travelProgressBar.Get(), Fill(3));
-  EXPECT_EQ(ui.currentBarIndex, 5);
+  EXPECT_EQ(ui.currentBarIndex, 4);
 
   ui.travelProgressBar = Fill(1);
   Tap();
@@ -109,7 +109,7 @@ TEST_F(UIManagerTest, OneBarPerLegAndTheMarkerRidesTheFillUntilPastEightyFivePer
   EXPECT_TRUE(ui.IsRoutineRunning("MoveKnob"));
   EXPECT_EQ(head.GetTransform().Parent(), &Bar(1).GetTransform());
   const glm::vec2 onScreen = head.ScreenPivot();
-  ui.UpdateTravelProgressBar(0.86f);
+  ui.UpdateTravelProgressBar(0.851f);  // just past: the head has hardly moved
   Step(kFrame);
   EXPECT_FALSE(ui.IsRoutineRunning("MoveKnob"));
   EXPECT_TRUE(log.Contains("Here"));

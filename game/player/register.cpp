@@ -1,0 +1,75 @@
+#include "game/player/register.h"
+
+#include "engine/anim/animation_curve.h"
+#include "engine/anim/animator.h"
+#include "engine/content/component_types.h"
+#include "engine/render/particles.h"
+#include "engine/ui/selectable.h"
+#include "game/player/camera_shake.h"
+#include "game/player/first_person_controller.h"
+#include "game/player/hunter_check.h"
+#include "game/player/my_swipe_manager.h"
+#include "game/player/shoot_keys.h"
+#include "game/player/simple_gun.h"
+#include "game/player/vfx_manager.h"
+
+namespace duckrail {
+
+void RegisterPlayerTypes() {
+  AddHunterCheck();
+
+  ComponentType<ShootKeys>("ShootKeys").Field("button", &ShootKeys::button);
+
+  ComponentType<MySwipeManager>("MySwipeManager").Method("Reset", &MySwipeManager::Reset);
+
+  ComponentType<CameraShake>("CameraShake")
+      .Field("magnitude", &CameraShake::magnitude, Range(0, 10))
+      .Field("duration", &CameraShake::duration, Range(0, 10))
+      .RoutineMethod("Shake", &CameraShake::Shake);
+
+  ComponentType<VfxManager>("VfxManager")
+      .Field("duckExplosion", &VfxManager::duckExplosion)
+      .Field("bulletDecal", &VfxManager::bulletDecal)
+      .Field("waterSplash", &VfxManager::waterSplash);
+
+  ComponentType<FirstPersonController>("FirstPersonController")
+      .Field("cameraTransform", &FirstPersonController::cameraTransform)
+      .Field("eggExplosion", &FirstPersonController::eggExplosion)
+      .Field("guns", &FirstPersonController::guns)
+      .Field("hand", &FirstPersonController::hand)
+      .Field("hunterHead", &FirstPersonController::hunterHead)
+      .Field("hunter", &FirstPersonController::hunter)
+      .Field("hunterParent", &FirstPersonController::hunterParent)
+      .Field("head", &FirstPersonController::head)
+      .Field("cameraSensitivity", &FirstPersonController::cameraSensitivity)
+      .Field("hunterSesitivity", &FirstPersonController::hunterSesitivity)
+      .Field("playerSesitivity", &FirstPersonController::playerSesitivity)
+      .Field("jumpCurve", &FirstPersonController::jumpCurve)
+      .Field("rotator", &FirstPersonController::rotator)
+      .Field("hunterAnim", &FirstPersonController::hunterAnim)
+      .Method("SetMovementParams", &FirstPersonController::SetMovementParams)
+      .Method("StartMovement", &FirstPersonController::StartMovement)
+      .Method("PlayEggExplosion", &FirstPersonController::PlayEggExplosion)
+      .Method("DisactiveGuns", &FirstPersonController::DisactiveGuns)
+      .RoutineMethod("MoveToTheStartOfTheTheNextPlatform",
+                     &FirstPersonController::MoveToTheStartOfTheTheNextPlatform)
+      .RoutineMethod("MoveToTheEndOfPlatform", &FirstPersonController::MoveToTheEndOfPlatform);
+
+  ComponentType<SimpleGun>("SimpleGun")
+      .Field("anim", &SimpleGun::anim)
+      .Field("viewPoint", &SimpleGun::viewPoint)
+      .Field("weaponSensitivity", &SimpleGun::weaponSensitivity)
+      .Field("weaponLayer", &SimpleGun::weaponLayer)
+      .Field("shotgun", &SimpleGun::shotgun)
+      .Field("bazooka", &SimpleGun::bazooka)
+      .Field("muzzleFlashShotgun", &SimpleGun::muzzleFlashShotgun)
+      .Field("muzzleFlashBazooka", &SimpleGun::muzzleFlashBazooka)
+      .Field("range", &SimpleGun::range, Range(0, 10000))
+      .Field("fireRate", &SimpleGun::fireRate, Range(0, 10))
+      .Method("OnAimPressed", &SimpleGun::OnAimPressed)
+      .Method("SetGunShootable", &SimpleGun::SetGunShootable)
+      .Method("MoveToNextPlatform", &SimpleGun::MoveToNextPlatform)
+      .Method("CheckHuntedDucksOverall", &SimpleGun::CheckHuntedDucksOverall);
+}
+
+}  // namespace duckrail

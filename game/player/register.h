@@ -1,0 +1,10 @@
+// Registration of the hunter's behaviours with the content module.
+#pragma once
+
+namespace duckrail {
+
+/// Registers the hunter's rig: FirstPersonController, SimpleGun, CameraShake, VfxManager,
+/// MySwipeManager and ShootKeys, and the check of the rig's layout.
+void RegisterPlayerTypes();
+
+}  // namespace duckrail

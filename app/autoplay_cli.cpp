@@ -1,7 +1,7 @@
 #include "app/autoplay_cli.h"
 
-#include <SDL.h>
 #include <CLI/CLI.hpp>
+#include "engine/media/sdl_library.h"
 
 #include <chrono>
 #include <cstdio>
@@ -61,7 +61,7 @@ class SessionInput final : public InputSource {
  private:
   static void PumpWindow() {
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
+    while (Sdl().SDL_PollEvent(&event)) {
       if (event.type == SDL_QUIT) {
         if (Engine* engine = Engine::CurrentOrNull()) engine->RequestQuit();
       }

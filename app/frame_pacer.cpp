@@ -7,11 +7,24 @@
 
 namespace duckrail {
 
-FramePacer::FramePacer(double fps) : fps_(fps > 0.0 ? fps : 0.0) {
-  if (fps_ > 0.0) {
-    period_ =
-        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps_));
-  }
+FramePacer::FramePacer(double fps) {
+  SetCap(fps);
+}
+
+void FramePacer::SetCap(double fps) {
+  fps_ = fps > 0.0 ? fps : 0.0;
+  period_ =
+      fps_ > 0.0
+          ? std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps_))
+          : Clock::duration{};
+  if (started_) next_ = last_ + period_;
+}
+
+double CapForSwapIntervals(std::vector<float> intervals, int refreshHz) {
+  if (intervals.empty() || refreshHz <= 0) return 0.0;
+  const auto middle = intervals.begin() + static_cast<std::ptrdiff_t>(intervals.size() / 2);
+  std::nth_element(intervals.begin(), middle, intervals.end());
+  return *middle < 0.75f / static_cast<float>(refreshHz) ? refreshHz : 0.0;
 }
 
 float FramePacer::EndFrame() {

@@ -25,6 +25,8 @@ class FramePacer {
   float EndFrame();
 
   double Cap() const { return fps_; }
+  /// Changes the cap from the next frame on (0 paces nothing).
+  void SetCap(double fps);
   /// Frame times so far, in seconds.
   const std::vector<float>& FrameTimes() const { return times_; }
   /// "N frames in S s (F fps); frame time median M ms, 5-95 %: A-B ms".
@@ -39,6 +41,12 @@ class FramePacer {
   bool started_ = false;
   std::vector<float> times_;
 };
+
+/// The cap for a display whose presents of unpaced frames came `intervals` seconds apart:
+/// `refreshHz` when their median is well below the refresh period (the display does not wait
+/// for vsync), else 0: vsync paces them, or the frames are slower than the display and need no
+/// pacing yet.
+double CapForSwapIntervals(std::vector<float> intervals, int refreshHz);
 
 /// The median and the 5th and 95th percentiles of `times` (seconds).
 struct FrameTimeSpread {

@@ -92,6 +92,7 @@ bool Runner::Start(std::string& error) {
       return false;
     }
   }
+  renderer_ = renderer;
   windowed_ = renderer != nullptr && !options_.offscreen;
   // Windowed play reads SDL's events; headless runs and screenshots read a script.
   if (options_.inputSource) {
@@ -104,7 +105,10 @@ bool Runner::Start(std::string& error) {
   InstallUi(*engine_);
   AudioOptions audio;
   audio.disabled = !windowed_;
-  InstallAudio(*engine_, audio);
+  // The sound library and device open after the first frame is on screen, not before it.
+  audio.deferred = windowed_;
+  AudioModule& sound = InstallAudio(*engine_, audio);
+  if (audio.deferred) waitingSound_ = &sound;
   InstallPhysics(*engine_);
   InstallTweens(*engine_);
   InstallAnimators(*engine_);
@@ -118,8 +122,16 @@ bool Runner::Start(std::string& error) {
   return true;
 }
 
+void Runner::Step(float frameTime) {
+  engine_->Step(frameTime);
+  if (waitingSound_ && renderer_->SceneShown()) {
+    waitingSound_->OpenDevice();
+    waitingSound_ = nullptr;
+  }
+}
+
 void Runner::StepFrames(int frames, float frameTime) {
-  for (int i = 0; i < frames && !engine_->QuitRequested(); ++i) engine_->Step(frameTime);
+  for (int i = 0; i < frames && !engine_->QuitRequested(); ++i) Step(frameTime);
 }
 
 bool Runner::WindowOpen() const {

@@ -16,7 +16,9 @@
 namespace duckrail {
 
 class Analytics;
+class AudioModule;
 class Prefs;
+class RenderModule;
 class SocialClient;
 
 /// How to run the game.
@@ -58,8 +60,8 @@ class Runner {
   Prefs& GetPrefs() { return *prefs_; }
   const RunnerOptions& Options() const { return options_; }
 
-  /// Runs one frame.
-  void Step(float frameTime) { engine_->Step(frameTime); }
+  /// Runs one frame. A window's sound device opens after its first frame that shows a scene.
+  void Step(float frameTime);
   /// Runs `frames` frames of `frameTime` each.
   void StepFrames(int frames, float frameTime);
   /// True when a window is open and the player has not closed it.
@@ -76,6 +78,8 @@ class Runner {
   std::unique_ptr<SocialClient> social_;
   std::unique_ptr<Engine> engine_;
   InputModule* input_ = nullptr;
+  RenderModule* renderer_ = nullptr;
+  AudioModule* waitingSound_ = nullptr;  // a window's sound, until its first frame is shown
   bool windowed_ = false;
 };
 

@@ -1,7 +1,10 @@
 #include "app/window_play.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 #include <glm/glm.hpp>
 
@@ -20,30 +23,71 @@ namespace {
 // The refresh rate assumed when the display does not say.
 constexpr int kDefaultRefresh = 60;
 
-// Chooses the pacing and says which in the log; returns the limiter's rate (0 = none).
-double ChoosePacing(RenderModule& renderer, double fpsCap) {
-  if (fpsCap >= 0.0) {
-    renderer.SetVsync(false);
-    if (fpsCap > 0.0) {
-      Log::Info("frame pacing: limiter at {} fps (--fps-cap)", fpsCap);
-    } else {
-      Log::Info("frame pacing: none (--fps-cap 0)");
-    }
-    return fpsCap;
+// How many presents of the game's own frames show whether the display waits for vsync, and
+// how many shown frames go first (their first draws build the driver's shader variants).
+constexpr int kProbeFrames = 8;
+constexpr int kProbeSkip = 2;
+
+// The pacing of an explicit --fps-cap, said in the log; the limiter's rate (0 = none).
+double CappedPacing(RenderModule& renderer, double fpsCap) {
+  renderer.SetVsync(false);
+  if (fpsCap > 0.0) {
+    Log::Info("frame pacing: limiter at {} fps (--fps-cap)", fpsCap);
+  } else {
+    Log::Info("frame pacing: none (--fps-cap 0)");
   }
-  const int reported = renderer.RefreshRate();
-  const int refresh = reported > 0 ? reported : kDefaultRefresh;
-  const float interval = renderer.MeasureSwapInterval(8);
-  if (interval >= 0.75f / static_cast<float>(refresh)) {
-    Log::Info("frame pacing: vsync at {} Hz", refresh);
-    return 0.0;
-  }
-  Log::Info(
-      "frame pacing: the display does not wait for vsync (a swap takes {:.2f} ms); "
-      "limiter at {} fps",
-      interval * 1e3f, refresh);
-  return refresh;
+  return fpsCap;
 }
+
+// Without a cap the game's first frames run unpaced while their presents are timed: the player
+// sees the game at once instead of a run of empty frames. Presents that come near the refresh
+// period apart are vsync's doing (or frames too slow to need pacing), so the probe keeps
+// watching; once they come quicker, the display does not wait and the limiter takes over.
+class PacingProbe {
+ public:
+  explicit PacingProbe(RenderModule& renderer) : renderer_(renderer) {
+    const int reported = renderer.RefreshRate();
+    refresh_ = reported > 0 ? reported : kDefaultRefresh;
+  }
+
+  // After each frame: true (once) when the limiter should start, with `cap` set.
+  bool Decided(double& cap) {
+    if (done_ || !renderer_.SceneShown()) return false;
+    if (skipped_ < kProbeSkip) {
+      ++skipped_;
+      return false;
+    }
+    intervals_[next_++ % kProbeFrames] = renderer_.LastSwapInterval();
+    if (next_ < kProbeFrames) return false;
+    const std::vector<float> recent(intervals_.begin(), intervals_.end());
+    cap = CapForSwapIntervals(recent, refresh_);
+    if (cap == 0.0) {
+      if (next_ == kProbeFrames) {
+        Log::Info(
+            "frame pacing: vsync at {} Hz, or frames slower than the display; the limiter starts "
+            "if they get quicker",
+            refresh_);
+      }
+      return false;
+    }
+    done_ = true;
+    std::vector<float> sorted = recent;
+    std::sort(sorted.begin(), sorted.end());
+    Log::Info(
+        "frame pacing: the display does not wait for vsync (a swap takes {:.2f} ms); "
+        "limiter at {} fps",
+        sorted[sorted.size() / 2] * 1e3f, refresh_);
+    return true;
+  }
+
+ private:
+  RenderModule& renderer_;
+  int refresh_ = kDefaultRefresh;
+  std::array<float, kProbeFrames> intervals_{};
+  int next_ = 0;
+  int skipped_ = 0;
+  bool done_ = false;
+};
 
 void HandleWindowKeys(RenderModule& renderer) {
   // Pressed in this frame counts too: a quick Alt+Enter may come and go within one frame.
@@ -59,13 +103,18 @@ void HandleWindowKeys(RenderModule& renderer) {
 void PlayInWindow(Runner& runner, const WindowPlayOptions& options) {
   Engine& engine = runner.GetEngine();
   RenderModule* renderer = engine.GetModule<RenderModule>();
-  FramePacer pacer(renderer ? ChoosePacing(*renderer, options.fpsCap) : 0.0);
+  const bool capped = options.fpsCap >= 0.0;
+  FramePacer pacer(renderer && capped ? CappedPacing(*renderer, options.fpsCap) : 0.0);
+  std::optional<PacingProbe> probe;
+  if (renderer && !capped) probe.emplace(*renderer);
   float dt = pacer.EndFrame();
   for (int frame = 0; runner.WindowOpen() && (options.frames < 0 || frame < options.frames);
        ++frame) {
     runner.Step(dt);
     if (renderer) HandleWindowKeys(*renderer);
     if (options.afterFrame) options.afterFrame();
+    double cap = 0.0;
+    if (probe && probe->Decided(cap)) pacer.SetCap(cap);
     dt = pacer.EndFrame();
   }
   Log::Info("session: {}", pacer.Summary());

@@ -166,7 +166,9 @@ Collider* HunterBot::PickTarget(const SimpleGun& gun, TargetHistory* history) {
   const SceneObject& hunter = gun.Owner();
   TargetHistory seen;
   std::vector<const Collider*> obstacles;
-  for (Collider* collider : ActiveScene().FindAll<Collider>()) {
+  // The scene's list of enabled colliders, not a walk of the whole tree every frame.
+  const EnabledList<Collider> colliders = ActiveScene().Enabled<Collider>();
+  for (Collider* collider : colliders) {
     if (collider->Enabled() && !collider->IsTrigger() &&
         gun.weaponLayer.Contains(collider->Owner().Layer()) &&
         (IsObstacle(collider->Owner()) || IsObstacle(collider->HitObject()))) {
@@ -176,7 +178,7 @@ Collider* HunterBot::PickTarget(const SimpleGun& gun, TargetHistory* history) {
 
   Collider* best = nullptr;
   float bestScore = 1e9f;
-  for (Collider* collider : ActiveScene().FindAll<Collider>()) {
+  for (Collider* collider : colliders) {
     if (!collider->Enabled() || collider->IsTrigger()) continue;
     const SceneObject& own = collider->Owner();
     if (!gun.weaponLayer.Contains(own.Layer())) continue;
@@ -244,7 +246,15 @@ bool HunterBot::ThinkClick() {
 }
 
 bool HunterBot::ThinkTapping() {
-  const std::optional<glm::vec2> area = WidgetCentre(kTapArea);
+  // Found among the scene's enabled rectangles, not by a walk of the whole tree every frame
+  // while the tap step is hidden.
+  std::optional<glm::vec2> area;
+  for (UiRect* rect : ActiveScene().Enabled<UiRect>()) {
+    if (rect->Owner().Name() == kTapArea) {
+      area = rect->ScreenPivot();
+      break;
+    }
+  }
   if (!area) {
     if (tapDown_) script_.MouseUp(kEmptyPoint);
     tapDown_ = false;
@@ -292,7 +302,8 @@ bool HunterBot::Think() {
     return false;
   }
   if (options_.kind == BotKind::Idle) return false;
-  SimpleGun* gun = ActiveScene().FindFirst<SimpleGun>();
+  const EnabledList<SimpleGun> guns = ActiveScene().Enabled<SimpleGun>();
+  SimpleGun* gun = guns.empty() ? nullptr : guns[0];
   if (!gun || !gun->viewPoint) {
     stage_ = Stage::Idle;
     return false;

@@ -1,8 +1,7 @@
 #include "engine/audio/audio.h"
 
-#include <SDL.h>
-#include <SDL_mixer.h>
 #include <dlfcn.h>
+#include "engine/media/sdl_library.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -51,64 +50,77 @@ AudioModule* Current() {
 }  // namespace
 
 struct AudioModule::Impl {
+  AudioOptions options;
+  bool tried = false;
   bool subsystem = false;
   bool open = false;
   std::string driver;
   std::map<std::string, Mix_Chunk*, std::less<>> chunks;
 
   bool TryOpen(int frequency, std::string& error) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      error = SDL_GetError();
+    if (Sdl().SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      error = Sdl().SDL_GetError();
       return false;
     }
-    if (Mix_OpenAudio(frequency, AUDIO_S16SYS, 2, 1024) != 0) {
-      error = Mix_GetError();
-      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (Mixer().Mix_OpenAudio(frequency, AUDIO_S16SYS, 2, 1024) != 0) {
+      error = Sdl().SDL_GetError();
+      Sdl().SDL_QuitSubSystem(SDL_INIT_AUDIO);
       return false;
     }
     subsystem = open = true;
-    const char* name = SDL_GetCurrentAudioDriver();
+    const char* name = Sdl().SDL_GetCurrentAudioDriver();
     driver = name ? name : "";
     return true;
   }
 
   void LoadSounds(int frequency) {
-    Mix_AllocateChannels(kChannels);
+    Mixer().Mix_AllocateChannels(kChannels);
     for (const std::string& name : SynthSoundNames()) {
       const std::vector<std::uint8_t> wav = WavFile(SynthesizeSound(name, frequency), frequency);
-      SDL_RWops* rw = SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size()));
+      SDL_RWops* rw = Sdl().SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size()));
       // The mixer converts the samples to the device's format and keeps its own copy.
-      Mix_Chunk* chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+      Mix_Chunk* chunk = rw ? Mixer().Mix_LoadWAV_RW(rw, 1) : nullptr;
       if (chunk) {
         chunks[name] = chunk;
       } else {
-        Log::Warning("audio: sound '{}' could not be made: {}", name, Mix_GetError());
+        Log::Warning("audio: sound '{}' could not be made: {}", name, Sdl().SDL_GetError());
       }
     }
   }
 
   ~Impl() {
     if (open) {
-      Mix_HaltChannel(-1);
-      for (auto& [name, chunk] : chunks) Mix_FreeChunk(chunk);
-      Mix_CloseAudio();
+      Mixer().Mix_HaltChannel(-1);
+      for (auto& [name, chunk] : chunks) Mixer().Mix_FreeChunk(chunk);
+      Mixer().Mix_CloseAudio();
     }
-    if (subsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (subsystem) Sdl().SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
 };
 
 AudioModule::AudioModule(const AudioOptions& options) : impl_(std::make_unique<Impl>()) {
-  if (options.disabled) return;
-  QuietAlsa();
+  impl_->options = options;
+  if (!options.deferred) OpenDevice();
+}
+
+void AudioModule::OpenDevice() {
+  if (impl_->tried || impl_->options.disabled) return;
+  impl_->tried = true;
+  const AudioOptions& options = impl_->options;
   std::string error;
+  if (!LoadMixer(error)) {
+    Log::Warning("audio: {}; the game plays without sound", error);
+    return;
+  }
+  QuietAlsa();
   bool ok = impl_->TryOpen(options.frequency, error);
   bool dummy = false;
   if (!ok && options.fallbackToDummy) {
     // No device here (a server, a container): the dummy driver keeps the mixer running.
     std::string dummyError;
-    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    Sdl().SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
     ok = impl_->TryOpen(options.frequency, dummyError);
-    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    Sdl().SDL_ResetHint(SDL_HINT_AUDIODRIVER);
     if (!ok) error += "; dummy driver: " + dummyError;
     dummy = ok;
   }
@@ -138,14 +150,14 @@ bool AudioModule::Play(std::string_view name, float volume) {
     Log::Warning("audio: no sound '{}'", name);
     return false;
   }
-  const int channel = Mix_GroupAvailable(-1);
+  const int channel = Mixer().Mix_GroupAvailable(-1);
   if (channel < 0) return false;  // every channel busy: this sound is skipped
-  Mix_Volume(channel, static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
-  return Mix_PlayChannel(channel, it->second, 0) >= 0;
+  Mixer().Mix_Volume(channel, static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
+  return Mixer().Mix_PlayChannel(channel, it->second, 0) >= 0;
 }
 
 int AudioModule::PlayingCount() const {
-  return impl_->open ? Mix_Playing(-1) : 0;
+  return impl_->open ? Mixer().Mix_Playing(-1) : 0;
 }
 
 std::vector<std::string> AudioModule::SoundNames() const {
@@ -157,9 +169,9 @@ std::vector<std::string> AudioModule::SoundNames() const {
 void AudioModule::ApplyPause(bool paused) {
   if (!impl_->open) return;
   if (paused) {
-    Mix_Pause(-1);
+    Mixer().Mix_Pause(-1);
   } else {
-    Mix_Resume(-1);
+    Mixer().Mix_Resume(-1);
   }
 }
 
@@ -196,7 +208,7 @@ bool Audio::IsPaused() {
 void Audio::SetMuted(bool muted) {
   gMuted = muted;
   AudioModule* m = Current();
-  if (muted && m && m->IsOpen()) Mix_HaltChannel(-1);
+  if (muted && m && m->IsOpen()) Mixer().Mix_HaltChannel(-1);
 }
 
 bool Audio::IsMuted() {

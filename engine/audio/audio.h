@@ -1,12 +1,13 @@
 // Sound: a few short effects synthesised at start-up and played by name through SDL2_mixer,
 // and the engine-wide pause and mute flags of all audio output.
 //
-// InstallAudio opens the sound device; where none exists it falls back to SDL's dummy driver
-// (also chosen with SDL_AUDIODRIVER=dummy) and says so in one line (the sound library's own
-// messages about the missing card are kept off the terminal), and when no device opens at all
-// it logs one line and plays nothing: the game runs the same either way. While paused, playing
-// sounds stop where they are and resume when unpaused; sounds started while paused are dropped. The
-// pause flag lives outside the device, so it reads back the same with or without sound.
+// InstallAudio opens the sound device (a deferred module at its OpenDevice()); where none exists it
+// falls back to SDL's dummy driver (also chosen with SDL_AUDIODRIVER=dummy) and says so in one line
+// (the sound library's own messages about the missing card are kept off the terminal), and when no
+// device opens at all it logs one line and plays nothing: the game runs the same either way. While
+// paused, playing sounds stop where they are and resume when unpaused; sounds started while paused
+// are dropped. The pause flag lives outside the device, so it reads back the same with or without
+// sound.
 #pragma once
 
 #include <memory>
@@ -26,6 +27,10 @@ struct AudioOptions {
   bool fallbackToDummy = true;
   /// Sample rate of the device and of the synthesised sounds.
   int frequency = 44100;
+  /// Open the device at the first OpenDevice() instead of at install: a window opens it once
+  /// its first frame is on screen, so that the sound library, the device and the sounds'
+  /// synthesis do not hold that frame back. Sounds asked for before are dropped.
+  bool deferred = false;
 };
 
 /// The engine module that owns the sound device and the sounds.
@@ -36,6 +41,9 @@ class AudioModule final : public EngineModule {
   AudioModule(const AudioModule&) = delete;
   AudioModule& operator=(const AudioModule&) = delete;
 
+  /// Opens the device and loads the sounds, once (later calls do nothing; a disabled module
+  /// never opens).
+  void OpenDevice();
   /// True when a device is open and the sounds are loaded.
   bool IsOpen() const;
   /// The SDL audio driver in use ("" when closed).

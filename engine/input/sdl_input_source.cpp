@@ -1,6 +1,6 @@
 #include "engine/input/sdl_input_source.h"
 
-#include <SDL.h>
+#include "engine/media/sdl_library.h"
 
 #include <algorithm>
 
@@ -20,13 +20,13 @@ struct WindowScale {
 WindowScale ScaleOf(std::uint32_t windowId) {
   WindowScale s;
   s.pixels = {static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height())};
-  if (SDL_Window* window = windowId ? SDL_GetWindowFromID(windowId) : nullptr) {
+  if (SDL_Window* window = windowId ? Sdl().SDL_GetWindowFromID(windowId) : nullptr) {
     int w = 0;
     int h = 0;
     int pw = 0;
     int ph = 0;
-    SDL_GetWindowSize(window, &w, &h);
-    SDL_GetWindowSizeInPixels(window, &pw, &ph);
+    Sdl().SDL_GetWindowSize(window, &w, &h);
+    Sdl().SDL_GetWindowSizeInPixels(window, &pw, &ph);
     if (w > 0 && h > 0 && pw > 0 && ph > 0) {
       s.pixels = {static_cast<float>(pw), static_cast<float>(ph)};
       s.pointsToPixels = s.pixels / glm::vec2(static_cast<float>(w), static_cast<float>(h));
@@ -49,18 +49,23 @@ glm::vec2 MousePixels(std::uint32_t windowId, int x, int y) {
 }  // namespace
 
 SdlInputSource::SdlInputSource() {
-  started_ = SDL_InitSubSystem(SDL_INIT_EVENTS) == 0;
-  if (!started_) Log::Error("input: SDL events failed to start: {}", SDL_GetError());
+  std::string error;
+  if (!LoadSdl(error)) {
+    Log::Error("input: {}", error);
+    return;
+  }
+  started_ = Sdl().SDL_InitSubSystem(SDL_INIT_EVENTS) == 0;
+  if (!started_) Log::Error("input: SDL events failed to start: {}", Sdl().SDL_GetError());
 }
 
 SdlInputSource::~SdlInputSource() {
-  if (started_) SDL_QuitSubSystem(SDL_INIT_EVENTS);
+  if (started_) Sdl().SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 
 void SdlInputSource::Poll(std::vector<InputEvent>& events) {
   if (!started_) return;
   SDL_Event event;
-  while (SDL_PollEvent(&event) != 0) Translate(event, events);
+  while (Sdl().SDL_PollEvent(&event) != 0) Translate(event, events);
 }
 
 int SdlInputSource::FingerIndex(std::int64_t touchId, std::int64_t fingerId, bool create) {

@@ -55,7 +55,7 @@ void RigidBody::OnDisable() {
   if (!world_) return;
   // The velocities stay with the component while it is out of the world (no flush here:
   // a scene's teardown removes thousands of bodies in a row).
-  const BodyRec& b = world_->impl_->bodies[static_cast<std::size_t>(slot_)];
+  const BodyRec& b = world_->impl_->bodies[slot_];
   if (b.rb) {
     velocity_ = ToGlm(b.rb->getLinearVelocity());
     angularVelocity_ = ToGlm(b.rb->getAngularVelocity());
@@ -210,8 +210,8 @@ RigidBody* Collider::AttachedRigidBody() const {
   if (world_) {
     PhysicsWorldImpl& impl = *world_->impl_;
     impl.Flush();
-    const int body = impl.colliders[static_cast<std::size_t>(slot_)].body;
-    return body >= 0 ? impl.bodies[static_cast<std::size_t>(body)].body : nullptr;
+    const int body = impl.colliders[slot_].body;
+    return body >= 0 ? impl.bodies[body].body : nullptr;
   }
   // Not in a world: the body it would belong to.
   for (const Transform* t = &GetTransform(); t; t = t->Parent()) {
@@ -376,7 +376,7 @@ bool Joint::IsConnected() const {
   if (!world_) return false;
   PhysicsWorldImpl& impl = *world_->impl_;
   impl.Flush();
-  return impl.joints[static_cast<std::size_t>(slot_)].constraint != nullptr;
+  return impl.joints[slot_].constraint != nullptr;
 }
 
 void LimbJoint::SetAxis(const glm::vec3& axis) {

@@ -20,6 +20,7 @@
 #include "engine/physics/joints.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigid_body.h"
+#include "engine/physics/slot_pool.h"
 
 namespace duckrail {
 
@@ -113,6 +114,10 @@ struct BodyRec {
   std::int64_t writeMark = -1;  // the step it was last written back in
   std::int64_t preStep = -1;    // the step preVelocity was taken for
   glm::vec3 preVelocity{0.0f};
+  btTransform restPose;   // where the body was when it last moved noticeably
+  float restFor = -1.0f;  // seconds it has stayed there (below 0: not yet measured)
+  int skeleton = -1;      // a body slot shared by every body joined to this one
+  int torso = -1;         // the heaviest body of its skeleton
 };
 
 constexpr int kWorldBody = -2;  // a joint's connected side when it is the world
@@ -146,6 +151,19 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
  public:
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
   ~DynamicsWorld() override { releasePredictiveContacts(); }
+
+ protected:
+  /// Damps and predicts the awake bodies only. The base class does it for every dynamic body,
+  /// asleep or not: a level's hundreds of corpses cost a prediction each step, yet a sleeping
+  /// body has no velocity and its prediction stays its pose.
+  void predictUnconstraintMotion(btScalar timeStep) override {
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+      btRigidBody* body = m_nonStaticRigidBodies[i];
+      if (body->isStaticOrKinematicObject() || !body->isActive()) continue;
+      body->applyDamping(timeStep);
+      body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
+    }
+  }
 };
 
 struct PhysicsWorldImpl {
@@ -173,12 +191,15 @@ struct PhysicsWorldImpl {
 
   /// The live body record of `body` in this world, flushed, or null.
   BodyRec* Body(const RigidBody& body);
-  /// Marks a body as awake for the coming step (it is written back after it).
-  void MarkAwake(int slot);
+  /// Marks a body as awake for the coming step (it is written back after it). A body that
+  /// was `disturbed` (pushed, moved, released) starts measuring its rest again.
+  void MarkAwake(int slot, bool disturbed = true);
   /// The layer of the object behind a collision object.
   int LayerOf(const btCollisionObject& object) const;
   /// Whether two collision objects may touch.
   bool PairAllowed(const btCollisionObject& a, const btCollisionObject& b) const;
+  /// Finds the bodies that joints tie into one skeleton (after joints changed).
+  void GroupSkeletons();
   /// Drops broadphase pairs that the layer matrix now forbids.
   void RefilterPairs();
   /// Registers physics components of objects that came from another scene.
@@ -198,19 +219,20 @@ struct PhysicsWorldImpl {
   std::unique_ptr<btEmptyShape> emptyShape;
   glm::vec3 gravity;
 
-  std::vector<ColliderRec> colliders;
-  std::vector<BodyRec> bodies;
-  std::vector<JointRec> joints;
-  std::vector<int> freeColliders, freeBodies, freeJoints;
+  SlotPool<ColliderRec> colliders;
+  SlotPool<BodyRec> bodies;
+  SlotPool<JointRec> joints;
   std::vector<int> dirtyColliders, dirtyBodies, dirtyJoints;
   bool dirty = false;
   bool bodiesAdded = false;
+  bool skeletonsDirty = false;
   std::vector<std::unique_ptr<btCollisionShape>> retiredShapes;
 
   std::vector<int> awake;                      // bodies to write back after the coming step
   std::vector<int> moved;                      // bodies Bullet moved in the running step
   std::vector<int> activeTriggers;             // trigger objects woken for the coming step
   std::vector<btPersistentManifold*> started;  // manifolds that gained their first point
+  std::vector<std::uint8_t> restlessIslands;   // by island tag, refilled each step
 
   std::uint64_t syncStamp = 0;
   std::uint64_t parentStamp = 0;
@@ -239,6 +261,10 @@ struct PhysicsWorldImpl {
   void MoveBody(BodyRec& rec, const Frame& frame, bool forQuery);
   void MoveColliderObject(ColliderRec& rec, const Frame& frame);
   void WakeAround(const btVector3& min, const btVector3& max);
+  void SettleResting(float dt);
+  /// At rest itself, or a limb of a skeleton whose torso has long been at rest.
+  bool Resting(const BodyRec& rec) const;
+  bool Idle(const BodyRec& rec) const;
   void WriteBack();
   void CollectContacts(std::vector<ContactEvent>& events);
   void Dispatch(const std::vector<ContactEvent>& events);

@@ -17,6 +17,21 @@ constexpr float kMinMass = 1e-4f;
 constexpr int kSolverIterations = 6;
 // The smallest contact and pair pools a world gets.
 constexpr int kSmallestPool = 1024;
+// A dynamic body that has stayed within this distance and turn of one pose for kRestTime is at
+// rest, however its limbs tremble on the spot; an island whose bodies all rest goes to sleep.
+constexpr float kRestDrift = 0.1f;
+constexpr float kRestTurnDegrees = 5.0f;
+constexpr float kRestTime = 1.0f;
+// A kinematic body that jumps farther than this between two steps was placed there: no speed
+// comes from the jump (a duck taken to the start of its path, a boss set above the last
+// platform, would otherwise strike what lies there at thousands of units a second).
+constexpr float kPlacementJump = 5.0f;
+// Once its torso rests, a skeleton's limbs lose this share of their speed every step, so that
+// limbs swinging or trembling against the ground settle too.
+constexpr float kLimbSettleDamping = 0.2f;
+// A skeleton whose heaviest body has rested this long sleeps whole, even if a limb caught in
+// the ground still trembles: no limb can go anywhere its still torso does not.
+constexpr float kSkeletonRestTime = 3.0f;
 
 // The world collecting contacts during its step (steps never nest).
 thread_local PhysicsWorldImpl* tCollector = nullptr;
@@ -67,13 +82,21 @@ class PairFilter final : public btOverlapFilterCallback {
 
 /// Wakes the dynamic bodies whose bounds a moved static collider touches.
 struct WakeCallback final : btBroadphaseAabbCallback {
+  explicit WakeCallback(PhysicsWorldImpl& world) : world_(&world) {}
   bool process(const btBroadphaseProxy* proxy) override {
     auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
     if (object->getInternalType() == btCollisionObject::CO_RIGID_BODY &&
-        !object->isStaticOrKinematicObject())
+        !object->isStaticOrKinematicObject()) {
       object->activate();
+      // It may be pushed by what moved: its rest is measured again.
+      if (object->getUserIndex2() == kKindBody)
+        world_->bodies[object->getUserIndex()].restFor = -1.0f;
+    }
     return true;
   }
+
+ private:
+  PhysicsWorldImpl* world_;
 };
 
 }  // namespace
@@ -186,13 +209,13 @@ PhysicsWorldImpl::~PhysicsWorldImpl() {
     b.body->slot_ = -1;
   }
   world.reset();
-  bodies.clear();
-  colliders.clear();
+  bodies.Clear();
+  colliders.Clear();
   retiredShapes.clear();
 }
 
 void PhysicsWorldImpl::QueueCollider(int slot) {
-  ColliderRec& c = colliders[static_cast<std::size_t>(slot)];
+  ColliderRec& c = colliders[slot];
   if (!c.queued) {
     c.queued = true;
     dirtyColliders.push_back(slot);
@@ -201,7 +224,7 @@ void PhysicsWorldImpl::QueueCollider(int slot) {
 }
 
 void PhysicsWorldImpl::QueueBody(int slot) {
-  BodyRec& b = bodies[static_cast<std::size_t>(slot)];
+  BodyRec& b = bodies[slot];
   if (!b.queued) {
     b.queued = true;
     dirtyBodies.push_back(slot);
@@ -210,7 +233,7 @@ void PhysicsWorldImpl::QueueBody(int slot) {
 }
 
 void PhysicsWorldImpl::QueueJoint(int slot) {
-  JointRec& j = joints[static_cast<std::size_t>(slot)];
+  JointRec& j = joints[slot];
   if (!j.queued) {
     j.queued = true;
     dirtyJoints.push_back(slot);
@@ -238,16 +261,8 @@ int PhysicsWorldImpl::FindOwner(const Collider& collider) const {
 
 void PhysicsWorldImpl::AddCollider(Collider& collider) {
   if (collider.world_) return;
-  int slot;
-  if (!freeColliders.empty()) {
-    slot = freeColliders.back();
-    freeColliders.pop_back();
-  } else {
-    slot = static_cast<int>(colliders.size());
-    colliders.emplace_back();
-  }
-  ColliderRec& c = colliders[static_cast<std::size_t>(slot)];
-  c = ColliderRec{};
+  const int slot = colliders.Add();
+  ColliderRec& c = colliders[slot];
   c.collider = &collider;
   c.transform = &collider.GetTransform();
   collider.world_ = owner;
@@ -256,14 +271,14 @@ void PhysicsWorldImpl::AddCollider(Collider& collider) {
 }
 
 void PhysicsWorldImpl::DetachCollider(int slot) {
-  ColliderRec& c = colliders[static_cast<std::size_t>(slot)];
+  ColliderRec& c = colliders[slot];
   switch (c.mode) {
     case ColliderMode::Static:
     case ColliderMode::Trigger:
       if (c.object) world->removeCollisionObject(c.object.get());
       c.object.reset();
       if (c.mode == ColliderMode::Trigger && c.body >= 0) {
-        auto& list = bodies[static_cast<std::size_t>(c.body)].triggers;
+        auto& list = bodies[c.body].triggers;
         list.erase(std::remove(list.begin(), list.end(), slot), list.end());
       }
       break;
@@ -271,7 +286,7 @@ void PhysicsWorldImpl::DetachCollider(int slot) {
     case ColliderMode::Child:
     case ColliderMode::Pending:
       if (c.body >= 0) {
-        BodyRec& b = bodies[static_cast<std::size_t>(c.body)];
+        BodyRec& b = bodies[c.body];
         auto& list = b.solids;
         if (std::find(list.begin(), list.end(), slot) != list.end()) {
           list.erase(std::remove(list.begin(), list.end(), slot), list.end());
@@ -292,11 +307,10 @@ void PhysicsWorldImpl::RemoveCollider(Collider& collider) {
   if (collider.world_ != owner || collider.slot_ < 0) return;
   const int slot = collider.slot_;
   DetachCollider(slot);
-  ColliderRec& c = colliders[static_cast<std::size_t>(slot)];
+  ColliderRec& c = colliders[slot];
   // A body may still use the shape until it is rebuilt at the next flush.
   if (c.shape) retiredShapes.push_back(std::move(c.shape));
-  c = ColliderRec{};
-  freeColliders.push_back(slot);
+  colliders.Free(slot);
   collider.world_ = nullptr;
   collider.slot_ = -1;
   dirty = true;
@@ -304,22 +318,14 @@ void PhysicsWorldImpl::RemoveCollider(Collider& collider) {
 
 void PhysicsWorldImpl::ColliderChanged(Collider& collider) {
   if (collider.world_ != owner || collider.slot_ < 0) return;
-  colliders[static_cast<std::size_t>(collider.slot_)].shapeDirty = true;
+  colliders[collider.slot_].shapeDirty = true;
   QueueCollider(collider.slot_);
 }
 
 void PhysicsWorldImpl::AddBody(RigidBody& body) {
   if (body.world_) return;
-  int slot;
-  if (!freeBodies.empty()) {
-    slot = freeBodies.back();
-    freeBodies.pop_back();
-  } else {
-    slot = static_cast<int>(bodies.size());
-    bodies.emplace_back();
-  }
-  BodyRec& b = bodies[static_cast<std::size_t>(slot)];
-  b = BodyRec{};
+  const int slot = bodies.Add();
+  BodyRec& b = bodies[slot];
   b.body = &body;
   b.transform = &body.GetTransform();
   body.world_ = owner;
@@ -341,7 +347,7 @@ void PhysicsWorldImpl::RemoveFromWorld(BodyRec& b) {
 void PhysicsWorldImpl::RemoveBody(RigidBody& body) {
   if (body.world_ != owner || body.slot_ < 0) return;
   const int slot = body.slot_;
-  BodyRec& b = bodies[static_cast<std::size_t>(slot)];
+  BodyRec& b = bodies[slot];
   const std::vector<int> held = b.joints;
   for (int j : held) {
     DestroyConstraint(j);
@@ -352,22 +358,21 @@ void PhysicsWorldImpl::RemoveBody(RigidBody& body) {
   const std::vector<int> solids = b.solids;
   const std::vector<int> triggers = b.triggers;
   for (int c : solids) {
-    ColliderRec& rec = colliders[static_cast<std::size_t>(c)];
+    ColliderRec& rec = colliders[c];
     rec.mode = ColliderMode::Pending;
     rec.body = -1;
     rec.child = -1;
     QueueCollider(c);
   }
   for (int c : triggers) {
-    ColliderRec& rec = colliders[static_cast<std::size_t>(c)];
+    ColliderRec& rec = colliders[c];
     rec.body = -1;
     QueueCollider(c);
   }
   b.rb.reset();
   b.motion.reset();
   b.compound.reset();
-  b = BodyRec{};
-  freeBodies.push_back(slot);
+  bodies.Free(slot);
   awake.erase(std::remove(awake.begin(), awake.end(), slot), awake.end());
   body.world_ = nullptr;
   body.slot_ = -1;
@@ -377,7 +382,7 @@ void PhysicsWorldImpl::RemoveBody(RigidBody& body) {
 void PhysicsWorldImpl::BodyChanged(RigidBody& body, bool mode) {
   const int slot = BodySlotOf(&body);
   if (slot < 0) return;
-  BodyRec& b = bodies[static_cast<std::size_t>(slot)];
+  BodyRec& b = bodies[slot];
   if (mode) b.modeDirty = true;
   b.propsDirty = true;
   QueueBody(slot);
@@ -385,16 +390,8 @@ void PhysicsWorldImpl::BodyChanged(RigidBody& body, bool mode) {
 
 void PhysicsWorldImpl::AddJoint(Joint& joint) {
   if (joint.world_) return;
-  int slot;
-  if (!freeJoints.empty()) {
-    slot = freeJoints.back();
-    freeJoints.pop_back();
-  } else {
-    slot = static_cast<int>(joints.size());
-    joints.emplace_back();
-  }
-  JointRec& j = joints[static_cast<std::size_t>(slot)];
-  j = JointRec{};
+  const int slot = joints.Add();
+  JointRec& j = joints[slot];
   j.joint = &joint;
   joint.world_ = owner;
   joint.slot_ = slot;
@@ -402,13 +399,15 @@ void PhysicsWorldImpl::AddJoint(Joint& joint) {
 }
 
 void PhysicsWorldImpl::DestroyConstraint(int slot) {
-  JointRec& j = joints[static_cast<std::size_t>(slot)];
+  JointRec& j = joints[slot];
   if (!j.constraint) return;
   world->removeConstraint(j.constraint.get());
   j.constraint.reset();
+  skeletonsDirty = true;
+  dirty = true;
   for (int side : {j.bodyA, j.bodyB}) {
     if (side < 0) continue;
-    auto& list = bodies[static_cast<std::size_t>(side)].joints;
+    auto& list = bodies[side].joints;
     list.erase(std::remove(list.begin(), list.end(), slot), list.end());
   }
   j.bodyA = -1;
@@ -419,8 +418,7 @@ void PhysicsWorldImpl::RemoveJoint(Joint& joint) {
   if (joint.world_ != owner || joint.slot_ < 0) return;
   const int slot = joint.slot_;
   DestroyConstraint(slot);
-  joints[static_cast<std::size_t>(slot)] = JointRec{};
-  freeJoints.push_back(slot);
+  joints.Free(slot);
   joint.world_ = nullptr;
   joint.slot_ = -1;
 }
@@ -435,12 +433,13 @@ BodyRec* PhysicsWorldImpl::Body(const RigidBody& body) {
   const int slot = BodySlotOf(&body);
   if (slot < 0) return nullptr;
   Flush();
-  BodyRec& b = bodies[static_cast<std::size_t>(slot)];
+  BodyRec& b = bodies[slot];
   return b.rb ? &b : nullptr;
 }
 
-void PhysicsWorldImpl::MarkAwake(int slot) {
-  BodyRec& b = bodies[static_cast<std::size_t>(slot)];
+void PhysicsWorldImpl::MarkAwake(int slot, bool disturbed) {
+  BodyRec& b = bodies[slot];
+  if (disturbed) b.restFor = -1.0f;
   if (b.awakeMark == awakeEpoch) return;
   b.awakeMark = awakeEpoch;
   awake.push_back(slot);
@@ -465,8 +464,8 @@ void PhysicsWorldImpl::Flush() {
   }
   if (bodiesAdded) {
     bodiesAdded = false;
-    for (std::size_t j = 0; j < joints.size(); ++j) {
-      if (joints[j].joint && !joints[j].constraint) QueueJoint(static_cast<int>(j));
+    for (int j = 0; j < joints.Size(); ++j) {
+      if (joints[j].joint && !joints[j].constraint) QueueJoint(j);
     }
   }
   while (!dirtyJoints.empty()) {
@@ -475,7 +474,33 @@ void PhysicsWorldImpl::Flush() {
     for (int slot : list) FlushJoint(slot);
   }
   retiredShapes.clear();
+  if (skeletonsDirty) GroupSkeletons();
   dirty = false;
+}
+
+void PhysicsWorldImpl::GroupSkeletons() {
+  skeletonsDirty = false;
+  std::vector<int> parent(static_cast<std::size_t>(bodies.Size()));
+  for (std::size_t i = 0; i < parent.size(); ++i) parent[i] = static_cast<int>(i);
+  auto find = [&](int x) {
+    while (parent[static_cast<std::size_t>(x)] != x) x = parent[static_cast<std::size_t>(x)];
+    return x;
+  };
+  for (const JointRec& j : joints) {
+    if (!j.constraint || j.bodyA < 0 || j.bodyB < 0 || j.joint->EnableCollision()) continue;
+    parent[static_cast<std::size_t>(find(j.bodyA))] = find(j.bodyB);
+  }
+  std::vector<int> heaviest(parent.size(), -1);
+  for (int i = 0; i < bodies.Size(); ++i) {
+    BodyRec& b = bodies[i];
+    b.skeleton = b.body && !b.joints.empty() ? find(i) : -1;
+    if (b.skeleton < 0) continue;
+    int& top = heaviest[static_cast<std::size_t>(b.skeleton)];
+    if (top < 0 || bodies[top].body->Mass() < b.body->Mass()) top = i;
+  }
+  for (BodyRec& b : bodies) {
+    b.torso = b.skeleton >= 0 ? heaviest[static_cast<std::size_t>(b.skeleton)] : -1;
+  }
 }
 
 void PhysicsWorldImpl::BuildShape(ColliderRec& c, const glm::vec3& scale) {
@@ -543,7 +568,7 @@ void PhysicsWorldImpl::BuildShape(ColliderRec& c, const glm::vec3& scale) {
 }
 
 void PhysicsWorldImpl::AttachCollider(int slot, int body, bool trigger) {
-  ColliderRec& c = colliders[static_cast<std::size_t>(slot)];
+  ColliderRec& c = colliders[slot];
   c.body = body;
   if (!c.shape) {
     c.mode = ColliderMode::Inert;
@@ -551,7 +576,7 @@ void PhysicsWorldImpl::AttachCollider(int slot, int body, bool trigger) {
   }
   if (body >= 0 && !trigger) {
     c.mode = ColliderMode::Pending;  // the body decides: direct shape or compound child
-    BodyRec& b = bodies[static_cast<std::size_t>(body)];
+    BodyRec& b = bodies[body];
     b.solids.push_back(slot);
     b.shapeDirty = true;
     QueueBody(body);
@@ -567,7 +592,7 @@ void PhysicsWorldImpl::AttachCollider(int slot, int body, bool trigger) {
     object->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT |
                               btCollisionObject::CF_NO_CONTACT_RESPONSE);
     c.mode = ColliderMode::Trigger;
-    if (body >= 0) bodies[static_cast<std::size_t>(body)].triggers.push_back(slot);
+    if (body >= 0) bodies[body].triggers.push_back(slot);
     // Awake for the first step, so it finds what it was placed over.
     activeTriggers.push_back(slot);
   } else {
@@ -584,7 +609,7 @@ void PhysicsWorldImpl::AttachCollider(int slot, int body, bool trigger) {
 }
 
 void PhysicsWorldImpl::FlushCollider(int slot) {
-  ColliderRec& c = colliders[static_cast<std::size_t>(slot)];
+  ColliderRec& c = colliders[slot];
   c.queued = false;
   if (!c.collider) return;
   const int body = FindOwner(*c.collider);
@@ -603,7 +628,7 @@ void PhysicsWorldImpl::RebuildBodyShape(BodyRec& b) {
   const btTransform bodyPose = ToBt(frame.position, frame.rotation);
   btCollisionShape* shape = emptyShape.get();
   if (b.solids.size() == 1) {
-    ColliderRec& c = colliders[static_cast<std::size_t>(b.solids[0])];
+    ColliderRec& c = colliders[b.solids[0]];
     if (c.transform == b.transform && ColliderCenter(*c.collider) == glm::vec3(0.0f)) {
       c.mode = ColliderMode::Direct;
       c.child = -1;
@@ -615,7 +640,7 @@ void PhysicsWorldImpl::RebuildBodyShape(BodyRec& b) {
     b.compound = std::make_unique<btCompoundShape>(b.solids.size() > 4);
     const btTransform inverse = bodyPose.inverse();
     for (std::size_t i = 0; i < b.solids.size(); ++i) {
-      ColliderRec& c = colliders[static_cast<std::size_t>(b.solids[i])];
+      ColliderRec& c = colliders[b.solids[i]];
       const Frame cf = c.transform == b.transform ? frame : WorldFrame(*c.transform);
       const btTransform local = inverse * ShapePlacement(cf, ColliderCenter(*c.collider));
       b.compound->addChildShape(local, c.shape.get());
@@ -693,12 +718,28 @@ void PhysicsWorldImpl::InsertBody(BodyRec& b) {
     b.rb->setGravity(btVector3(0, 0, 0));
   else
     b.rb->setGravity(world->getGravity());
-  b.rb->activate(true);
-  MarkAwake(static_cast<int>(&b - bodies.data()));
+  if (Idle(b))
+    b.rb->setActivationState(ISLAND_SLEEPING);
+  else
+    b.rb->activate(true);
+  MarkAwake(bodies.SlotOf(b));
+}
+
+bool PhysicsWorldImpl::Idle(const BodyRec& b) const {
+  // A kinematic body without a shape touches nothing, and when it holds only other kinematic
+  // bodies nothing needs its velocity: it sleeps, so that Bullet neither works out its speed
+  // nor moves its bounds while an animation carries it (the limbs of a flying duck).
+  if (!b.body->IsKinematic() || b.rb->getCollisionShape() != emptyShape.get()) return false;
+  for (int slot : b.joints) {
+    const JointRec& j = joints[slot];
+    const int other = j.bodyA == bodies.SlotOf(b) ? j.bodyB : j.bodyA;
+    if (other >= 0 && !bodies[other].body->IsKinematic()) return false;
+  }
+  return true;
 }
 
 void PhysicsWorldImpl::FlushBody(int slot) {
-  BodyRec& b = bodies[static_cast<std::size_t>(slot)];
+  BodyRec& b = bodies[slot];
   b.queued = false;
   if (!b.body) return;
   if (!b.rb) {
@@ -731,7 +772,7 @@ void PhysicsWorldImpl::FlushBody(int slot) {
 }
 
 void PhysicsWorldImpl::FlushJoint(int slot) {
-  JointRec& j = joints[static_cast<std::size_t>(slot)];
+  JointRec& j = joints[slot];
   j.queued = false;
   if (!j.joint || j.constraint) return;
   Joint& joint = *j.joint;
@@ -744,11 +785,10 @@ void PhysicsWorldImpl::FlushJoint(int slot) {
     b = BodySlotOf(other);
   }
   if (a < 0 || b == -1 || a == b) return;
-  BodyRec& ra = bodies[static_cast<std::size_t>(a)];
+  BodyRec& ra = bodies[a];
   if (!ra.rb) return;
   btRigidBody& rbA = *ra.rb;
-  btRigidBody* rbB = b == kWorldBody ? &btTypedConstraint::getFixedBody()
-                                     : bodies[static_cast<std::size_t>(b)].rb.get();
+  btRigidBody* rbB = b == kWorldBody ? &btTypedConstraint::getFixedBody() : bodies[b].rb.get();
   if (!rbB) return;
 
   const Frame frameA = WorldFrame(*ra.transform);
@@ -795,11 +835,12 @@ void PhysicsWorldImpl::FlushJoint(int slot) {
     constraint = std::make_unique<btFixedConstraint>(rbA, *rbB, localA, localB);
   }
   world->addConstraint(constraint.get(), !joint.EnableCollision());
+  skeletonsDirty = true;
   j.constraint = std::move(constraint);
   j.bodyA = a;
   j.bodyB = b;
   ra.joints.push_back(slot);
-  if (b >= 0) bodies[static_cast<std::size_t>(b)].joints.push_back(slot);
+  if (b >= 0) bodies[b].joints.push_back(slot);
   rbA.activate();
   rbB->activate();
 }
@@ -808,7 +849,7 @@ void PhysicsWorldImpl::FlushJoint(int slot) {
 
 void PhysicsWorldImpl::WakeAround(const btVector3& min, const btVector3& max) {
   if (!broadphase) return;
-  WakeCallback wake;
+  WakeCallback wake(*this);
   broadphase->aabbTest(min, max, wake);
 }
 
@@ -820,10 +861,17 @@ void PhysicsWorldImpl::MoveBody(BodyRec& b, const Frame& frame, bool forQuery) {
   if (!b.body->IsKinematic()) {
     // A teleport: no velocity comes from the jump.
     rb.setInterpolationWorldTransform(pose);
-    MarkAwake(static_cast<int>(&b - bodies.data()));
+    MarkAwake(bodies.SlotOf(b));
+  } else if ((pose.getOrigin() - rb.getInterpolationWorldTransform().getOrigin()).length2() >
+             kPlacementJump * kPlacementJump) {
+    rb.setInterpolationWorldTransform(pose);
   }
-  rb.activate(true);
-  if (forQuery && b.inWorld) world->updateSingleAabb(&rb);
+  if (Idle(b)) {
+    if (rb.isActive()) rb.setActivationState(ISLAND_SLEEPING);
+  } else {
+    rb.activate(true);
+    if (forQuery && b.inWorld) world->updateSingleAabb(&rb);
+  }
   b.synced.position = frame.position;
   b.synced.rotation = frame.rotation;
 }
@@ -841,7 +889,7 @@ void PhysicsWorldImpl::MoveColliderObject(ColliderRec& c, const Frame& frame) {
   WakeAround(min, max);
   if (c.mode == ColliderMode::Trigger) {
     object.setActivationState(ACTIVE_TAG);
-    activeTriggers.push_back(static_cast<int>(&c - colliders.data()));
+    activeTriggers.push_back(colliders.SlotOf(c));
   }
   c.synced.position = frame.position;
   c.synced.rotation = frame.rotation;
@@ -862,7 +910,7 @@ void PhysicsWorldImpl::Sync(bool forQuery) {
     const Frame frame = WorldFrame(*b.transform);
     if (!SameScale(frame.scale, b.synced.scale)) {
       for (int c : b.solids) {
-        colliders[static_cast<std::size_t>(c)].shapeDirty = true;
+        colliders[c].shapeDirty = true;
         QueueCollider(c);
       }
       b.synced.scale = frame.scale;
@@ -870,7 +918,7 @@ void PhysicsWorldImpl::Sync(bool forQuery) {
     }
     if (!SamePlace(b.synced, frame.position, frame.rotation)) MoveBody(b, frame, forQuery);
   }
-  for (std::size_t i = 0; i < colliders.size(); ++i) {
+  for (int i = 0; i < colliders.Size(); ++i) {
     ColliderRec& c = colliders[i];
     if (!c.collider || c.mode == ColliderMode::Pending || c.mode == ColliderMode::Direct) continue;
     if (!c.transform->ChangedSince(since)) continue;
@@ -880,8 +928,7 @@ void PhysicsWorldImpl::Sync(bool forQuery) {
       continue;
     }
     if (c.mode == ColliderMode::Inert) continue;
-    if (c.mode == ColliderMode::Child &&
-        c.transform == bodies[static_cast<std::size_t>(c.body)].transform)
+    if (c.mode == ColliderMode::Child && c.transform == bodies[c.body].transform)
       continue;  // moves with its body; scale changes are the body's to find
     const Frame frame = WorldFrame(*c.transform);
     if (!SameScale(frame.scale, c.synced.scale)) {
@@ -891,7 +938,7 @@ void PhysicsWorldImpl::Sync(bool forQuery) {
       continue;
     }
     if (c.mode == ColliderMode::Child) {
-      BodyRec& b = bodies[static_cast<std::size_t>(c.body)];
+      BodyRec& b = bodies[c.body];
       const btTransform local =
           b.rb->getWorldTransform().inverse() * ShapePlacement(frame, ColliderCenter(*c.collider));
       const glm::vec3 p = ToGlm(local.getOrigin());
@@ -915,7 +962,7 @@ void PhysicsWorldImpl::WriteBack() {
   std::vector<std::pair<int, int>> order;  // depth, slot
   order.reserve(awake.size() + moved.size());
   auto add = [&](int slot) {
-    BodyRec& b = bodies[static_cast<std::size_t>(slot)];
+    BodyRec& b = bodies[slot];
     if (!b.rb || b.writeMark == stepCount || b.body->IsKinematic()) return;
     b.writeMark = stepCount;
     int depth = 0;
@@ -926,7 +973,7 @@ void PhysicsWorldImpl::WriteBack() {
   for (int slot : moved) add(slot);
   std::sort(order.begin(), order.end());
   for (const auto& [depth, slot] : order) {
-    BodyRec& b = bodies[static_cast<std::size_t>(slot)];
+    BodyRec& b = bodies[slot];
     const btTransform& pose = b.rb->getWorldTransform();
     const glm::vec3 p = ToGlm(pose.getOrigin());
     const glm::quat q = glm::normalize(ToGlm(pose.getRotation()));
@@ -947,7 +994,7 @@ void PhysicsWorldImpl::WriteBack() {
   awake.clear();
   ++awakeEpoch;
   for (int slot : moved) {
-    if (bodies[static_cast<std::size_t>(slot)].rb) MarkAwake(slot);
+    if (bodies[slot].rb) MarkAwake(slot, false);
   }
 }
 
@@ -960,11 +1007,11 @@ bool PhysicsWorldImpl::SideOf(const btCollisionObject* object, int childIndex, C
   int bodySlot = -1;
   if (object->getUserIndex2() == kKindColliderObject) {
     colliderSlot = slot;
-    bodySlot = colliders[static_cast<std::size_t>(slot)].body;
-    trigger = colliders[static_cast<std::size_t>(slot)].mode == ColliderMode::Trigger;
+    bodySlot = colliders[slot].body;
+    trigger = colliders[slot].mode == ColliderMode::Trigger;
   } else if (object->getUserIndex2() == kKindBody) {
     bodySlot = slot;
-    const BodyRec& b = bodies[static_cast<std::size_t>(slot)];
+    const BodyRec& b = bodies[slot];
     if (b.compound) {
       if (childIndex < 0 || childIndex >= static_cast<int>(b.solids.size())) return false;
       colliderSlot = b.solids[static_cast<std::size_t>(childIndex)];
@@ -972,10 +1019,10 @@ bool PhysicsWorldImpl::SideOf(const btCollisionObject* object, int childIndex, C
       colliderSlot = b.solids[0];
     }
   }
-  if (colliderSlot < 0 || !colliders[static_cast<std::size_t>(colliderSlot)].collider) return false;
-  side.collider = colliders[static_cast<std::size_t>(colliderSlot)].collider;
+  if (colliderSlot < 0 || !colliders[colliderSlot].collider) return false;
+  side.collider = colliders[colliderSlot].collider;
   if (bodySlot >= 0) {
-    const BodyRec& b = bodies[static_cast<std::size_t>(bodySlot)];
+    const BodyRec& b = bodies[bodySlot];
     side.body = b.body;
     if (b.body && b.rb) {
       if (b.body->IsKinematic())
@@ -1108,7 +1155,7 @@ void PhysicsWorldImpl::Step(float dt) {
   ++stepCount;
   if (!world) return;  // nothing with physics in the scene yet
   for (int slot : awake) {
-    BodyRec& b = bodies[static_cast<std::size_t>(slot)];
+    BodyRec& b = bodies[slot];
     if (!b.rb) continue;
     b.preVelocity = ToGlm(b.rb->getLinearVelocity());
     b.preStep = stepCount;
@@ -1127,13 +1174,14 @@ void PhysicsWorldImpl::Step(float dt) {
   for (int i = 0; i < moving.size(); ++i) {
     btRigidBody& rb = *moving[i];
     if (!rb.isActive() || rb.getUserIndex2() != kKindBody) continue;
-    const BodyRec& b = bodies[static_cast<std::size_t>(rb.getUserIndex())];
+    const BodyRec& b = bodies[rb.getUserIndex()];
     if (b.body && !b.body->IsKinematic()) LimitSpin(rb, b.body->MaxAngularVelocity());
   }
   gContactStartedCallback = previous;
+  SettleResting(dt);
 
   for (int slot : activeTriggers) {
-    ColliderRec& c = colliders[static_cast<std::size_t>(slot)];
+    ColliderRec& c = colliders[slot];
     if (c.object && c.mode == ColliderMode::Trigger) c.object->setActivationState(ISLAND_SLEEPING);
   }
   activeTriggers.clear();
@@ -1145,15 +1193,80 @@ void PhysicsWorldImpl::Step(float dt) {
   if (!events.empty()) Dispatch(events);
 }
 
+bool PhysicsWorldImpl::Resting(const BodyRec& b) const {
+  if (b.restFor >= kRestTime) return true;
+  return b.torso >= 0 && b.torso != bodies.SlotOf(b) &&
+         bodies[b.torso].restFor >= kSkeletonRestTime;
+}
+
+void PhysicsWorldImpl::SettleResting(float dt) {
+  const float cosHalfTurn = std::cos(glm::radians(kRestTurnDegrees) * 0.5f);
+  btAlignedObjectArray<btRigidBody*>& moving = world->getNonStaticRigidBodies();
+  const int islands = world->getNumCollisionObjects();
+  restlessIslands.assign(static_cast<std::size_t>(islands), 0);
+  auto restless = [&](const btCollisionObject& o) {
+    const int tag = o.getIslandTag();
+    if (tag >= 0 && tag < islands) restlessIslands[static_cast<std::size_t>(tag)] = 1;
+  };
+  bool anyResting = false;
+  for (int i = 0; i < moving.size(); ++i) {
+    btRigidBody& rb = *moving[i];
+    if (!rb.isActive() || rb.isStaticOrKinematicObject() || rb.getUserIndex2() != kKindBody)
+      continue;
+    BodyRec& b = bodies[rb.getUserIndex()];
+    const btTransform& pose = rb.getWorldTransform();
+    if (b.restFor < 0.0f ||
+        (pose.getOrigin() - b.restPose.getOrigin()).length2() > kRestDrift * kRestDrift ||
+        std::abs(pose.getRotation().dot(b.restPose.getRotation())) < cosHalfTurn) {
+      b.restPose = pose;
+      b.restFor = 0.0f;
+    } else {
+      b.restFor += dt;
+    }
+    if (!Resting(b))
+      restless(rb);
+    else
+      anyResting = true;
+    if (b.torso >= 0 && b.torso != rb.getUserIndex() && bodies[b.torso].restFor >= kRestTime) {
+      rb.setLinearVelocity(rb.getLinearVelocity() * (1.0f - kLimbSettleDamping));
+      rb.setAngularVelocity(rb.getAngularVelocity() * (1.0f - kLimbSettleDamping));
+    }
+  }
+  if (!anyResting) return;
+  // A body a moving kinematic body leans on is being pushed, not resting.
+  for (int i = 0; i < dispatcher->getNumManifolds(); ++i) {
+    const btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+    if (m->getNumContacts() == 0) continue;
+    const btCollisionObject* a = m->getBody0();
+    const btCollisionObject* b = m->getBody1();
+    const bool pushA = a->isKinematicObject() && a->isActive() && a->hasContactResponse();
+    const bool pushB = b->isKinematicObject() && b->isActive() && b->hasContactResponse();
+    if (pushA && !b->isStaticOrKinematicObject()) restless(*b);
+    if (pushB && !a->isStaticOrKinematicObject()) restless(*a);
+  }
+  for (int i = 0; i < moving.size(); ++i) {
+    btRigidBody& rb = *moving[i];
+    if (!rb.isActive() || rb.isStaticOrKinematicObject() || rb.getUserIndex2() != kKindBody)
+      continue;
+    const BodyRec& b = bodies[rb.getUserIndex()];
+    const int tag = rb.getIslandTag();
+    if (!Resting(b)) continue;
+    if (tag >= 0 && tag < islands && restlessIslands[static_cast<std::size_t>(tag)]) continue;
+    rb.setLinearVelocity(btVector3(0, 0, 0));
+    rb.setAngularVelocity(btVector3(0, 0, 0));
+    rb.setActivationState(ISLAND_SLEEPING);
+  }
+}
+
 // ---- filters --------------------------------------------------------------------------------
 
 int PhysicsWorldImpl::LayerOf(const btCollisionObject& object) const {
   const int slot = object.getUserIndex();
   if (object.getUserIndex2() == kKindColliderObject) {
-    const Collider* c = colliders[static_cast<std::size_t>(slot)].collider;
+    const Collider* c = colliders[slot].collider;
     return c ? c->Owner().Layer() : 0;
   }
-  const RigidBody* b = bodies[static_cast<std::size_t>(slot)].body;
+  const RigidBody* b = bodies[slot].body;
   return b ? b->Owner().Layer() : 0;
 }
 
@@ -1167,12 +1280,12 @@ bool PhysicsWorldImpl::PairAllowed(const btCollisionObject& a, const btCollision
     Kind k;
     const int slot = o.getUserIndex();
     if (o.getUserIndex2() == kKindColliderObject) {
-      const ColliderRec& c = colliders[static_cast<std::size_t>(slot)];
+      const ColliderRec& c = colliders[slot];
       k.body = c.body;
       k.trigger = c.mode == ColliderMode::Trigger;
     } else {
       k.body = slot;
-      const RigidBody* body = bodies[static_cast<std::size_t>(slot)].body;
+      const RigidBody* body = bodies[slot].body;
       k.dynamic = body && !body->IsKinematic();
     }
     return k;
@@ -1180,6 +1293,12 @@ bool PhysicsWorldImpl::PairAllowed(const btCollisionObject& a, const btCollision
   const Kind ka = kind(a);
   const Kind kb = kind(b);
   if (ka.body >= 0 && ka.body == kb.body) return false;
+  // The limbs of one skeleton keep out of each other through their joint limits; left to
+  // collide, a limb pressed into its own torso trembles and keeps the whole body awake.
+  if (a.getUserIndex2() == kKindBody && b.getUserIndex2() == kKindBody) {
+    const int sa = bodies[ka.body].skeleton;
+    if (sa >= 0 && sa == bodies[kb.body].skeleton) return false;
+  }
   if (ka.trigger && kb.trigger) return false;
   if (ka.trigger || kb.trigger) {
     if (ka.body < 0 && kb.body < 0) return false;

@@ -13,17 +13,17 @@ struct CastFilter {
   LayerMask mask;
 
   bool Layered(int colliderSlot) const {
-    const Collider* c = world->colliders[static_cast<std::size_t>(colliderSlot)].collider;
+    const Collider* c = world->colliders[colliderSlot].collider;
     return c && mask.Contains(c->Owner().Layer());
   }
   /// Whether the object is worth a narrow test at all.
   bool Candidate(const btCollisionObject& object) const {
     const int slot = object.getUserIndex();
     if (object.getUserIndex2() == kKindColliderObject) {
-      const ColliderRec& c = world->colliders[static_cast<std::size_t>(slot)];
+      const ColliderRec& c = world->colliders[slot];
       return c.mode == ColliderMode::Static && Layered(slot);
     }
-    const BodyRec& b = world->bodies[static_cast<std::size_t>(slot)];
+    const BodyRec& b = world->bodies[slot];
     if (b.compound) return true;  // children are filtered one by one
     return b.solids.size() == 1 && Layered(b.solids[0]);
   }
@@ -32,7 +32,7 @@ struct CastFilter {
                   const btCollisionWorld::LocalShapeInfo* shapeInfo) const {
     const int slot = object.getUserIndex();
     if (object.getUserIndex2() == kKindColliderObject) return slot;
-    const BodyRec& b = world->bodies[static_cast<std::size_t>(slot)];
+    const BodyRec& b = world->bodies[slot];
     if (!b.compound) return b.solids.size() == 1 ? b.solids[0] : -1;
     const int child = shapeInfo ? shapeInfo->m_triangleIndex : -1;
     if (child < 0 || child >= static_cast<int>(b.solids.size())) return -1;
@@ -124,9 +124,9 @@ bool PhysicsWorldImpl::Cast(const glm::vec3& origin, float radius, const glm::ve
     point = ToGlm(cb.m_hitPointWorld);
     normal = ToGlm(cb.m_hitNormalWorld);
   }
-  const ColliderRec& c = colliders[static_cast<std::size_t>(collider)];
+  const ColliderRec& c = colliders[collider];
   hit.collider = c.collider;
-  if (c.body >= 0) hit.rigidBody = bodies[static_cast<std::size_t>(c.body)].body;
+  if (c.body >= 0) hit.rigidBody = bodies[c.body].body;
   hit.object = hit.rigidBody ? &hit.rigidBody->Owner() : &c.collider->Owner();
   hit.point = point;
   const float n = glm::length(normal);

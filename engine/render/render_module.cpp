@@ -1,8 +1,8 @@
 #include "engine/render/render_module.h"
 
-#include <SDL.h>
 #include <epoxy/gl.h>
 #include <stb_image_write.h>
+#include "engine/media/sdl_library.h"
 
 #include <algorithm>
 #include <array>
@@ -220,6 +220,10 @@ struct RenderModule::Impl {
   int nextPainterId = 1;
   UiDrawList uiList;
   RenderStats stats;
+  bool drewScene = false;     // this frame drew through a camera
+  bool sceneShown = false;    // a frame with a scene in it has been presented
+  Uint64 lastPresent = 0;     // the performance counter after the last present
+  float lastInterval = 0.0f;  // seconds between the last two presents
 
   // Per-frame scratch space, kept to avoid allocations.
   std::vector<DrawItem> items;
@@ -257,7 +261,7 @@ struct RenderModule::Impl {
 
 RenderModule::Impl::~Impl() {
   if (context) {
-    SDL_GL_MakeCurrent(window, context);
+    Sdl().SDL_GL_MakeCurrent(window, context);
     for (auto& [key, m] : meshes) {
       glDeleteVertexArrays(1, &m.vao);
       glDeleteBuffers(1, &m.vbo);
@@ -274,15 +278,16 @@ RenderModule::Impl::~Impl() {
     if (shadowTexture) glDeleteTextures(1, &shadowTexture);
     if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
     if (frameFence) glDeleteSync(frameFence);
-    SDL_GL_DeleteContext(context);
+    Sdl().SDL_GL_DeleteContext(context);
   }
-  if (window) SDL_DestroyWindow(window);
-  if (videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (window) Sdl().SDL_DestroyWindow(window);
+  if (videoStarted) Sdl().SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 bool RenderModule::Impl::Open(std::string& error) {
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    error = std::string("SDL video failed to start: ") + SDL_GetError();
+  if (!LoadSdl(error)) return false;
+  if (Sdl().SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error = std::string("SDL video failed to start: ") + Sdl().SDL_GetError();
     return false;
   }
   videoStarted = true;
@@ -301,46 +306,46 @@ bool RenderModule::Impl::Open(std::string& error) {
   if (options.hidden) flags |= SDL_WINDOW_HIDDEN;
   std::string failures;
   for (const Attempt& a : attempts) {
-    SDL_GL_ResetAttributes();
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
-                        a.gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, a.major);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, a.minor);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                              options.width, options.height, flags);
+    Sdl().SDL_GL_ResetAttributes();
+    Sdl().SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                              a.gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+    Sdl().SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, a.major);
+    Sdl().SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, a.minor);
+    Sdl().SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    Sdl().SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    Sdl().SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    Sdl().SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    Sdl().SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    window = Sdl().SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                    SDL_WINDOWPOS_CENTERED, options.width, options.height, flags);
     if (!window) {
-      failures += std::string(" window: ") + SDL_GetError() + ";";
+      failures += std::string(" window: ") + Sdl().SDL_GetError() + ";";
       continue;
     }
-    context = SDL_GL_CreateContext(window);
+    context = Sdl().SDL_GL_CreateContext(window);
     if (context) {
       gles = a.gles;
       break;
     }
-    failures += std::string(a.gles ? " GLES 3.0: " : " GL 3.3 core: ") + SDL_GetError() + ";";
-    SDL_DestroyWindow(window);
+    failures += std::string(a.gles ? " GLES 3.0: " : " GL 3.3 core: ") + Sdl().SDL_GetError() + ";";
+    Sdl().SDL_DestroyWindow(window);
     window = nullptr;
   }
   if (!context) {
     error = "no GL context could be made:" + failures;
     return false;
   }
-  SDL_GL_MakeCurrent(window, context);
-  SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
+  Sdl().SDL_GL_MakeCurrent(window, context);
+  Sdl().SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
   if (options.iconSize > 0 &&
       options.iconRgba.size() ==
           static_cast<std::size_t>(options.iconSize) * options.iconSize * 4) {
-    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+    SDL_Surface* icon = Sdl().SDL_CreateRGBSurfaceWithFormatFrom(
         const_cast<std::uint8_t*>(options.iconRgba.data()), options.iconSize, options.iconSize, 32,
         options.iconSize * 4, SDL_PIXELFORMAT_RGBA32);
     if (icon) {
-      SDL_SetWindowIcon(window, icon);
-      SDL_FreeSurface(icon);
+      Sdl().SDL_SetWindowIcon(window, icon);
+      Sdl().SDL_FreeSurface(icon);
     }
   }
   description = std::string(reinterpret_cast<const char*>(glGetString(GL_VERSION))) + " on " +
@@ -927,10 +932,10 @@ void RenderModule::Impl::DrawUi(glm::ivec2 size) {
 }
 
 void RenderModule::Impl::DrawFrame() {
-  SDL_GL_MakeCurrent(window, context);
+  Sdl().SDL_GL_MakeCurrent(window, context);
   int w = 0;
   int h = 0;
-  SDL_GL_GetDrawableSize(window, &w, &h);
+  Sdl().SDL_GL_GetDrawableSize(window, &w, &h);
   const int windowWidth = w;
   glm::ivec2 origin(0);
   if (options.letterbox && options.width > 0 && options.height > 0 &&
@@ -971,10 +976,12 @@ void RenderModule::Impl::DrawFrame() {
   glFrontFace(GL_CW);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
+  drewScene = false;
   if (Engine* engine = Engine::CurrentOrNull()) {
     Scene& scene = engine->ActiveScene();
     const std::vector<Camera*> cameras = Camera::AllInDrawOrder();
-    if (!cameras.empty()) {
+    drewScene = !cameras.empty();
+    if (drewScene) {
       CollectItems(scene);
       const FrameLighting lighting = CollectLighting(scene);
       glm::mat4 lightVp(1.0f);
@@ -1021,7 +1028,19 @@ std::unique_ptr<RenderModule> RenderModule::Create(const RenderOptions& options,
 void RenderModule::RunPhase(FramePhase phase, float /*dt*/) {
   if (phase != FramePhase::Render) return;
   impl_->DrawFrame();
-  SDL_GL_SwapWindow(impl_->window);
+  Sdl().SDL_GL_SwapWindow(impl_->window);
+  const Uint64 now = Sdl().SDL_GetPerformanceCounter();
+  const auto frequency = static_cast<float>(Sdl().SDL_GetPerformanceFrequency());
+  if (impl_->lastPresent != 0) {
+    impl_->lastInterval = static_cast<float>(now - impl_->lastPresent) / frequency;
+  }
+  impl_->lastPresent = now;
+  if (impl_->drewScene && !impl_->sceneShown) {
+    // The moment the player first sees the game; the start-up timing script waits for it.
+    impl_->sceneShown = true;
+    Engine* engine = Engine::CurrentOrNull();
+    Log::Info("renderer: first frame of \"{}\" shown", engine ? engine->ActiveScene().Name() : "");
+  }
 }
 
 void RenderModule::RenderFrame() {
@@ -1119,7 +1138,7 @@ const RenderStats& RenderModule::LastFrameStats() const {
 glm::ivec2 RenderModule::DrawableSize() const {
   int w = 0;
   int h = 0;
-  SDL_GL_GetDrawableSize(impl_->window, &w, &h);
+  Sdl().SDL_GL_GetDrawableSize(impl_->window, &w, &h);
   return {w, h};
 }
 
@@ -1135,48 +1154,36 @@ std::string RenderModule::Description() const {
 
 int RenderModule::RefreshRate() const {
   SDL_DisplayMode mode;
-  const int display = SDL_GetWindowDisplayIndex(impl_->window);
-  if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return 0;
+  const int display = Sdl().SDL_GetWindowDisplayIndex(impl_->window);
+  if (display < 0 || Sdl().SDL_GetCurrentDisplayMode(display, &mode) != 0) return 0;
   return std::max(0, mode.refresh_rate);
 }
 
 void RenderModule::SetVsync(bool on) {
-  SDL_GL_MakeCurrent(impl_->window, impl_->context);
-  SDL_GL_SetSwapInterval(on ? 1 : 0);
+  Sdl().SDL_GL_MakeCurrent(impl_->window, impl_->context);
+  Sdl().SDL_GL_SetSwapInterval(on ? 1 : 0);
 }
 
-float RenderModule::MeasureSwapInterval(int frames) {
-  SDL_GL_MakeCurrent(impl_->window, impl_->context);
-  std::vector<float> intervals;
-  Uint64 last = 0;
-  for (int i = 0; i <= std::max(frames, 1); ++i) {
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    SDL_GL_SwapWindow(impl_->window);
-    const Uint64 now = SDL_GetPerformanceCounter();
-    if (i > 0) {
-      intervals.push_back(static_cast<float>(now - last) /
-                          static_cast<float>(SDL_GetPerformanceFrequency()));
-    }
-    last = now;
-  }
-  std::sort(intervals.begin(), intervals.end());
-  return intervals[intervals.size() / 2];
+float RenderModule::LastSwapInterval() const {
+  return impl_->lastInterval;
+}
+
+bool RenderModule::SceneShown() const {
+  return impl_->sceneShown;
 }
 
 void RenderModule::ToggleFullscreen() {
   const bool full = !IsFullscreen();
-  if (SDL_SetWindowFullscreen(impl_->window, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+  if (Sdl().SDL_SetWindowFullscreen(impl_->window, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
     Log::Warning("renderer: full screen could not be {}: {}", full ? "entered" : "left",
-                 SDL_GetError());
+                 Sdl().SDL_GetError());
     return;
   }
   Log::Info("renderer: {}", full ? "full screen" : "windowed");
 }
 
 bool RenderModule::IsFullscreen() const {
-  return (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  return (Sdl().SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
 }
 
 RenderModule* InstallRenderer(Engine& engine, const RenderOptions& options) {

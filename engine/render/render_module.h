@@ -124,9 +124,10 @@ class RenderModule final : public EngineModule {
   int RefreshRate() const;
   /// Turns waiting for the display's refresh on swaps on or off.
   void SetVsync(bool on);
-  /// Presents `frames` empty frames and returns the median time between presents in
-  /// seconds: near the refresh period when the display honours vsync, far below it when not.
-  float MeasureSwapInterval(int frames);
+  /// The time between the last two presents in seconds (0 before the second).
+  float LastSwapInterval() const;
+  /// True once a presented frame has shown a scene through a camera.
+  bool SceneShown() const;
   /// Switches between the window and full screen (the desktop's resolution).
   void ToggleFullscreen();
   bool IsFullscreen() const;

@@ -1,6 +1,6 @@
 #include "engine/ui/font.h"
 
-#include <SDL_ttf.h>
+#include "engine/media/sdl_library.h"
 
 #include <algorithm>
 #include <list>
@@ -33,7 +33,7 @@ struct FontState {
 
   void CloseFaces() {
     for (auto& [key, face] : faces) {
-      if (face) TTF_CloseFont(face);
+      if (face) Ttf().TTF_CloseFont(face);
     }
     faces.clear();
   }
@@ -47,8 +47,13 @@ struct FontState {
   bool Init() {
     if (!initTried) {
       initTried = true;
-      initOk = TTF_WasInit() > 0 || TTF_Init() == 0;
-      if (!initOk) LogFailure(TTF_GetError());
+      std::string error;
+      if (!LoadTtf(error)) {
+        LogFailure(error);
+        return false;
+      }
+      initOk = Ttf().TTF_WasInit() > 0 || Ttf().TTF_Init() == 0;
+      if (!initOk) LogFailure(Sdl().SDL_GetError());
     }
     return initOk;
   }
@@ -59,12 +64,12 @@ struct FontState {
     const auto key = std::make_tuple(bold, size, outline);
     if (auto it = faces.find(key); it != faces.end()) return it->second;
     const std::string& file = bold ? boldFile : regularFile;
-    TTF_Font* face = TTF_OpenFont(file.c_str(), size);
+    TTF_Font* face = Ttf().TTF_OpenFont(file.c_str(), size);
     if (!face) {
-      LogFailure(file + ": " + TTF_GetError());
+      LogFailure(file + ": " + Sdl().SDL_GetError());
     } else {
-      TTF_SetFontHinting(face, TTF_HINTING_LIGHT);
-      if (outline > 0) TTF_SetFontOutline(face, outline);
+      Ttf().TTF_SetFontHinting(face, TTF_HINTING_LIGHT);
+      if (outline > 0) Ttf().TTF_SetFontOutline(face, outline);
     }
     faces[key] = face;
     return face;
@@ -83,16 +88,17 @@ std::string CacheKey(std::string_view text, int size, bool bold, int outline) {
 }
 
 UiBitmapRef RenderString(TTF_Font* face, const std::string& text) {
-  SDL_Surface* rendered = TTF_RenderUTF8_Blended(face, text.c_str(), SDL_Color{255, 255, 255, 255});
+  SDL_Surface* rendered =
+      Ttf().TTF_RenderUTF8_Blended(face, text.c_str(), SDL_Color{255, 255, 255, 255});
   if (!rendered) return nullptr;
-  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_RGBA32, 0);
-  SDL_FreeSurface(rendered);
+  SDL_Surface* rgba = Sdl().SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_RGBA32, 0);
+  Sdl().SDL_FreeSurface(rendered);
   if (!rgba) return nullptr;
   auto bitmap = std::make_shared<UiBitmap>();
   bitmap->width = rgba->w;
   bitmap->height = rgba->h;
   bitmap->rgba.resize(static_cast<std::size_t>(rgba->w * rgba->h * 4));
-  SDL_LockSurface(rgba);
+  Sdl().SDL_LockSurface(rgba);
   const auto* src = static_cast<const std::uint8_t*>(rgba->pixels);
   const auto rowBytes = static_cast<std::size_t>(rgba->w * 4);
   for (int y = 0; y < rgba->h; ++y) {
@@ -100,8 +106,8 @@ UiBitmapRef RenderString(TTF_Font* face, const std::string& text) {
         src + static_cast<std::size_t>(y * rgba->pitch), rowBytes,
         bitmap->rgba.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * rowBytes));
   }
-  SDL_UnlockSurface(rgba);
-  SDL_FreeSurface(rgba);
+  Sdl().SDL_UnlockSurface(rgba);
+  Sdl().SDL_FreeSurface(rgba);
   // The colour is white everywhere; only the coverage in alpha matters.
   for (std::size_t i = 0; i < bitmap->rgba.size(); i += 4) {
     bitmap->rgba[i] = bitmap->rgba[i + 1] = bitmap->rgba[i + 2] = 255;
@@ -130,18 +136,18 @@ int Fonts::MeasureWidth(std::string_view utf8, int pixelSize, bool bold) {
   int w = 0;
   int h = 0;
   const std::string text(utf8);
-  if (TTF_SizeUTF8(face, text.c_str(), &w, &h) != 0) return 0;
+  if (Ttf().TTF_SizeUTF8(face, text.c_str(), &w, &h) != 0) return 0;
   return w;
 }
 
 int Fonts::LineHeight(int pixelSize, bool bold) {
   TTF_Font* face = State().Face(bold, pixelSize, 0);
-  return face ? TTF_FontHeight(face) : 0;
+  return face ? Ttf().TTF_FontHeight(face) : 0;
 }
 
 int Fonts::LineSkip(int pixelSize, bool bold) {
   TTF_Font* face = State().Face(bold, pixelSize, 0);
-  return face ? TTF_FontLineSkip(face) : 0;
+  return face ? Ttf().TTF_FontLineSkip(face) : 0;
 }
 
 UiBitmapRef Fonts::Raster(std::string_view utf8, int pixelSize, bool bold, int outline) {

@@ -3,12 +3,14 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/frame_pacer.h"
 #include "engine/platform/analytics.h"
 #include "engine/storage/prefs.h"
 #include "tests/support/scene_fixture.h"
@@ -188,6 +190,80 @@ TEST(App, ValidateRefusesBuildListsTheGameCannotPlay) {
     const Outcome run = RunGame("--validate --content " + content.string());
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_NE(run.output.find(fragment), std::string::npos) << run.output;
+  }
+}
+
+// The libraries a run opened, as the dynamic loader reports them. A sanitized build keeps its
+// leak check off in the child: Mesa's driver leaves what it cannot free.
+std::string LoadedLibraries(const std::string& args) {
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  const std::string kept = sanitizer ? sanitizer : "";
+  setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+  setenv("LD_DEBUG", "files", 1);
+  const Outcome run = RunGame(args);
+  unsetenv("LD_DEBUG");
+  if (sanitizer) {
+    setenv("ASAN_OPTIONS", kept.c_str(), 1);
+  } else {
+    unsetenv("ASAN_OPTIONS");
+  }
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  return run.output;
+}
+
+TEST(App, OnlyARunThatDrawsOpensTheMediaLibraries) {
+  TempDir dir;
+  const std::string data = " --data-dir " + dir.Path().string();
+  const std::string shot = (dir.Path() / "shot.png").string();
+  struct Case {
+    std::string args;
+    bool draws;
+  };
+  const Case cases[] = {
+      {"--headless --frames 3" + data, false},
+      {"--validate", false},
+      {"--autoplay --headless --frames 30" + data, false},
+      {"--screenshot " + shot + " --frames 2" + data, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const std::string libraries = LoadedLibraries(c.args);
+    // A drawing run opens the window library and the fonts; nothing else needs them, nor the
+    // sound libraries.
+    for (const char* library : {"libSDL2-2.0.so", "libSDL2_ttf", "libfreetype", "libX11"}) {
+      EXPECT_EQ(libraries.find(library) != std::string::npos, c.draws) << library;
+    }
+    for (const char* library : {"libSDL2_mixer", "libfluidsynth"}) {
+      EXPECT_EQ(libraries.find(library), std::string::npos) << library;
+    }
+  }
+}
+
+TEST(App, TheLimiterStartsOnlyWhenPresentsComeWellInsideTheRefreshPeriod) {
+  struct Case {
+    const char* label;
+    std::vector<float> intervals;
+    int refresh;
+    double cap;
+  };
+  const auto same = [](float interval) { return std::vector<float>(8, interval); };
+  // Light frames on a free-running display, three of them slowed by their first draws.
+  std::vector<float> firstDraws = same(0.002f);
+  firstDraws[0] = firstDraws[1] = firstDraws[2] = 0.1f;
+  const Case cases[] = {
+      {"vsync at 60 Hz", same(1.0f / 60), 60, 0.0},
+      {"vsync at half the rate", same(1.0f / 30), 60, 0.0},
+      {"vsync at 144 Hz", same(1.0f / 144), 144, 0.0},
+      {"frames slower than the display", same(0.067f), 60, 0.0},
+      {"no vsync", same(0.002f), 60, 60.0},
+      {"no vsync, 144 Hz display", same(0.002f), 144, 144.0},
+      {"no vsync, three slow first draws", firstDraws, 60, 60.0},
+      {"just inside three quarters of the period", same(0.0124f), 60, 60.0},
+      {"nothing measured", {}, 60, 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(CapForSwapIntervals(c.intervals, c.refresh), c.cap);
   }
 }
 

@@ -103,5 +103,29 @@ TEST_F(AudioDevice, FallsBackToTheDummyDriverWhenTheDeviceCannotOpen) {
   EXPECT_TRUE(Audio::Play("pop"));
 }
 
+TEST_F(AudioDevice, ADeferredDeviceOpensOnlyWhenAskedAndOnce) {
+  AudioOptions options;
+  options.deferred = true;
+  AudioModule& audio = InstallAudio(engine, options);
+  EXPECT_FALSE(audio.IsOpen());
+  EXPECT_FALSE(Audio::Play("quack"));  // asked for before the device: dropped
+  audio.OpenDevice();
+  ASSERT_TRUE(audio.IsOpen());
+  EXPECT_EQ(audio.DriverName(), "dummy");
+  EXPECT_TRUE(Audio::Play("shot"));
+  const int playing = audio.PlayingCount();
+  audio.OpenDevice();  // a second call changes nothing: the sound goes on
+  EXPECT_TRUE(audio.IsOpen());
+  EXPECT_EQ(audio.PlayingCount(), playing);
+
+  AudioOptions silent;
+  silent.disabled = true;
+  silent.deferred = true;
+  Engine other;
+  AudioModule& none = InstallAudio(other, silent);
+  none.OpenDevice();
+  EXPECT_FALSE(none.IsOpen());
+}
+
 }  // namespace
 }  // namespace duckrail

@@ -450,5 +450,57 @@ TEST_F(BodiesTest, BulletsWorldIsMadeOnlyOnceSomethingJoinsItAndOutgrowsItsPools
   Physics::SetGravity({0.0f, -9.81f, 0.0f});
 }
 
+// A kinematic body set down far from where it was (a duck taken to the start of its path, a
+// boss placed above the last platform) was placed, not swept: what lies there is nudged aside,
+// not struck at the speed of the jump. Close moves still carry their speed.
+TEST_F(BodiesTest, AKinematicBodyPlacedFarAwayStrikesNothingWithTheSpeedOfTheJump) {
+  Ground();
+  SceneObject& lying = Ball("Lying", glm::vec3(20, 0.5f, 0));
+  SceneObject& placed = Make("Placed", glm::vec3(0, 0.5f, 0));
+  placed.AddComponent<BoxCollider>();
+  auto& body = placed.AddComponent<RigidBody>();
+  body.SetIsKinematic(true);
+  Seconds(1.0f);
+
+  placed.GetTransform().SetPosition(glm::vec3(20, 0.5f, 0.9f));  // overlapping the ball
+  Steps(1);
+  EXPECT_LT(glm::length(body.Velocity()), 1.0f);
+  float fastest = 0.0f;
+  for (int i = 0; i < 50; ++i) {
+    Steps(1);
+    fastest = std::max(fastest, glm::length(lying.GetComponent<RigidBody>()->Velocity()));
+  }
+  EXPECT_LT(fastest, 20.0f) << "flung by a jump of 20 units in one step";
+  EXPECT_LT(glm::length(lying.GetTransform().Position() - glm::vec3(20, 0.5f, 0)), 3.0f);
+
+  placed.GetTransform().Translate(glm::vec3(1.0f, 0, 0), Space::World);  // 50 units/s
+  Steps(1);
+  EXPECT_NEAR(body.Velocity().x, 50.0f, 0.5f);
+}
+
+// Bodies that have rested for a while are put to sleep by the world; a push slower than the
+// sleeping speed, or a slow kinematic body leaning on them, must still move them.
+TEST_F(BodiesTest, BodiesLongAtRestStillAnswerGentlePushesAndSlowKinematicBodies) {
+  Ground();
+  SceneObject& rolled = Ball("Rolled", glm::vec3(0, 0.5f, 0));
+  SceneObject& shoved = Ball("Shoved", glm::vec3(0, 0.5f, 10));
+  SceneObject& pusher = Make("Pusher", glm::vec3(-2, 0.5f, 10));
+  pusher.AddComponent<BoxCollider>();
+  pusher.AddComponent<RigidBody>().SetIsKinematic(true);
+  Seconds(4.0f);
+  auto& rolledBody = *rolled.GetComponent<RigidBody>();
+  ASSERT_TRUE(rolledBody.IsSleeping());
+  ASSERT_TRUE(shoved.GetComponent<RigidBody>()->IsSleeping());
+
+  rolledBody.AddForce(glm::vec3(0.4f, 0, 0));  // mass 1: 0.4 units/s, below 0.8
+  for (int i = 0; i < 150; ++i) {
+    pusher.GetTransform().Translate(glm::vec3(0.01f, 0, 0), Space::World);  // 0.5 units/s
+    Steps(1);
+  }
+  EXPECT_GT(rolled.GetTransform().Position().x, 0.4f) << "the push was swallowed";
+  // The pusher's face ends at x = 1.5 - 2 + 0.5 = 0: the ball was shoved along in front of it.
+  EXPECT_GT(shoved.GetTransform().Position().x, 0.3f) << "the ball stayed asleep where it lay";
+}
+
 }  // namespace
 }  // namespace duckrail

@@ -1,5 +1,7 @@
 // Joints: fixed to the world and to another body, limb limits, and what destroying a joint or
 // a body sets free.
+#include <algorithm>
+
 #include "engine/core/math.h"
 #include "tests/engine/physics/physics_fixture.h"
 
@@ -33,6 +35,33 @@ TEST_F(JointsTest, AFixedJointHoldsABodyToTheWorldOrToAnotherBody) {
       glm::inverse(lamp.GetTransform().Rotation()) * shade.GetTransform().Rotation();
   EXPECT_NEAR(Angle(relative * kForward, Euler(0, 45, 0) * kForward), 0.0f, 2.0f);
   EXPECT_GT(Angle(lamp.GetTransform().Forward(), kForward), 5.0f);  // the torque turned both
+}
+
+// Bodies joined into one skeleton (a torso, a neck welded to it, a head welded to the neck)
+// never collide with each other, even the head and torso that share no joint; another
+// skeleton still lands on them.
+TEST_F(JointsTest, BodiesOfOneSkeletonPassThroughEachOtherButNotThroughAnother) {
+  auto skeleton = [&](const std::string& name, glm::vec3 at) {
+    SceneObject& torso = Ball(name + " Torso", at);
+    SceneObject& neck = Ball(name + " Neck", at + glm::vec3(0.8f, 0, 0), 0.3f);
+    neck.AddComponent<FixedJoint>().SetConnectedBody(torso.GetComponent<RigidBody>());
+    SceneObject& head = Ball(name + " Head", at + glm::vec3(0.3f, 0, 0), 0.4f);  // in the torso
+    head.AddComponent<FixedJoint>().SetConnectedBody(neck.GetComponent<RigidBody>());
+    return &torso;
+  };
+  SceneObject* lower = skeleton("Lower", glm::vec3(0, 0.5f, 0));
+  lower->AddComponent<FixedJoint>();  // held to the world
+  Steps(5);
+  EXPECT_EQ(World().GetStats().touchingPairs, 0) << "the head and the torso were paired";
+
+  SceneObject* upper = skeleton("Upper", glm::vec3(0, 3, 0));
+  float closest = 10.0f;
+  for (int i = 0; i < 100; ++i) {
+    Steps(1);
+    closest = std::min(
+        closest, Distance(upper->GetTransform().Position(), lower->GetTransform().Position()));
+  }
+  EXPECT_GT(closest, 0.9f) << "fell through the other skeleton";  // two balls of radius 0.5
 }
 
 /// A torso held to the world and a limb hanging below it on a limb joint.

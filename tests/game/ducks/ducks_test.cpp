@@ -285,7 +285,8 @@ TEST_F(DucksTest, ShotDucksOfEveryKindFallWhereTheyWereHitAndSleepOnDeckOrWater)
     return true;
   };
   float fastestLimb = 0.0f, fastestHelmet = 0.0f, fastestSpin = 0.0f;
-  for (float t = 0.0f; t < 30.0f && !asleep(); t += kFrame) {
+  float slept = 0.0f;
+  for (; slept < 30.0f && !asleep(); slept += kFrame) {
     Step(kFrame);
     for (const Dead& d : dead) {
       for (RigidBody* b : d.limbs) fastestLimb = std::max(fastestLimb, glm::length(b->Velocity()));
@@ -296,6 +297,8 @@ TEST_F(DucksTest, ShotDucksOfEveryKindFallWhereTheyWereHitAndSleepOnDeckOrWater)
     }
   }
   EXPECT_TRUE(asleep()) << "still moving after 30 seconds";
+  // Corpses come to rest promptly: each awake body costs every step until it sleeps.
+  EXPECT_LT(slept, 12.0f);
   // Nothing is flung: a limb moves no faster than a fall from the highest start would give.
   EXPECT_LT(fastestLimb, 20.0f);
   EXPECT_LT(fastestHelmet, 20.0f);

@@ -47,7 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::unique_ptr<content::ExpandedTree> tree =
       content::GlobalLibrary().ExpandScene(doc, shown, faults);
   if (!tree) return 0;
-  if (!CheckScene(ContentFile{ContentFile::Kind::Scene, shown, "Fuzz", 1, doc}).empty()) return 0;
+  ContentFile scene{ContentFile::Kind::Scene, shown, "Fuzz", 1, doc, {}};
+  scene.root = ContentNode::Of(tree->root.get());
+  if (!CheckScene(scene).empty()) return 0;
 
   Engine& engine = setup.runner->GetEngine();
   engine.LoadSceneNow(0);

@@ -70,6 +70,12 @@ class ComponentType {
     return *this;
   }
 
+  /// Marks the field registered last as one the files must set (a reference the component
+  /// cannot work without): the loader refuses an object that leaves it unset or null.
+  ComponentType& Required() {
+    if (last_) last_->required = true;
+    return *this;
+  }
   /// A parameterless method callable by name (delayed calls, button bindings).
   template <typename C>
   ComponentType& Method(const std::string& name, void (C::*method)()) {
@@ -101,6 +107,7 @@ class ComponentType {
 
  private:
   void Put(std::unique_ptr<ContentField> field) {
+    last_ = field.get();
     auto& fields = builder_.Info().fields;
     for (auto& f : fields) {
       if (f->name == field->name) {
@@ -112,6 +119,7 @@ class ComponentType {
   }
 
   TypeBuilder<T> builder_;
+  ContentField* last_ = nullptr;
 };
 
 /// The content field `name` of a registered type or its bases, or null.

@@ -1,6 +1,7 @@
 #include "engine/content/content.h"
 
 #include <filesystem>
+#include <set>
 
 #include "engine/content/content_local.h"
 #include "engine/core/engine.h"
@@ -15,6 +16,43 @@ namespace fs = std::filesystem;
 std::vector<ContentCheck>& Checks() {
   static std::vector<ContentCheck> checks;
   return checks;
+}
+
+// The template list of the library as the content checks see it.
+void ListTemplates(content::Library& library, ContentTree& tree, std::vector<std::string>* faults) {
+  for (const auto& [name, path] : library.TemplateIndex()) {
+    content::Library::Status status = content::Library::Status::Ok;
+    std::string cycle;
+    Template* tpl = library.LoadTemplate(name, status, cycle);
+    if (!tpl) continue;
+    if (faults) faults->insert(faults->end(), tpl->Faults().begin(), tpl->Faults().end());
+    ContentFile listed{ContentFile::Kind::Template,   tpl->File(), name, -1,
+                       content::Library::DocOf(*tpl), {}};
+    if (tpl->Ok()) listed.root = ContentNode::Of(content::Library::TreeOf(*tpl).root.get());
+    tree.files.push_back(std::move(listed));
+  }
+}
+
+// Template lookup for checks of a tree that does not list every template.
+std::function<ContentNode(std::string_view)> TemplateFinder(content::Library& library) {
+  return [&library](std::string_view name) {
+    const Template* tpl = library.Find(name);
+    return tpl ? ContentNode::Of(content::Library::TreeOf(*tpl).root.get()) : ContentNode();
+  };
+}
+
+// Runs the added checks; a fault that several copies of one template share is listed once.
+void RunChecks(const ContentTree& tree, std::vector<std::string>& faults) {
+  const std::size_t start = faults.size();
+  for (const ContentCheck& check : Checks()) check(tree, faults);
+  std::set<std::string> seen;
+  std::size_t kept = start;
+  for (std::size_t i = start; i < faults.size(); ++i) {
+    if (!seen.insert(faults[i]).second) continue;
+    if (kept != i) faults[kept] = std::move(faults[i]);
+    ++kept;
+  }
+  faults.resize(kept);
 }
 
 /// A scene from the build list, expanded and checked before the old scene goes.
@@ -88,11 +126,11 @@ std::vector<std::string> ReadLayers(const std::string& contentDir,
 
 }  // namespace
 
-const ContentFile* ContentTree::FindTemplate(std::string_view name) const {
+ContentNode ContentTree::TemplateRoot(std::string_view name) const {
   for (const ContentFile& f : files) {
-    if (f.kind == ContentFile::Kind::Template && f.name == name) return &f;
+    if (f.kind == ContentFile::Kind::Template && f.name == name) return f.root;
   }
-  return nullptr;
+  return findTemplate ? findTemplate(name) : ContentNode();
 }
 
 const ContentFile* ContentTree::FindScene(int buildIndex) const {
@@ -165,7 +203,7 @@ std::vector<std::string> ValidateContent(const std::string& contentDir) {
   ContentTree tree;
   tree.contentDir = contentDir;
 
-  ContentFile layers{ContentFile::Kind::Settings, {}, "layers.json", -1, nullptr};
+  ContentFile layers{ContentFile::Kind::Settings, {}, "layers.json", -1, nullptr, {}};
   const std::vector<std::string> layerFaults = ReadLayers(contentDir, &layers.doc, true);
   faults.insert(faults.end(), layerFaults.begin(), layerFaults.end());
   if (layers.doc) {
@@ -176,51 +214,48 @@ std::vector<std::string> ValidateContent(const std::string& contentDir) {
   const std::vector<std::string> scenes = ReadBuildList(contentDir, faults);
   tree.files.push_back(
       ContentFile{ContentFile::Kind::BuildList,
-                  content::ShownPath(fs::path(contentDir) / "scenes" / "build.json"), "build.json",
-                  -1, nullptr});
+                  content::ShownPath(fs::path(contentDir) / "scenes" / "build.json"),
+                  "build.json",
+                  -1,
+                  nullptr,
+                  {}});
 
   content::Library library(contentDir);
   const auto& indexFaults = library.IndexFaults();
   faults.insert(faults.end(), indexFaults.begin(), indexFaults.end());
-  for (const auto& [name, file] : library.TemplateIndex()) {
-    content::Library::Status status = content::Library::Status::Ok;
-    std::string cycle;
-    Template* tpl = library.LoadTemplate(name, status, cycle);
-    if (!tpl) continue;
-    faults.insert(faults.end(), tpl->Faults().begin(), tpl->Faults().end());
-    tree.files.push_back(ContentFile{ContentFile::Kind::Template, tpl->File(), name, -1,
-                                     content::Library::DocOf(*tpl)});
-  }
+  ListTemplates(library, tree, &faults);
+  tree.findTemplate = TemplateFinder(library);
 
+  std::vector<std::unique_ptr<content::ExpandedTree>> expanded;
   for (std::size_t i = 0; i < scenes.size(); ++i) {
     if (scenes[i].empty()) continue;
     const fs::path file = ScenePath(contentDir, scenes[i]);
-    ContentFile scene{ContentFile::Kind::Scene, content::ShownPath(file), scenes[i],
-                      static_cast<int>(i), nullptr};
-    library.LoadScene(file, faults, &scene.doc);
+    ContentFile scene{ContentFile::Kind::Scene,
+                      content::ShownPath(file),
+                      scenes[i],
+                      static_cast<int>(i),
+                      nullptr,
+                      {}};
+    if (auto sceneTree = library.LoadScene(file, faults, &scene.doc)) {
+      scene.root = ContentNode::Of(sceneTree->root.get());
+      expanded.push_back(std::move(sceneTree));
+    }
     tree.files.push_back(std::move(scene));
   }
 
-  for (const ContentCheck& check : Checks()) check(tree, faults);
+  RunChecks(tree, faults);
   return faults;
 }
 
 std::vector<std::string> CheckScene(const ContentFile& scene) {
   std::vector<std::string> faults;
-  if (Checks().empty() || !scene.doc) return faults;
+  if (Checks().empty() || !scene.root) return faults;
   content::Library& library = content::GlobalLibrary();
   ContentTree tree;
   tree.contentDir = library.Dir().string();
-  for (const auto& [name, file] : library.TemplateIndex()) {
-    content::Library::Status status = content::Library::Status::Ok;
-    std::string cycle;
-    if (Template* tpl = library.LoadTemplate(name, status, cycle)) {
-      tree.files.push_back(ContentFile{ContentFile::Kind::Template, tpl->File(), name, -1,
-                                       content::Library::DocOf(*tpl)});
-    }
-  }
+  tree.findTemplate = TemplateFinder(library);
   tree.files.push_back(scene);
-  for (const ContentCheck& check : Checks()) check(tree, faults);
+  RunChecks(tree, faults);
   return faults;
 }
 
@@ -241,8 +276,10 @@ bool Install(Engine& engine, const std::string& contentDir, std::vector<std::str
         content::GlobalLibrary().LoadScene(file, sceneFaults, &doc);
     if (tree) {
       // The level-data checks of --validate: a scene that breaks them is never built.
-      sceneFaults = CheckScene(
-          ContentFile{ContentFile::Kind::Scene, content::ShownPath(file), name, buildIndex, doc});
+      ContentFile scene{
+          ContentFile::Kind::Scene, content::ShownPath(file), name, buildIndex, doc, {}};
+      scene.root = ContentNode::Of(tree->root.get());
+      sceneFaults = CheckScene(scene);
       for (const std::string& fault : sceneFaults) Log::Error(fault);
     }
     if (!tree || !sceneFaults.empty()) {

@@ -47,6 +47,99 @@ std::shared_ptr<const Json> ReadContentJson(const std::filesystem::path& file,
                                             const std::string& shown,
                                             std::vector<std::string>& faults);
 
+namespace content {
+struct NodeSpec;
+struct ComponentSpec;
+}  // namespace content
+
+class ContentNode;
+
+/// One component of an object in a loaded file's expanded tree, read-only: its fields are the
+/// values that stand after template placement and overrides, each with the file and JSON path
+/// it was written at.
+class ContentComponent {
+ public:
+  ContentComponent() = default;
+  explicit operator bool() const { return spec_ != nullptr; }
+
+  /// The registered type name ("Platform").
+  const std::string& TypeName() const;
+  /// True when some file sets the field.
+  bool Has(std::string_view field) const;
+  /// The value some file sets for the field, or null.
+  const Json* Value(std::string_view field) const;
+  /// The built-in "enabled" switch as the files leave it.
+  bool Enabled() const;
+  /// "file: /json/path" of the field's value, followed by `below` ("/2" for its third element);
+  /// the component's own place and the field's name when no file sets it.
+  std::string Where(std::string_view field = {}, std::string_view below = {}) const;
+  /// The object a reference names: the field's value, or the reference at JSON pointer `below`
+  /// inside it ("/0/highPoint"). Empty when unset or not a reference.
+  ContentNode Target(std::string_view field, std::string_view below = {}) const;
+
+  /// A fresh component of type C with every field the files set read in through the field
+  /// tables (references stay null: use Target); null when the component is not a C.
+  template <typename C>
+  std::unique_ptr<C> Read() const {
+    std::unique_ptr<Component> read = ReadComponent();
+    if (auto* typed = dynamic_cast<C*>(read.get())) {
+      read.release();
+      return std::unique_ptr<C>(typed);
+    }
+    return nullptr;
+  }
+
+ private:
+  friend class ContentNode;
+  explicit ContentComponent(const content::ComponentSpec* spec) : spec_(spec) {}
+  std::unique_ptr<Component> ReadComponent() const;
+  const content::ComponentSpec* spec_ = nullptr;
+};
+
+/// One object of a loaded file's expanded tree (templates placed, overrides applied), read-only.
+/// A cheap handle; it stays valid as long as the tree it came from.
+class ContentNode {
+ public:
+  ContentNode() = default;
+  explicit operator bool() const { return spec_ != nullptr; }
+
+  const std::string& Name() const;
+  const std::string& Tag() const;
+  int Layer() const;
+  bool Active() const;
+  /// True for the unbuilt root above a scene's objects.
+  bool IsSceneRoot() const;
+
+  std::size_t ChildCount() const;
+  /// Child `index`, or an empty node past the last.
+  ContentNode Child(std::size_t index) const;
+  /// The last child, or an empty node.
+  ContentNode LastChild() const;
+
+  /// The object's first component of type `type` or of a type derived from it, or an empty one.
+  ContentComponent Component(std::string_view type) const;
+  bool Has(std::string_view type) const { return static_cast<bool>(Component(type)); }
+  /// This object or the first below it (depth first) with that name, or an empty node.
+  ContentNode FindNamed(std::string_view name) const;
+  /// True when this object or one below it carries a component of that type.
+  bool AnyHas(std::string_view type) const;
+  /// Calls `visit` for this object and every one below it, parents first.
+  void Walk(const std::function<void(const ContentNode&)>& visit) const;
+
+  /// "file: /json/path" of where the object was written (for a template's copy: in the template,
+  /// so that every copy reports a fault of the template on one line), followed by `below`.
+  std::string Where(std::string_view below = {}) const;
+
+  /// The view of a loader node.
+  static ContentNode Of(const content::NodeSpec* spec) { return ContentNode(spec); }
+  /// The same object of the same tree.
+  friend bool operator==(const ContentNode&, const ContentNode&) = default;
+
+ private:
+  explicit ContentNode(const content::NodeSpec* spec) : spec_(spec) {}
+  const content::NodeSpec* spec_ = nullptr;
+};
+
 /// One file of a content folder, as parsed for the folder check.
 struct ContentFile {
   enum class Kind { BuildList, Scene, Template, Settings };
@@ -59,6 +152,9 @@ struct ContentFile {
   int buildIndex = -1;
   /// The parsed document, or null when it did not parse.
   std::shared_ptr<const Json> doc;
+  /// The expanded tree: a template's root, or a scene's root above its objects. Empty when the
+  /// file was refused.
+  ContentNode root;
 };
 
 /// Every file of a content folder, handed to the content checks.
@@ -66,13 +162,17 @@ struct ContentTree {
   std::string contentDir;
   std::vector<ContentFile> files;
 
-  /// The template file of this name, or null.
-  const ContentFile* FindTemplate(std::string_view name) const;
+  /// The expanded root of the template of this name, read from the content folder when the
+  /// tree does not list it; empty when there is no such template or it has faults.
+  ContentNode TemplateRoot(std::string_view name) const;
+  /// How templates the tree does not list are found (set by the content module).
+  std::function<ContentNode(std::string_view)> findTemplate;
   /// The scene file with this build index, or null.
   const ContentFile* FindScene(int buildIndex) const;
 };
 
 /// A check of a whole content folder; it appends one line per fault ("file: /path: what").
+/// Copies of one template in several files may report the same line: it is listed once.
 using ContentCheck = std::function<void(const ContentTree& tree, std::vector<std::string>& faults)>;
 
 /// Adds a check that ValidateContent runs after its own.
@@ -84,9 +184,9 @@ void ClearContentChecks();
 /// returns one line per fault (empty when all is well).
 std::vector<std::string> ValidateContent(const std::string& contentDir);
 
-/// Runs the added checks on one scene with every template of the installed content, as
-/// ValidateContent does for each scene of the build list; the scene loader runs them too and
-/// refuses a scene with faults. Returns the fault lines.
+/// Runs the added checks on one expanded scene (`scene.root` set; templates the checks ask for
+/// come from the installed content), as ValidateContent does for each scene of the build list;
+/// the scene loader runs them too and refuses a scene with faults. Returns the fault lines.
 std::vector<std::string> CheckScene(const ContentFile& scene);
 
 /// Reads settings/layers.json (if present) into the layer names; returns its fault lines.

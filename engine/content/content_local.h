@@ -31,6 +31,9 @@ struct FieldSpec {
 struct ComponentSpec {
   const TypeInfo* type = nullptr;
   std::vector<FieldSpec> fields;
+  // Where the component was last written (its key under "components", or an override's).
+  std::shared_ptr<const std::string> file;
+  JsonPath path;
 };
 
 /// An object to build.
@@ -44,6 +47,9 @@ struct NodeSpec {
   glm::vec3 scale{1.0f};
   std::vector<ComponentSpec> components;
   std::vector<std::unique_ptr<NodeSpec>> children;
+  // Where the object was written: its own JSON, or for a template's copy the template's.
+  std::shared_ptr<const std::string> file;
+  JsonPath path;
   bool sceneRoot = false;  // the unbuilt root above a scene's root objects
   int depth = 0;           // 1 for a file's root objects, 2 for their children ...
 };

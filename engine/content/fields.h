@@ -161,6 +161,8 @@ struct FieldCodec {
 
 /// A field in a component's or record's field table.
 struct ContentField : FieldDescriptor {
+  /// True for a reference the component cannot work without: the files must set it.
+  bool required = false;
   /// Reads `json` into the field of `owner` (the Component*, or the record for record
   /// fields); with owner null it only checks the value.
   virtual bool Read(void* owner, const Json& json, FieldContext& ctx) const = 0;

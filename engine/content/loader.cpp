@@ -181,6 +181,8 @@ std::unique_ptr<NodeSpec> CopyNode(const NodeSpec& source, int depth,
   node->rotation = source.rotation;
   node->scale = source.scale;
   node->components = source.components;
+  node->file = source.file;
+  node->path = source.path;
   copies[&source] = node.get();
   for (const auto& child : source.children) {
     node->children.push_back(CopyNode(*child, depth + 1, copies));
@@ -204,6 +206,7 @@ class Expander {
       : library_(library),
         tree_(tree),
         file_(std::move(file)),
+        shownFile_(std::make_shared<const std::string>(file_)),
         faults_(faults),
         start_(faults.size()),
         ctx_(library, nullptr) {}
@@ -232,6 +235,8 @@ class Expander {
     parent.children.push_back(std::make_unique<NodeSpec>());
     NodeSpec* node = parent.children.back().get();
     node->depth = parent.depth + 1;
+    node->file = shownFile_;
+    node->path = path;
     Keys(json, path, *node, scope ? scope : node, Mode::Plain);
     return node;
   }
@@ -412,9 +417,11 @@ class Expander {
           }
         }
         if (!target) {
-          node.components.push_back(ComponentSpec{type, {}});
+          node.components.push_back(ComponentSpec{type, {}, nullptr, {}});
           target = &node.components.back();
         }
+        target->file = shownFile_;
+        target->path = fieldsPath;
         Fields(*fields, fieldsPath, *target, scope);
         ++ordinal;
       }
@@ -447,6 +454,7 @@ class Expander {
   Library& library_;
   ExpandedTree& tree_;
   std::string file_;
+  std::shared_ptr<const std::string> shownFile_;
   std::vector<std::string>& faults_;
   std::size_t start_;
   std::string firstCause_;
@@ -456,8 +464,28 @@ class Expander {
   bool full_ = false;
 };
 
+// Reports each reference the component's type requires that the files leave unset or null.
+void CheckRequired(const ComponentSpec& c, std::vector<std::string>& faults) {
+  for (const TypeInfo* type = c.type; type; type = type->base) {
+    for (const auto& descriptor : type->fields) {
+      const auto* field = dynamic_cast<const ContentField*>(descriptor.get());
+      if (!field || !field->required) continue;
+      const FieldSpec* set = nullptr;
+      for (const FieldSpec& f : c.fields) {
+        if (f.name == field->name) set = &f;
+      }
+      if (set && !set->value->is_null()) continue;
+      const std::string at =
+          set ? set->file + ": " + set->path.String()
+              : (c.file ? *c.file : std::string("?")) + ": " + c.path.Key(field->name).String();
+      faults.push_back(at + ": " + c.type->name + " cannot work without its " + field->name);
+    }
+  }
+}
+
 void CheckNode(const NodeSpec& node, LoaderContext& ctx, std::vector<std::string>& faults) {
   for (const ComponentSpec& c : node.components) {
+    CheckRequired(c, faults);
     for (const FieldSpec& f : c.fields) {
       ctx.Begin(f.file, f.path, faults, f.scope);
       if (f.field) {
@@ -749,6 +777,7 @@ std::unique_ptr<ExpandedTree> Library::ExpandScene(const std::shared_ptr<const J
   tree->root = std::make_unique<NodeSpec>();
   tree->root->sceneRoot = true;
   tree->root->name.clear();
+  tree->root->file = std::make_shared<const std::string>(shown);
   if (!doc->is_object()) {
     faults.push_back(shown + ": /: expected an object {\"objects\": [...]}");
     return nullptr;
@@ -798,3 +827,168 @@ std::vector<SceneObject*> BuildTree(const ExpandedTree& tree, Scene& scene, Tran
 }
 
 }  // namespace duckrail::content
+
+namespace duckrail {
+
+namespace {
+
+/// Reads fields into a loose component: values only, every reference left null.
+class ReadingContext final : public FieldContext {
+ public:
+  explicit ReadingContext(std::vector<std::string>& faults) { Reset({}, JsonPath(), &faults); }
+  bool Checking() const override { return false; }
+  bool ResolveRef(const Json&, RefKind, ComponentTest, std::type_index, Object*& out) override {
+    out = nullptr;
+    return true;
+  }
+  bool TemplateExists(std::string_view) override { return true; }
+};
+
+const content::FieldSpec* FindField(const content::ComponentSpec& spec, std::string_view name) {
+  for (const content::FieldSpec& f : spec.fields) {
+    if (f.name == name) return &f;
+  }
+  return nullptr;
+}
+
+std::string Located(const std::shared_ptr<const std::string>& file, const std::string& path) {
+  return (file ? *file : std::string("?")) + ": " + path;
+}
+
+// A JSON path's text joined to a sub-path ("/" + "/children" is "/children").
+std::string Join(std::string path, std::string_view below) {
+  if (below.empty()) return path;
+  if (path == "/") path.clear();
+  return path + std::string(below);
+}
+
+}  // namespace
+
+const std::string& ContentComponent::TypeName() const {
+  return spec_->type->name;
+}
+
+bool ContentComponent::Has(std::string_view field) const {
+  return FindField(*spec_, field) != nullptr;
+}
+
+const Json* ContentComponent::Value(std::string_view field) const {
+  const content::FieldSpec* f = FindField(*spec_, field);
+  return f ? f->value : nullptr;
+}
+
+bool ContentComponent::Enabled() const {
+  const Json* value = Value("enabled");
+  return !value || !value->is_boolean() || value->get<bool>();
+}
+
+std::string ContentComponent::Where(std::string_view field, std::string_view below) const {
+  if (const content::FieldSpec* f = field.empty() ? nullptr : FindField(*spec_, field)) {
+    return f->file + ": " + Join(f->path.String(), below);
+  }
+  std::string at = spec_->path.String();
+  if (!field.empty()) at = Join(std::move(at), "/" + FieldContext::EscapeKey(field));
+  return Located(spec_->file, Join(std::move(at), below));
+}
+
+ContentNode ContentComponent::Target(std::string_view field, std::string_view below) const {
+  const content::FieldSpec* f = FindField(*spec_, field);
+  if (!f) return {};
+  const Json* value = f->value;
+  if (!below.empty()) {
+    try {
+      const Json::json_pointer pointer{std::string(below)};
+      if (!value->contains(pointer)) return {};
+      value = &value->at(pointer);
+    } catch (const Json::exception&) {
+      return {};
+    }
+  }
+  const Json* path = value;
+  if (value->is_object()) {
+    const auto it = value->find("path");
+    path = it == value->end() ? nullptr : &*it;
+  }
+  if (!path || !path->is_string()) return {};
+  const content::NodeSpec* node = content::FindPath(f->scope, path->get_ref<const std::string&>());
+  return node && !node->sceneRoot ? ContentNode::Of(node) : ContentNode();
+}
+
+std::unique_ptr<Component> ContentComponent::ReadComponent() const {
+  if (!spec_ || !spec_->type->factory) return nullptr;
+  std::unique_ptr<Component> component = spec_->type->factory();
+  std::vector<std::string> faults;
+  ReadingContext ctx(faults);
+  for (const content::FieldSpec& f : spec_->fields) {
+    if (f.field) f.field->Read(component.get(), *f.value, ctx);
+  }
+  return component;
+}
+
+const std::string& ContentNode::Name() const {
+  return spec_->name;
+}
+
+const std::string& ContentNode::Tag() const {
+  return spec_->tag;
+}
+
+int ContentNode::Layer() const {
+  return spec_->layer;
+}
+
+bool ContentNode::Active() const {
+  return spec_->active;
+}
+
+bool ContentNode::IsSceneRoot() const {
+  return spec_->sceneRoot;
+}
+
+std::size_t ContentNode::ChildCount() const {
+  return spec_->children.size();
+}
+
+ContentNode ContentNode::Child(std::size_t index) const {
+  return index < spec_->children.size() ? ContentNode(spec_->children[index].get()) : ContentNode();
+}
+
+ContentNode ContentNode::LastChild() const {
+  return spec_->children.empty() ? ContentNode() : ContentNode(spec_->children.back().get());
+}
+
+ContentComponent ContentNode::Component(std::string_view type) const {
+  const TypeInfo* wanted = TypeRegistry::Instance().Find(type);
+  if (!wanted) return {};
+  for (const content::ComponentSpec& c : spec_->components) {
+    if (content::SameOrDerived(c.type, wanted)) return ContentComponent(&c);
+  }
+  return {};
+}
+
+ContentNode ContentNode::FindNamed(std::string_view name) const {
+  if (!spec_->sceneRoot && spec_->name == name) return *this;
+  for (const auto& child : spec_->children) {
+    if (ContentNode found = ContentNode(child.get()).FindNamed(name)) return found;
+  }
+  return {};
+}
+
+bool ContentNode::AnyHas(std::string_view type) const {
+  if (Has(type)) return true;
+  for (const auto& child : spec_->children) {
+    if (ContentNode(child.get()).AnyHas(type)) return true;
+  }
+  return false;
+}
+
+void ContentNode::Walk(const std::function<void(const ContentNode&)>& visit) const {
+  visit(*this);
+  for (const auto& child : spec_->children) ContentNode(child.get()).Walk(visit);
+}
+
+std::string ContentNode::Where(std::string_view below) const {
+  return Located(spec_->file, Join(spec_->path.String(), below));
+}
+
+}  // namespace duckrail

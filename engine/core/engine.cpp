@@ -19,6 +19,8 @@ Engine::Engine(EngineConfig config) {
   clock_.fixedStep = config.fixedStep;
   clock_.maxFrameTime = config.maxFrameTime;
   scene_ = MakeScene(-1, "Empty");
+  // Each run reports its missing references afresh.
+  ForgetRequiredReports();
 }
 
 Engine::~Engine() {

@@ -4,6 +4,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <utility>
 
 namespace duckrail {
 namespace {
@@ -111,6 +115,44 @@ bool LogCapture::ContainsFragment(std::string_view fragment) const {
 
 int LogCapture::Count(std::string_view line) const {
   return static_cast<int>(std::count(lines_.begin(), lines_.end(), line));
+}
+
+namespace {
+
+struct RequiredReports {
+  std::mutex mutex;
+  std::set<std::pair<std::string, std::uint_least32_t>> sites;
+};
+
+RequiredReports& Reports() {
+  static RequiredReports reports;
+  return reports;
+}
+
+}  // namespace
+
+bool Required(bool present, std::string_view what, std::source_location where) {
+  if (present) return true;
+  RequiredReports& reports = Reports();
+  {
+    std::lock_guard<std::mutex> lock(reports.mutex);
+    if (!reports.sites.emplace(where.file_name(), where.line()).second) return false;
+  }
+  // The file from the source tree's root ("game/player/simple_gun.cpp"), not the build path.
+  std::string file = std::filesystem::path(where.file_name()).lexically_normal().generic_string();
+  std::size_t start = std::string::npos;
+  for (const char* root : {"/engine/", "/game/", "/autoplay/", "/app/", "/tests/", "/bench/"}) {
+    if (const auto at = file.rfind(root); at != std::string::npos) start = std::min(start, at);
+  }
+  if (start != std::string::npos) file.erase(0, start + 1);
+  Log::Error("{}:{}: {} is missing", file, where.line(), what);
+  return false;
+}
+
+void ForgetRequiredReports() {
+  RequiredReports& reports = Reports();
+  std::lock_guard<std::mutex> lock(reports.mutex);
+  reports.sites.clear();
 }
 
 }  // namespace duckrail

@@ -4,8 +4,10 @@
 #include <fmt/format.h>
 
 #include <functional>
+#include <source_location>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace duckrail {
@@ -50,6 +52,21 @@ class Log {
 /// `text` fit for a log or fault line: at most `max` characters, cut short with "..." (a value
 /// from a save or a content file can be as long as the file).
 std::string Shorten(std::string_view text, std::size_t max = 80);
+
+/// The guard of a reference the content must set (a gun's view point, a platform's points):
+/// when it is missing, one error line names the place in the code ("file:line: what is
+/// missing"), once per place however often it runs, and the caller returns. Returns `present`:
+///   if (!Required(viewPoint, "the gun's view point")) return;
+bool Required(bool present, std::string_view what,
+              std::source_location where = std::source_location::current());
+template <typename T>
+requires(!std::is_same_v<T, bool>) bool Required(
+    const T& value, std::string_view what,
+    std::source_location where = std::source_location::current()) {
+  return Required(static_cast<bool>(value), what, where);
+}
+/// Forgets which places have reported, so that the next run reports them again.
+void ForgetRequiredReports();
 
 /// Collects every log line written while it lives (nesting allowed). For tests.
 class LogCapture {

@@ -5,6 +5,7 @@
 // generation moves on and the reference reads as null. Raw pointers live within one call.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <type_traits>
 
@@ -51,8 +52,17 @@ class Ref {
 
   /// The target, or null when it is gone (or was never set).
   T* Get() const { return static_cast<T*>(Object::Resolve(id_)); }
-  T* operator->() const { return Get(); }
-  T& operator*() const { return *Get(); }
+  /// The live target; a null or gone target is a fault of the caller (asserted).
+  T* operator->() const {
+    T* target = Get();
+    assert(target && "Ref: the object is gone or was never set");
+    return target;
+  }
+  T& operator*() const {
+    T* target = Get();
+    assert(target && "Ref: the object is gone or was never set");
+    return *target;
+  }
   explicit operator bool() const { return Get() != nullptr; }
   /// True while the target lives.
   bool IsLive() const { return Get() != nullptr; }

@@ -53,7 +53,6 @@ void BossController::OnCreate() {
 }
 
 void BossController::OnStart() {
-  bulletTemplate = Templates::Exists("Bullet") ? Templates::Load("Bullet") : nullptr;
   if (bossType != BossType::Main) return;
   if (bossCollisionDetection && bossCollisionDetection->pelvis &&
       Owner().GetComponent<RigidBody>()) {
@@ -154,8 +153,9 @@ Routine BossController::GoSide() {
 }
 
 void BossController::Fire() {
-  if (!bulletTemplate) return;
-  SceneObject* bullet = Spawn(*bulletTemplate, GetTransform().Position() + glm::vec3(0, -0.5f, 0),
+  const Template* tpl = bulletTemplate.Get();
+  if (!Required(tpl, "the boss's bullet template")) return;
+  SceneObject* bullet = Spawn(*tpl, GetTransform().Position() + glm::vec3(0, -0.5f, 0),
                               glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
   if (bullet) StartRoutine(ThrowBullet(&bullet->GetTransform()));
 }

@@ -36,7 +36,7 @@ class BossController : public Behaviour {
   /// Set by the spawner.
   BossType bossType = BossType::Mini;
   /// The template "Bullet", loaded at the first frame (null when absent).
-  const Template* bulletTemplate = nullptr;
+  TemplateRef bulletTemplate{"Bullet"};
   /// The point the boss rises to.
   glm::vec3 HighPosition{0.0f};
   /// The point the boss reappears at after a dive.

@@ -10,7 +10,8 @@ namespace duckrail {
 
 void Platform::SpawnBossGroup() {
   GameManager* gm = GameManager::instance.Get();
-  if (!bossDuckTemplate || !bossPoint || !gm) {
+  const Template* tpl = bossDuckTemplate.Get();
+  if (!tpl || !bossPoint || !gm) {
     Log::Warning("{}: the boss entry needs the template \"Boss Duck\" and a boss point",
                  Owner().Name());
     return;
@@ -18,7 +19,7 @@ void Platform::SpawnBossGroup() {
   // One boss below the boss point, set up as the spawner promises before its first frame.
   auto spawn = [&](int id, float below, float scale, float health, BossController::BossType type,
                    bool enabled) -> BossController* {
-    SceneObject* boss = Spawn(*bossDuckTemplate, bossPoint->Position() + glm::vec3(0, -below, 0),
+    SceneObject* boss = Spawn(*tpl, bossPoint->Position() + glm::vec3(0, -below, 0),
                               glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
     if (!boss) return nullptr;
     boss->SetName("Boss Duck");

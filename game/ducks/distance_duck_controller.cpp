@@ -60,8 +60,9 @@ void DistanceDuckController::CkeckDistanceFromPlayer() {
 }
 
 void DistanceDuckController::Fire() {
-  if (!bulletTemplate) return;
-  SceneObject* bullet = Spawn(*bulletTemplate, GetTransform().Position() + glm::vec3(0, -0.5f, 0),
+  const Template* tpl = bulletTemplate.Get();
+  if (!Required(tpl, "the distance duck's bullet template")) return;
+  SceneObject* bullet = Spawn(*tpl, GetTransform().Position() + glm::vec3(0, -0.5f, 0),
                               glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
   if (bullet) StartRoutine(ThrowBullet(&bullet->GetTransform()));
 }

@@ -27,7 +27,7 @@ class DistanceDuckController : public Behaviour {
   /// The easing of the approach (generated ducks keep Linear).
   Ease easeType = Ease::Linear;
   /// The thrown bullet's model.
-  const Template* bulletTemplate = nullptr;
+  TemplateRef bulletTemplate{"Bullet"};
   /// The hover point the duck sinks to.
   glm::vec3 HighPosition{0.0f};
   /// Where the hunter's head was when the duck was created; never updated.

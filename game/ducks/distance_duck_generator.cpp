@@ -9,18 +9,6 @@
 
 namespace duckrail {
 
-namespace {
-
-const Template* LoadIfPresent(const char* name) {
-  return Templates::Exists(name) ? Templates::Load(name) : nullptr;
-}
-
-}  // namespace
-
-void DistanceDuckGenerator::OnStart() {
-  distanceDuckTemplate = LoadIfPresent("Distance Duck");
-}
-
 void DistanceDuckGenerator::StartProcessDistanceDuckGeneration(
     const std::vector<float>& newIntervals, float z, float newHighOffset) {
   distance = z;
@@ -60,17 +48,16 @@ void DistanceDuckGenerator::GenerateSpawnPosition() {
 }
 
 void DistanceDuckGenerator::SpawnDuck() {
-  if (!distanceDuckTemplate) {
+  const Template* tpl = distanceDuckTemplate.Get();
+  if (!tpl) {
     Log::Warning("{}: no \"Distance Duck\" template to spawn", Owner().Name());
     return;
   }
-  SceneObject* duck =
-      Spawn(*distanceDuckTemplate, spawnPosition, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+  SceneObject* duck = Spawn(*tpl, spawnPosition, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
   if (!duck) return;
   duck->SetName("Distance Duck");
   auto& controller = duck->AddComponent<DistanceDuckController>();
   controller.HighPosition = distancePostion;
-  controller.bulletTemplate = LoadIfPresent("Bullet");
 }
 
 }  // namespace duckrail

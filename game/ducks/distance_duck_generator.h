@@ -24,8 +24,8 @@ class DistanceDuckGenerator : public Behaviour {
   glm::vec3 distancePostion{0.0f};
   /// The spawn point chosen last.
   glm::vec3 spawnPosition{0.0f};
-  /// The template "Distance Duck", loaded at the first frame.
-  const Template* distanceDuckTemplate = nullptr;
+  /// The template "Distance Duck".
+  TemplateRef distanceDuckTemplate{"Distance Duck"};
   /// The delays of the latest hand-over, in seconds.
   std::vector<float> spawnIntervals;
   /// World z of the hover and spawn points.
@@ -34,8 +34,6 @@ class DistanceDuckGenerator : public Behaviour {
   float highOffset = 0.0f;
   /// The hover x values chosen since the latest hand-over.
   std::vector<float> xPositions;
-
-  void OnStart() override;
 
   /// The hand-over from a platform.
   void StartProcessDistanceDuckGeneration(const std::vector<float>& newIntervals, float z,

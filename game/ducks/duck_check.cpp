@@ -3,25 +3,19 @@
 #include <string>
 #include <vector>
 
+#include "engine/anim/animator.h"
 #include "engine/content/content.h"
-#include "game/content_json.h"
+#include "game/spawning/platform.h"
 
 namespace duckrail {
 
 namespace {
 
-std::vector<const Json*> Children(const Json& node) {
-  std::vector<const Json*> out;
-  for (std::size_t i = 0; const Json* c = Child(node, i); ++i) out.push_back(c);
-  return out;
-}
-
-bool AnyInTree(const Json& node, const char* type) {
-  if (HasComponent(node, type)) return true;
-  for (const Json* c : Children(node)) {
-    if (AnyInTree(*c, type)) return true;
-  }
-  return false;
+/// True when the node's animator lists a state of this name.
+bool HasState(const ContentNode& node, const std::string& state) {
+  const ContentComponent animator = node ? node.Component("Animator") : ContentComponent();
+  const std::unique_ptr<Animator> read = animator ? animator.Read<Animator>() : nullptr;
+  return read && read->HasState(state);
 }
 
 class DuckCheck {
@@ -30,90 +24,103 @@ class DuckCheck {
       : tree_(tree), faults_(faults) {}
 
   void Run() {
-    if (const ContentFile* f = Find("Water Duck")) WaterDuck(*f);
-    if (const ContentFile* f = Find("Distance Duck")) DistanceDuck(*f);
+    // --validate lists every template and checks them all; a scene load checks the fighting
+    // ducks its own plan makes.
+    bool everything = false;
+    bool swimmers = false;
+    bool hoverers = false;
+    for (const ContentFile& file : tree_.files) {
+      everything = everything || file.kind == ContentFile::Kind::Template;
+      if (file.kind != ContentFile::Kind::Scene || !file.root) continue;
+      hoverers = hoverers || file.root.AnyHas("DistanceDuckGenerator");
+      file.root.Walk([&](const ContentNode& node) {
+        const ContentComponent platform = node.Component("Platform");
+        const std::unique_ptr<Platform> plan = platform ? platform.Read<Platform>() : nullptr;
+        if (!plan) return;
+        for (Platform::DuckType kind : plan->duckType) {
+          swimmers = swimmers || kind == Platform::DuckType::Water;
+        }
+      });
+    }
+    if (everything || swimmers) {
+      if (const ContentNode root = Find("Water Duck")) WaterDuck(root);
+    }
+    if (everything || hoverers) {
+      if (const ContentNode root = Find("Distance Duck")) DistanceDuck(root);
+    }
     Find("Bullet");
     for (const ContentFile& file : tree_.files) {
-      if (!file.doc) continue;
-      if (file.kind != ContentFile::Kind::Scene && file.kind != ContentFile::Kind::Template) {
-        continue;
-      }
-      Furniture(file, *file.doc, "");
+      if (file.root) file.root.Walk([&](const ContentNode& node) { Furniture(node); });
     }
   }
 
  private:
-  const ContentFile* Find(const char* name) {
-    const ContentFile* f = tree_.FindTemplate(name);
-    if (!f || !f->doc) {
+  ContentNode Find(const char* name) {
+    const ContentNode root = tree_.TemplateRoot(name);
+    if (!root) {
       faults_.push_back(tree_.contentDir + "/templates: the game needs the template \"" +
                         std::string(name) + "\"");
-      return nullptr;
     }
-    return f;
+    return root;
   }
 
-  void Fault(const ContentFile& file, const std::string& path, const std::string& what) {
-    faults_.push_back(file.path + ": " + (path.empty() ? "/" : path) + ": " + what);
+  void Fault(const std::string& where, const std::string& what) {
+    faults_.push_back(where + ": " + what);
   }
 
-  void WaterDuck(const ContentFile& file) {
-    const Json& root = *file.doc;
+  void WaterDuck(const ContentNode& root) {
     for (const char* type : {"DuckRagdollController", "DeathManager"}) {
-      if (!HasComponent(root, type)) {
-        Fault(file, "/components", std::string("the root carries the ") + type);
+      if (!root.Has(type)) {
+        Fault(root.Where("/components"), std::string("the root carries the ") + type);
       }
     }
-    if (!HasCollider(root)) Fault(file, "/components", "the root carries the collider shots hit");
-    if (HasComponent(root, "WaterDuckController")) {
-      Fault(file, "/components",
-            "the platform adds the WaterDuckController; the template has none");
+    if (!root.Has("Collider")) {
+      Fault(root.Where("/components"), "the root carries the collider shots hit");
     }
-    const Json* model = Child(root, 0);
-    if (!model || !HasState(FindComponent(*model, "Animator"), "Walk") ||
-        !HasState(FindComponent(*model, "Animator"), "Fly")) {
-      Fault(file, "/children/0",
+    if (const ContentComponent controller = root.Component("WaterDuckController")) {
+      Fault(controller.Where(), "the platform adds the WaterDuckController; the template has none");
+    }
+    const ContentNode model = root.Child(0);
+    if (!HasState(model, "Walk") || !HasState(model, "Fly")) {
+      Fault(model ? model.Where() : root.Where("/children"),
             "child 0 is the model with the animation states \"Walk\" and \"Fly\"");
     }
   }
 
-  void DistanceDuck(const ContentFile& file) {
-    const Json& root = *file.doc;
-    if (HasComponent(root, "DistanceDuckController")) {
-      Fault(file, "/components",
+  void DistanceDuck(const ContentNode& root) {
+    if (const ContentComponent controller = root.Component("DistanceDuckController")) {
+      Fault(controller.Where(),
             "the generator adds the DistanceDuckController; the template has none");
     }
-    if (!Child(root, 0)) Fault(file, "/children", "child 0 is the model that bobs");
+    if (!root.Child(0)) Fault(root.Where("/children"), "child 0 is the model that bobs");
     bool hit = false;
-    for (const Json* c : Children(root)) {
-      hit = hit || (HasComponent(*c, "DistanceDuckManager") && HasComponent(*c, "DeathManager") &&
-                    HasCollider(*c));
+    for (std::size_t i = 0; i < root.ChildCount(); ++i) {
+      const ContentNode c = root.Child(i);
+      hit = hit || (c.Has("DistanceDuckManager") && c.Has("DeathManager") && c.Has("Collider"));
     }
     if (!hit) {
-      Fault(file, "/children",
+      Fault(root.Where("/children"),
             "a child of the root carries the collider shots hit, the DistanceDuckManager and the "
             "DeathManager");
     }
-    if (!AnyInTree(root, "DuckRagdollController")) {
-      Fault(file, "/", "the duck's body needs a DuckRagdollController");
+    if (!root.AnyHas("DuckRagdollController")) {
+      Fault(root.Where(), "the duck's body needs a DuckRagdollController");
     }
   }
 
-  void Furniture(const ContentFile& file, const Json& node, const std::string& path) {
-    if (!node.is_object()) return;
-    if (HasComponent(node, "BarricadeMovement") && !node.contains("template")) {
-      if (node.value("tag", "") != "Obstacle") {
-        Fault(file, path, "a barricade is tagged \"Obstacle\" so that shots stop on it");
+  void Furniture(const ContentNode& node) {
+    if (node.Has("BarricadeMovement")) {
+      if (node.Tag() != "Obstacle") {
+        Fault(node.Where(), "a barricade is tagged \"Obstacle\" so that shots stop on it");
       }
-      if (!HasCollider(node)) Fault(file, path, "a barricade needs a collider to stop shots");
+      if (!node.Has("Collider")) Fault(node.Where(), "a barricade needs a collider to stop shots");
     }
-    if (HasComponent(node, "WaterManipulator")) {
-      bool tiles = HasComponent(node, "BoxCollider");
-      for (const Json* c : Children(node)) tiles = tiles || HasComponent(*c, "BoxCollider");
-      if (!tiles) Fault(file, path, "water holds box colliders, one per tile");
-    }
-    for (std::size_t i = 0; const Json* c = Child(node, i); ++i) {
-      Furniture(file, *c, path + "/children/" + std::to_string(i));
+    if (node.Has("WaterManipulator")) {
+      bool tiles = node.Has("BoxCollider");
+      for (std::size_t i = 0; i < node.ChildCount(); ++i) {
+        tiles = tiles || node.Child(i).Has("BoxCollider");
+      }
+      if (!tiles) Fault(node.Where(), "water holds box colliders, one per tile");
     }
   }
 

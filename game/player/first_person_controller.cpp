@@ -83,7 +83,9 @@ void FirstPersonController::LookAround() {
   hunterPitch = glm::clamp(hunterPitch - hunterLookInput.y, kMinPitch, kMaxPitch);
   playerPitch = glm::clamp(playerPitch - playerLookInput.y, kMinPitch, kMaxPitch);
 
-  if (cameraTransform) cameraTransform->SetLocalRotation(Euler(cameraPitch, 0.0f, 0.0f));
+  if (Required(cameraTransform, "the hunter's gun camera")) {
+    cameraTransform->SetLocalRotation(Euler(cameraPitch, 0.0f, 0.0f));
+  }
   if (hunter && rotator) hunter->Rotate(rotator->Up(), hunterLookInput.x, Space::Self);
   GetTransform().Rotate(GetTransform().Up(), playerLookInput.x, Space::Self);
   if (hunterParent) hunterParent->SetLocalRotation(Euler(hunterPitch, 0.0f, 0.0f));
@@ -91,7 +93,7 @@ void FirstPersonController::LookAround() {
     pivot->SetLocalRotation(Euler(playerPitch, 0.0f, 0.0f));
   }
 
-  if (!rotator) return;
+  if (!Required(rotator, "the hunter's gun pivot")) return;
   const float a = rotator->EulerAngles().y;
   if ((a >= 0.0f && a < 20.0f) || (a >= 340.0f && a < 360.0f)) {
     rotator->Rotate(rotator->Up(), lookInput.x, Space::Self);

@@ -34,6 +34,7 @@ void RegisterPlayerTypes() {
 
   ComponentType<FirstPersonController>("FirstPersonController")
       .Field("cameraTransform", &FirstPersonController::cameraTransform)
+      .Required()
       .Field("eggExplosion", &FirstPersonController::eggExplosion)
       .Field("guns", &FirstPersonController::guns)
       .Field("hand", &FirstPersonController::hand)
@@ -46,6 +47,7 @@ void RegisterPlayerTypes() {
       .Field("playerSesitivity", &FirstPersonController::playerSesitivity)
       .Field("jumpCurve", &FirstPersonController::jumpCurve)
       .Field("rotator", &FirstPersonController::rotator)
+      .Required()
       .Field("hunterAnim", &FirstPersonController::hunterAnim)
       .Method("SetMovementParams", &FirstPersonController::SetMovementParams)
       .Method("StartMovement", &FirstPersonController::StartMovement)
@@ -58,6 +60,7 @@ void RegisterPlayerTypes() {
   ComponentType<SimpleGun>("SimpleGun")
       .Field("anim", &SimpleGun::anim)
       .Field("viewPoint", &SimpleGun::viewPoint)
+      .Required()
       .Field("weaponSensitivity", &SimpleGun::weaponSensitivity)
       .Field("weaponLayer", &SimpleGun::weaponLayer)
       .Field("shotgun", &SimpleGun::shotgun)

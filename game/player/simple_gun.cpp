@@ -33,7 +33,7 @@ void SimpleGun::OnStart() {
 }
 
 bool SimpleGun::Cast(RaycastHit& hit) const {
-  if (!viewPoint) return false;
+  if (!Required(viewPoint, "the gun's view point")) return false;
   return Physics::SphereCast(viewPoint->Position(), weaponSensitivity, viewPoint->Forward(), hit,
                              range, weaponLayer);
 }

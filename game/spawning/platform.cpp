@@ -41,9 +41,6 @@ void Platform::OnCreate() {
     for (Transform* child : barricadePointsParent->Children()) barricadePoints.push_back(child);
   }
   bossPoint = ChildAt(self, kBossPointChild);
-  duckTemplate = Templates::Load("Duck");
-  bossDuckTemplate = Templates::Exists("Boss Duck") ? Templates::Load("Boss Duck") : nullptr;
-  waterDuckTemplate = Templates::Exists("Water Duck") ? Templates::Load("Water Duck") : nullptr;
   mainPath.assign(static_cast<std::size_t>(std::max(duckNumbers, 0)), Ref<PathHolder>());
 }
 
@@ -66,7 +63,7 @@ void Platform::SpawnPath() {
     }
     PointPosition = patternPoints[PointIndex]->Position();
     PointRotation = patternPoints[PointIndex]->Rotation();
-    if (!tpl) continue;
+    if (!Required(tpl, "the flight pattern's template")) continue;
     SceneObject* instance = Spawn(*tpl, PointPosition, PointRotation);
     if (instance && j < mainPath.size()) mainPath[j] = instance->GetComponent<PathHolder>();
   }
@@ -87,9 +84,9 @@ Routine Platform::SpawnDuckRoutine(float delay, int pathIndex, DuckType kind) {
   co_await Seconds(delay);
   switch (kind) {
     case DuckType::Normal:
-      if (duckTemplate) {
+      if (const Template* tpl = duckTemplate.Get(); Required(tpl, "the flying duck's template")) {
         SceneObject* duck =
-            Spawn(*duckTemplate, glm::vec3(0.0f, -10.0f, 0.0f), glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+            Spawn(*tpl, glm::vec3(0.0f, -10.0f, 0.0f), glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
         if (duck) {
           duck->SetName("Normal Duck");
           if (auto* controller = duck->GetComponent<DuckController>()) {
@@ -111,7 +108,8 @@ Routine Platform::SpawnDuckRoutine(float delay, int pathIndex, DuckType kind) {
 }
 
 void Platform::SpawnWaterDuck(int holderIndex) {
-  if (!waterDuckTemplate) return;
+  const Template* tpl = waterDuckTemplate.Get();
+  if (!Required(tpl, "the swimming duck's template")) return;
   if (holderIndex < 0 || holderIndex >= static_cast<int>(waterDuckPointsHolders.size())) {
     Log::Warning("{}: water duck entry {} has no water points", Owner().Name(), holderIndex);
     return;
@@ -122,8 +120,8 @@ void Platform::SpawnWaterDuck(int holderIndex) {
     return;
   }
   const glm::vec3 raise(0.0f, kWaterRaise, 0.0f);
-  SceneObject* duck = Spawn(*waterDuckTemplate, h.startPoint->Position() + raise,
-                            glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+  SceneObject* duck =
+      Spawn(*tpl, h.startPoint->Position() + raise, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
   if (!duck) return;
   duck->SetName("Water Duck");
   auto& controller = duck->AddComponent<WaterDuckController>();

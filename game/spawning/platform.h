@@ -66,10 +66,10 @@ class Platform : public Behaviour {
   glm::vec3 PointPosition{0.0f};
   glm::quat PointRotation{1.0f, 0.0f, 0.0f, 0.0f};
   int PointIndex = 0;
-  /// The templates "Duck", "Boss Duck" and "Water Duck" (null when absent).
-  const Template* duckTemplate = nullptr;
-  const Template* bossDuckTemplate = nullptr;
-  const Template* waterDuckTemplate = nullptr;
+  /// The templates of the three entry kinds, read from the installed content when used.
+  TemplateRef duckTemplate{"Duck"};
+  TemplateRef bossDuckTemplate{"Boss Duck"};
+  TemplateRef waterDuckTemplate{"Water Duck"};
   /// The boss spawn point (child 1).
   Ref<Transform> bossPoint;
   /// One record of water points per `Water` entry, in the order of those entries.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/engine.h"
+#include "engine/core/log.h"
 #include "engine/core/math.h"
 #include "tests/support/test_helpers.h"
 
@@ -185,6 +186,42 @@ TEST(Refs, NullAfterDestroyAndNotReusedBySlotRecycling) {
   EXPECT_FALSE(first.IsLive());
   EXPECT_TRUE(first == nullptr);
   EXPECT_TRUE(second.IsLive());
+}
+
+// Reaching through a reference whose object is gone is the caller's fault, caught where it
+// happens in checked builds.
+TEST(Refs, ReachingThroughAGoneObjectAsserts) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "assertions are compiled out of this build";
+#else
+  Engine engine;
+  Ref<SceneObject> gone = CreateObject("a");
+  DestroyImmediate(*gone);
+  EXPECT_DEATH((void)gone->Name(), "gone or was never set");
+  EXPECT_DEATH((void)(*Ref<SceneObject>()).Name(), "gone or was never set");
+#endif
+}
+
+// A missing reference the content must set is reported once per place in the code, naming
+// that place; a new run reports it again.
+TEST(Required, ReportsEachPlaceOnceWithItsFileAndLine) {
+  Engine engine;
+  LogCapture log;
+  const auto guard = [](const Ref<SceneObject>& ref) { return Required(ref, "the marker"); };
+  Ref<SceneObject> missing;
+  Ref<SceneObject> present = CreateObject("here");
+  EXPECT_TRUE(guard(present));
+  EXPECT_TRUE(log.Lines().empty());
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(guard(missing));
+  const int line = __LINE__ - 6;  // the guard's call
+  ASSERT_EQ(log.Lines().size(), 1u);
+  EXPECT_EQ(log.Lines()[0], "error: tests/engine/core/scene_test.cpp:" + std::to_string(line) +
+                                ": the marker is missing");
+  EXPECT_FALSE(Required(false, "another marker"));  // another place
+  EXPECT_EQ(log.Lines().size(), 2u);
+  ForgetRequiredReports();
+  EXPECT_FALSE(guard(missing));
+  EXPECT_EQ(log.Lines().size(), 3u);
 }
 
 }  // namespace

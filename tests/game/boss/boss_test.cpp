@@ -147,7 +147,7 @@ TEST_F(BossTest, OneBulletPerSwoopCostsAHeartAndADyingMiniBossBulletStopsHarmles
   SpawnBosses();
   BossController& boss = Boss(0);
   Step(kFrame);  // its first frame loads the bullet
-  ASSERT_NE(boss.bulletTemplate, nullptr);
+  ASSERT_NE(boss.bulletTemplate.Get(), nullptr);
   const int hearts = Gm().PlayerHealth;
   // Within 20 units of its target the boss throws once; the bullet lands a second later.
   boss.isFired = false;

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/audio/audio.h"
+#include "engine/content/templates.h"
 #include "engine/core/random.h"
 #include "engine/core/scene.h"
 #include "engine/physics/colliders.h"
@@ -15,6 +20,7 @@
 #include "game/ducks/distance_duck_manager.h"
 #include "game/player/camera_shake.h"
 #include "game/player/vfx_manager.h"
+#include "game/spawning/platform.h"
 #include "game/ui/hit_marker.h"
 #include "tests/game/game_fixture.h"
 
@@ -80,11 +86,41 @@ TEST_F(DistanceDuckTest, GeneratorLogsEveryDelayAtTheHandOverAndSpawnsEachOnItsO
     EXPECT_FLOAT_EQ(duck->HighPosition.y, 8.0f);  // 12 less the offset
     EXPECT_FLOAT_EQ(duck->HighPosition.z, 70.0f);
     EXPECT_LE(std::abs(duck->HighPosition.x), 10.0f);
-    EXPECT_NE(duck->bulletTemplate, nullptr);
+    EXPECT_NE(duck->bulletTemplate.Get(), nullptr);
   });
   EXPECT_FLOAT_EQ(Generator().spawnPosition.y, 40.0f);
   EXPECT_FLOAT_EQ(Generator().spawnPosition.z, 70.0f);
   EXPECT_LE(std::abs(Generator().spawnPosition.x), 18.0f);
+}
+
+// The template library changes while a level runs (another content folder): the eggs and the
+// ducks made afterwards come from the library installed now, never from templates the old one
+// has freed.
+TEST_F(DistanceDuckTest, EggsAndDucksComeFromTheTemplateLibraryInstalledNow) {
+  namespace fs = std::filesystem;
+  StartQuiet();
+  SceneObject& duck = MakeDuck(glm::vec3(0, 20, 40), glm::vec3(0, 12, 40));
+  DistanceDuckController& controller = *duck.GetComponent<DistanceDuckController>();
+  Platform& platform = PlatformAt(1);
+  ASSERT_NE(controller.bulletTemplate.Get(), nullptr);  // loaded from the shipped folder
+  ASSERT_NE(platform.duckTemplate.Get(), nullptr);
+
+  const fs::path content = dataDir.Path() / "content";
+  fs::copy("content", content, fs::copy_options::recursive);
+  for (const char* name : {"Bullet", "Duck"}) {
+    const fs::path file = content / "templates" / (std::string(name) + ".json");
+    nlohmann::ordered_json doc = nlohmann::ordered_json::parse(std::ifstream(file));
+    doc["children"].push_back({{"name", "Fresh Mark"}});
+    std::ofstream(file, std::ios::trunc) << doc.dump(1);
+  }
+  Templates::SetContentDirectory(content.string());  // frees every template loaded so far
+
+  controller.Fire();
+  platform.StartRoutine(platform.SpawnDuckRoutine(0.0f, 0, Platform::DuckType::Normal));
+  Step(kFrame);
+  EXPECT_NE(FindByName("Bullet/Fresh Mark"), nullptr);
+  EXPECT_NE(FindByName("Normal Duck/Fresh Mark"), nullptr);
+  Templates::SetContentDirectory("content");
 }
 
 TEST_F(DistanceDuckTest, SuccessiveHoverPointsStandAtLeastFourApartSideways) {

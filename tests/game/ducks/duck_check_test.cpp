@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/content/content.h"
+#include "tests/support/content_copy.h"
 #include "tests/support/scene_fixture.h"
 
 namespace duckrail {
@@ -21,20 +22,11 @@ class DuckCheckTest : public SceneFixture {
   std::vector<std::string> ValidateEdited(const std::string& name,
                                           const std::function<void(Doc&)>& edit) {
     Game();  // registers every type and the checks
-    const fs::path content = dataDir.Path() / "content";
-    fs::remove_all(content);
-    fs::copy("content", content, fs::copy_options::recursive);
-    const fs::path file = content / "templates" / (name + ".json");
-    Doc doc = Doc::parse(std::ifstream(file));
-    edit(doc);
-    std::ofstream(file) << doc.dump(1);
-    return ValidateContent(content.string());
+    return testing::ValidateEditedCopy(dataDir.Path(), fs::path("templates") / (name + ".json"),
+                                       edit);
   }
   static bool Has(const std::vector<std::string>& faults, const std::string& fragment) {
-    for (const auto& f : faults) {
-      if (f.find(fragment) != std::string::npos) return true;
-    }
-    return false;
+    return testing::HasFault(faults, fragment);
   }
 };
 

@@ -56,6 +56,30 @@ TEST_F(SimpleGunTest, FirstPressIsSwallowedThenOneShotPerFireRate) {
   EXPECT_EQ(Gm().UsedBulletAmount, 2);
 }
 
+// A gun that lost its view point hits nothing and says so once, naming the place in the gun's
+// code, however many frames and shots follow.
+TEST_F(SimpleGunTest, AGunWithoutItsViewPointHitsNothingAndSaysSoOnce) {
+  StartPlaying();
+  const Ref<SceneObject> duck = &DuckAhead().Owner();
+  Gun().viewPoint = nullptr;
+  log.Clear();
+  for (int i = 0; i < 3; ++i) {
+    StepSeconds(0.6f, kFrame);
+    Shoot();
+  }
+  EXPECT_GE(Gm().UsedBulletAmount, 2);  // shots were fired
+  EXPECT_TRUE(duck.IsLive());
+  EXPECT_EQ(Gm().HuntedDuckAmount, 0);
+  int reports = 0;
+  for (const std::string& line : log.Lines()) {
+    if (line.find("game/player/simple_gun.cpp:") != std::string::npos &&
+        line.find("the gun's view point is missing") != std::string::npos) {
+      ++reports;
+    }
+  }
+  EXPECT_EQ(reports, 1) << ::testing::PrintToString(log.Lines());
+}
+
 TEST_F(SimpleGunTest, CrosshairShowsOverADuckOnlyInTheFramesItsUnderTheAim) {
   StartPlaying();
   UiImage& crosshair = *Gm().crosshair;

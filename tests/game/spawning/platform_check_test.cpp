@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
@@ -40,6 +42,30 @@ class PlatformCheckTest : public SceneFixture {
     }
     std::ofstream(level) << doc.dump(1);
     return ValidateContent(content.string());
+  }
+  /// A copy of the content folder changed by `edit` (given the copy's folder), validated.
+  std::vector<std::string> ValidateCopy(const std::function<void(const fs::path&)>& edit) {
+    Game();  // registers every type and the checks
+    const fs::path content = dataDir.Path() / "content";
+    fs::remove_all(content);
+    fs::copy("content", content, fs::copy_options::recursive);
+    edit(content);
+    return ValidateContent(content.string());
+  }
+  static nlohmann::ordered_json Read(const fs::path& file) {
+    return nlohmann::ordered_json::parse(std::ifstream(file));
+  }
+  static void Write(const fs::path& file, const nlohmann::ordered_json& doc) {
+    std::ofstream(file, std::ios::trunc) << doc.dump(1);
+  }
+  /// Platform `index` of level 1's rail in a parsed level document.
+  static nlohmann::ordered_json& LevelOnePlatform(nlohmann::ordered_json& level, int index) {
+    for (auto& object : level["objects"]) {
+      if (object.value("name", "") == "Rail") {
+        return object["overrides"]["Platforms"]["children"][index]["components"]["Platform"];
+      }
+    }
+    throw std::runtime_error("level 1 has no rail");
   }
   static bool Has(const std::vector<std::string>& faults, const std::string& fragment) {
     for (const auto& f : faults) {
@@ -156,6 +182,98 @@ TEST_F(PlatformCheckTest, TheGameRefusesTheLevelsValidateRefuses) {
     EXPECT_TRUE(log.ContainsFragment(c.fault)) << (log.Lines().empty() ? "" : log.Lines()[0]);
     EXPECT_EQ(game.GetEngine().ActiveScene().FindFirst<Platform>(), nullptr);
   }
+}
+
+}  // namespace
+}  // namespace duckrail
+
+namespace duckrail {
+namespace {
+
+// Plans that can never all be hunted or missed: the ducks they make would never leave, or
+// could never get where they escape.
+TEST_F(PlatformCheckTest, PlansWhoseDucksCanNeverFinishAreRefused) {
+  const std::string at = kPlatformOne;
+  const auto level = [](const fs::path& content) { return content / "scenes" / "Level 1.json"; };
+  const auto tpl = [](const fs::path& content, const std::string& name) {
+    return content / "templates" / (name + ".json");
+  };
+  // Level 1 whose platform 1 makes its second entry a swimmer flying off to `high`, with
+  // `extra` added to the level's objects (when not null).
+  const auto swimmer = [&](const fs::path& content, const std::string& high,
+                           const nlohmann::ordered_json& extra) {
+    auto doc = Read(level(content));
+    if (!extra.is_null()) doc["objects"].push_back(extra);
+    auto& platform = LevelOnePlatform(doc, 1);
+    platform["duckType"] = {"Normal", "Water", "Normal"};
+    platform["waterDuckPointsHolders"] = {
+        {{"startPoint", "Rail"}, {"endPoint", "Rail"}, {"highPoint", high}}};
+    Write(level(content), doc);
+  };
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> edit;
+    std::string fault;
+  };
+  const std::vector<Case> cases = {
+      {"a flight template without its path",
+       [&](const fs::path& content) {
+         auto doc = Read(tpl(content, "Pattern 2"));
+         doc["components"].erase("PathHolder");
+         Write(tpl(content, "Pattern 2"), doc);
+       },
+       at + "/pattern/1: the template \"Pattern 2\" holds no path with an end"},
+      {"a flight path of one anchor",
+       [&](const fs::path& content) {
+         auto doc = Read(tpl(content, "Pattern 4"));
+         auto& anchors = doc["components"]["PathHolder"]["anchors"];
+         anchors.erase(anchors.begin() + 1, anchors.end());
+         Write(tpl(content, "Pattern 4"), doc);
+       },
+       at + "/pattern/2: the template \"Pattern 4\" holds no path with an end"},
+      {"a flight template that is gone",
+       [&](const fs::path& content) { fs::remove(tpl(content, "Pattern 1")); },
+       at + "/pattern/0: the flight path needs the template \"Pattern 1\""},
+      {"a flying duck that does not follow its path",
+       [&](const fs::path& content) {
+         auto doc = Read(tpl(content, "Duck"));
+         doc["components"]["DuckController"]["movementType"] = "Translate";
+         Write(tpl(content, "Duck"), doc);
+       },
+       "Duck.json: /components/DuckController/movementType: a flying duck follows its platform's "
+       "path"},
+      {"a flying duck without its controller",
+       [&](const fs::path& content) {
+         auto doc = Read(tpl(content, "Duck"));
+         doc["components"].erase("DuckController");
+         Write(tpl(content, "Duck"), doc);
+       },
+       "Duck.json: /components: a flying duck needs a DuckController"},
+      {"a swimmer whose high point sweeps about",
+       [&](const fs::path& content) {
+         swimmer(content, "Sweeper/High",
+                 {{"name", "Sweeper"},
+                  {"components", {{"Animator", nlohmann::ordered_json::object()}}},
+                  {"children", {{{"name", "High"}}}}});
+       },
+       at + "/waterDuckPointsHolders/0/highPoint: the high point rides on an object that moves"},
+      {"a swimmer without its template",
+       [&](const fs::path& content) {
+         fs::remove(tpl(content, "Water Duck"));
+         swimmer(content, "Rail", nullptr);
+       },
+       at + "/duckType/1: the entry needs the template \"Water Duck\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto faults = ValidateCopy(c.edit);
+    EXPECT_TRUE(Has(faults, c.fault)) << ::testing::PrintToString(faults);
+  }
+  // A high point that stands still is sound.
+  const auto still = ValidateCopy([&](const fs::path& content) {
+    swimmer(content, "Still/High", {{"name", "Still"}, {"children", {{{"name", "High"}}}}});
+  });
+  EXPECT_TRUE(still.empty()) << ::testing::PrintToString(still);
 }
 
 }  // namespace

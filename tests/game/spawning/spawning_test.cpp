@@ -77,7 +77,7 @@ TEST_F(SpawningTest, PlatformsGatherTheirPointsAndCountTheirDucksAtCreation) {
   EXPECT_EQ(p4.barricadePointsParent.Get(), t.GetChild(t.ChildCount() - 2));
   ASSERT_EQ(p4.patternPoints.size(), 6u);
   EXPECT_EQ(p4.patternPoints[5].Get(), p4.patternPointsParent->GetChild(5));
-  EXPECT_NE(p4.duckTemplate, nullptr);
+  EXPECT_NE(p4.duckTemplate.Get(), nullptr);
   ASSERT_NE(p4.bossPath.Get(), nullptr);  // every platform refers to the level's boss path
   EXPECT_EQ(p4.bossPath->Owner().Name(), "Boss Path");
 }

@@ -17,7 +17,11 @@ deps:
 $(BUILD_DIR)/build.ninja: | deps
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS)
 
+# Flags given on the command line reach a build directory that is already configured, too.
 configure: deps $(BUILD_DIR)/build.ninja
+ifneq ($(strip $(CMAKE_FLAGS)),)
+	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS)
+endif
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -32,14 +36,14 @@ test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
 asan-test: deps
-	cmake --preset asan
+	cmake --preset asan $(CMAKE_FLAGS)
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS) --timeout 900
 
 # Builds the fuzz targets with clang (ASan, UBSan, libFuzzer) and runs each for SECONDS seconds.
 SECONDS ?= 60
 fuzz: deps
-	cmake --preset fuzz
+	cmake --preset fuzz $(CMAKE_FLAGS)
 	cmake --build --preset fuzz -j $(JOBS) --target content_fuzz replay_fuzz
 	scripts/run-fuzz build/fuzz $(SECONDS)
 

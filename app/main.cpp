@@ -138,13 +138,13 @@ int Run(int argc, char** argv) {
   const float frameTime = static_cast<float>(1.0 / fps);
   if (runner.WindowOpen()) {
     bool shown = false;
-    WindowPlayOptions play{frames, fpsCap};
-    play.afterFrame = [&] {
+    const auto showRefusal = [&] {
       if (!shown && refused()) {
         runner.ShowError(engine.LoadFailure());
         shown = true;
       }
     };
+    const WindowPlayOptions play{.frames = frames, .fpsCap = fpsCap, .afterFrame = showRefusal};
     PlayInWindow(runner, play);
     if (shown) return 1;
   } else {

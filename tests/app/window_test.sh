@@ -3,10 +3,12 @@
 # to look, starts the level, fires with the button, Space and the right mouse button, toggles
 # full screen with F11 and back with Alt+Enter (in a second run); the log files then show the
 # shots, the turned view, the toggles and a frame rate held within 10 % of the cap.
-# Usage: window_test.sh <duckrail executable> <source tree>
+# Usage: window_test.sh <duckrail executable> <source tree> [--no-rate]
+# --no-rate leaves out the frame rate: a sanitized build's frames measure the sanitizer.
 set -euo pipefail
 exe=$1
 src=$2
+rate=${3:-}
 cap=10
 
 if ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null; then
@@ -36,16 +38,30 @@ xvfb_pid=$!
 export DISPLAY=$display SDL_AUDIODRIVER=dummy
 for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
 
-# Waits (up to 10 s) for a line in the running game's log.
-wait_for() {
-  for _ in $(seq 100); do grep -q "$1" "$work/data/duckrail.log" 2>/dev/null && return 0; sleep 0.1; done
-  return 1
+# Whether the running game's log has a line.
+in_log() { grep -q "$1" "$work/data/duckrail.log" 2>/dev/null; }
+
+# Polls with a deadline (30 s: a loaded machine starts the game slowly) until a command holds.
+poll() {
+  local deadline=$((SECONDS + 30))
+  until eval "$1"; do
+    [ $SECONDS -lt $deadline ] || return 1
+    sleep 0.1
+  done
+}
+
+# Gives the game's window the keyboard and waits until the X server reports that it has it,
+# then presses the keys.
+press() {
+  xdotool windowfocus "$wid"
+  poll '[ "$(xdotool getwindowfocus 2>/dev/null)" = "$wid" ]' || echo "window test: the window never got the focus"
+  xdotool key "$@"
 }
 
 "$exe" --data-dir "$work/data" --fps-cap "$cap" >"$work/terminal.txt" 2>&1 &
 game_pid=$!
 wid=$(timeout 20 xdotool search --sync --onlyvisible --pid "$game_pid" | head -1)
-wait_for "^frame pacing:" || true
+poll 'in_log "^frame pacing:"' || true
 sleep 0.5
 fire() { xdotool mousemove --window "$wid" 415 780 click 1; sleep 0.6; }
 xdotool mousemove --window "$wid" 270 300 click 1          # the first press starts the level
@@ -64,17 +80,18 @@ wait "$game_pid"
 game_pid=
 
 # A second run toggles full screen (its stalls stay out of the first run's frame rate); the
-# first run's log is then kept as duckrail.log.1.
+# first run's log is then kept as duckrail.log.1. Each key waits until the game is running and
+# has reported the state the key before left it in: Xvfb has no window manager, so the game's
+# own report is the window's state, and a slow start must not eat a key.
 "$exe" --data-dir "$work/data" --fps-cap "$cap" >>"$work/terminal.txt" 2>&1 &
 game_pid=$!
 wid=$(timeout 20 xdotool search --sync --onlyvisible --pid "$game_pid" | head -1)
-wait_for "^frame pacing:" || true
-sleep 0.3
-xdotool windowfocus --sync "$wid" key F11                        # full screen and back
-wait_for "^renderer: full screen" || true
-sleep 0.3
-xdotool key alt+Return
-wait_for "^renderer: windowed" || true
+poll '[ -f "$work/data/duckrail.log.1" ] && in_log "^frame pacing:"' ||
+  echo "window test: the second run never started its frames"
+press F11                                                          # full screen and back
+poll 'in_log "^renderer: full screen"' || echo "window test: F11 got no answer"
+press alt+Return
+poll 'in_log "^renderer: windowed"' || echo "window test: Alt+Enter got no answer"
 kill -TERM "$game_pid"
 wait "$game_pid"
 game_pid=
@@ -99,10 +116,12 @@ median=$(sed -n 's/.*median \([0-9.]*\) ms.*/\1/p' <<<"$pace")
 check "the button, Space and the right button fired ${shots:-no} shots, not 3" '[ "${shots:-0}" = 3 ]'
 check "the drag did not turn the view (yaw ${yaw:-none})" \
   'awk -v y="${yaw:-0}" "BEGIN { exit !(y > 1 && y < 359) }"'
-check "the rate ${fps:-none} fps is not within 10 % of $cap" \
-  'awk -v f="${fps:-0}" -v c=$cap "BEGIN { exit !(f >= 0.9 * c && f <= 1.1 * c) }"'
-check "the median frame ${median:-none} ms is not within 10 % of the cap's" \
-  'awk -v m="${median:-0}" -v c=$cap "BEGIN { exit !(m >= 900 / c && m <= 1100 / c) }"'
+if [ "$rate" != --no-rate ]; then
+  check "the rate ${fps:-none} fps is not within 10 % of $cap" \
+    'awk -v f="${fps:-0}" -v c=$cap "BEGIN { exit !(f >= 0.9 * c && f <= 1.1 * c) }"'
+  check "the median frame ${median:-none} ms is not within 10 % of the cap's" \
+    'awk -v m="${median:-0}" -v c=$cap "BEGIN { exit !(m >= 900 / c && m <= 1100 / c) }"'
+fi
 # The terminal of a windowed game shows warnings and errors only.
 check "the terminal printed information lines: $(head -3 "$work/terminal.txt")" \
   '! grep -qv "^warning: \|^error: " "$work/terminal.txt"'

@@ -158,7 +158,9 @@ TEST_F(RoutineTest, RemovedBehaviourNeverResumesAndItsCallsNeverRun) {
     }
     engine.Step(0.1f);
     const int ticksAtRemoval = Walker::ticksEver;
-    if (immediate) EXPECT_EQ(ticksAtRemoval, 1);
+    if (immediate) {
+      EXPECT_EQ(ticksAtRemoval, 1);
+    }
     for (int i = 0; i < 5; ++i) engine.Step(0.1f);
     EXPECT_EQ(Walker::ticksEver, ticksAtRemoval);
     EXPECT_EQ(Walker::pingsEver, 0);

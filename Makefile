@@ -38,7 +38,7 @@ test: build
 asan-test: deps
 	cmake --preset asan $(CMAKE_FLAGS)
 	cmake --build --preset asan -j $(JOBS)
-	ctest --preset asan -j $(JOBS) --timeout 900
+	ctest --preset asan -j $(JOBS) --timeout 900 $(CTEST_ARGS)
 
 # Builds the fuzz targets with clang (ASan, UBSan, libFuzzer) and runs each for SECONDS seconds.
 SECONDS ?= 60

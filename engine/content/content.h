@@ -23,9 +23,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "engine/content/fields.h"
+#include "engine/content/codec_fwd.h"
+#include "engine/core/component.h"
 
 namespace duckrail {
 

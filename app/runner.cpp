@@ -47,15 +47,15 @@ void RegisterAllTypes() {
 Runner::Runner(RunnerOptions options) : options_(std::move(options)) {}
 
 Runner::~Runner() {
+  // The run's saves and services are the engine's to the end: it goes first, with its run.
   engine_.reset();
-  if (prefs_) Prefs::SetCurrent(nullptr);
-  if (analytics_) Analytics::SetCurrent(nullptr);
-  OrvantaSettings::SetDataDirectory("");
-  if (social_) SocialClient::SetCurrent(nullptr);
 }
 
 bool Runner::Start(std::string& error) {
   RegisterAllTypes();
+  // A fresh run: everything set below belongs to this engine.
+  engine_.reset();
+  engine_ = std::make_unique<Engine>();
   if (options_.seed) Random::Seed(*options_.seed);
 
   // Saves in memory with a data directory named (the bot's sessions) still keep their events
@@ -73,7 +73,6 @@ bool Runner::Start(std::string& error) {
   social_ = std::make_unique<SocialClient>();
   SocialClient::SetCurrent(social_.get());
 
-  engine_ = std::make_unique<Engine>();
   Screen::SetSize(options_.width, options_.height);
 
   RenderModule* renderer = nullptr;

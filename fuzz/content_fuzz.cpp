@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::shared_ptr<const Json> doc = ParseContentJson(text, shown, faults);
   if (!doc) return 0;
   std::unique_ptr<content::ExpandedTree> tree =
-      content::GlobalLibrary().ExpandScene(doc, shown, faults);
+      content::RunLibrary().ExpandScene(doc, shown, faults);
   if (!tree) return 0;
   ContentFile scene{ContentFile::Kind::Scene, shown, "Fuzz", 1, doc, {}};
   scene.root = ContentNode::Of(tree->root.get());

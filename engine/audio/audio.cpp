@@ -10,15 +10,24 @@
 
 #include "engine/audio/synth.h"
 #include "engine/core/log.h"
+#include "engine/core/run_state.h"
 
 namespace duckrail {
 namespace {
 
 constexpr int kChannels = 16;
 
-// The engine-wide pause flag (kept without a device so that it reads back the same).
-bool gPaused = false;
-std::vector<SoundCapture*> gCaptures;
+// The run's sound state: the pause flag (kept without a device so that it reads back the
+// same), the mute flag (the player's sound setting, apart from pausing) and the captures.
+struct SoundState {
+  bool paused = false;
+  bool muted = false;
+  std::vector<SoundCapture*> captures;
+};
+
+SoundState& State() {
+  return RunState::Current().Get<SoundState>();
+}
 
 // ALSA's library prints its own lines on stderr while SDL looks for a card that is not there
 // (eight of them on a machine without sound). They are kept quiet here: the module's own line
@@ -38,9 +47,6 @@ void QuietAlsa() {
   }();
   (void)done;
 }
-
-// The engine-wide mute flag: the player's sound setting, apart from pausing.
-bool gMuted = false;
 
 AudioModule* Current() {
   Engine* engine = Engine::CurrentOrNull();
@@ -130,7 +136,7 @@ void AudioModule::OpenDevice() {
     return;
   }
   impl_->LoadSounds(options.frequency);
-  ApplyPause(gPaused);
+  ApplyPause(State().paused);
 }
 
 AudioModule::~AudioModule() = default;
@@ -144,7 +150,7 @@ std::string AudioModule::DriverName() const {
 }
 
 bool AudioModule::Play(std::string_view name, float volume) {
-  if (!impl_->open || gPaused || gMuted) return false;
+  if (!impl_->open || State().paused || State().muted) return false;
   auto it = impl_->chunks.find(name);
   if (it == impl_->chunks.end()) {
     Log::Warning("audio: no sound '{}'", name);
@@ -183,36 +189,36 @@ AudioModule& InstallAudio(Engine& engine, const AudioOptions& options) {
 }
 
 SoundCapture::SoundCapture() {
-  gCaptures.push_back(this);
+  State().captures.push_back(this);
 }
 
 SoundCapture::~SoundCapture() {
-  std::erase(gCaptures, this);
+  std::erase(State().captures, this);
 }
 
 bool Audio::Play(std::string_view name, float volume) {
-  for (SoundCapture* capture : gCaptures) capture->names_.emplace_back(name);
+  for (SoundCapture* capture : State().captures) capture->names_.emplace_back(name);
   AudioModule* m = Current();
   return m && m->Play(name, volume);
 }
 
 void Audio::SetPaused(bool paused) {
-  gPaused = paused;
+  State().paused = paused;
   if (AudioModule* m = Current()) m->ApplyPause(paused);
 }
 
 bool Audio::IsPaused() {
-  return gPaused;
+  return State().paused;
 }
 
 void Audio::SetMuted(bool muted) {
-  gMuted = muted;
+  State().muted = muted;
   AudioModule* m = Current();
   if (muted && m && m->IsOpen()) Mixer().Mix_HaltChannel(-1);
 }
 
 bool Audio::IsMuted() {
-  return gMuted;
+  return State().muted;
 }
 
 bool Audio::Available() {

@@ -7,15 +7,26 @@
 #include "engine/core/engine.h"
 #include "engine/core/layer_mask.h"
 #include "engine/core/log.h"
+#include "engine/core/run_state.h"
 
 namespace duckrail {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<ContentCheck>& Checks() {
+// Registered with the types, for every run.
+std::vector<ContentCheck>& RegisteredChecks() {
   static std::vector<ContentCheck> checks;
   return checks;
+}
+
+// Added for one run.
+struct RunAddedChecks {
+  std::vector<ContentCheck> checks;
+};
+
+bool HasChecks() {
+  return !RegisteredChecks().empty() || !RunState::Current().Get<RunAddedChecks>().checks.empty();
 }
 
 // The template list of the library as the content checks see it.
@@ -44,7 +55,10 @@ std::function<ContentNode(std::string_view)> TemplateFinder(content::Library& li
 // Runs the added checks; a fault that several copies of one template share is listed once.
 void RunChecks(const ContentTree& tree, std::vector<std::string>& faults) {
   const std::size_t start = faults.size();
-  for (const ContentCheck& check : Checks()) check(tree, faults);
+  for (const ContentCheck& check : RegisteredChecks()) check(tree, faults);
+  for (const ContentCheck& check : RunState::Current().Get<RunAddedChecks>().checks) {
+    check(tree, faults);
+  }
   std::set<std::string> seen;
   std::size_t kept = start;
   for (std::size_t i = start; i < faults.size(); ++i) {
@@ -141,11 +155,11 @@ const ContentFile* ContentTree::FindScene(int buildIndex) const {
 }
 
 void AddContentCheck(ContentCheck check) {
-  Checks().push_back(std::move(check));
+  RegisteredChecks().push_back(std::move(check));
 }
 
-void ClearContentChecks() {
-  Checks().clear();
+void AddRunContentCheck(ContentCheck check) {
+  RunState::Current().Get<RunAddedChecks>().checks.push_back(std::move(check));
 }
 
 std::vector<std::string> LoadLayerNames(const std::string& contentDir) {
@@ -249,8 +263,8 @@ std::vector<std::string> ValidateContent(const std::string& contentDir) {
 
 std::vector<std::string> CheckScene(const ContentFile& scene) {
   std::vector<std::string> faults;
-  if (Checks().empty() || !scene.root) return faults;
-  content::Library& library = content::GlobalLibrary();
+  if (!HasChecks() || !scene.root) return faults;
+  content::Library& library = content::RunLibrary();
   ContentTree tree;
   tree.contentDir = library.Dir().string();
   tree.findTemplate = TemplateFinder(library);
@@ -263,7 +277,7 @@ namespace {
 
 bool Install(Engine& engine, const std::string& contentDir, std::vector<std::string>& faults) {
   faults = LoadLayerNames(contentDir);
-  content::SetGlobalLibrary(contentDir);
+  content::SetRunLibrary(contentDir);
   const std::vector<std::string> scenes = ReadBuildList(contentDir, faults);
   if (!faults.empty()) return false;
   SceneProvider provider = [contentDir, scenes](
@@ -273,7 +287,7 @@ bool Install(Engine& engine, const std::string& contentDir, std::vector<std::str
     const fs::path file = ScenePath(contentDir, name);
     std::shared_ptr<const Json> doc;
     std::unique_ptr<content::ExpandedTree> tree =
-        content::GlobalLibrary().LoadScene(file, sceneFaults, &doc);
+        content::RunLibrary().LoadScene(file, sceneFaults, &doc);
     if (tree) {
       // The level-data checks of --validate: a scene that breaks them is never built.
       ContentFile scene{

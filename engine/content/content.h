@@ -175,10 +175,11 @@ struct ContentTree {
 /// Copies of one template in several files may report the same line: it is listed once.
 using ContentCheck = std::function<void(const ContentTree& tree, std::vector<std::string>& faults)>;
 
-/// Adds a check that ValidateContent runs after its own.
+/// Adds a check that ValidateContent runs after its own, in every run (registered at start-up
+/// with the types, and like them never removed).
 void AddContentCheck(ContentCheck check);
-/// Removes every added check (tests).
-void ClearContentChecks();
+/// Adds a check for the current run only (tests, tools); it goes with the run.
+void AddRunContentCheck(ContentCheck check);
 
 /// Checks every scene of the build list, every template and the settings of `contentDir`;
 /// returns one line per fault (empty when all is well).

@@ -124,9 +124,9 @@ class Library {
 std::vector<SceneObject*> BuildTree(const ExpandedTree& tree, Scene& scene, Transform* parent,
                                     const glm::vec3* position, const glm::quat* rotation);
 
-/// The library behind Templates::Load and the installed scene provider.
-Library& GlobalLibrary();
-/// Points the global library at another content folder (drops the cache).
-void SetGlobalLibrary(const std::filesystem::path& contentDir);
+/// The current run's library, behind Templates::Load and the installed scene provider.
+Library& RunLibrary();
+/// Points the run's library at another content folder (drops the cache).
+void SetRunLibrary(const std::filesystem::path& contentDir);
 
 }  // namespace duckrail::content

@@ -11,6 +11,7 @@
 #include "engine/content/content.h"
 #include "engine/content/content_local.h"
 #include "engine/core/log.h"
+#include "engine/core/run_state.h"
 
 namespace duckrail::content {
 namespace fs = std::filesystem;
@@ -18,8 +19,12 @@ namespace fs = std::filesystem;
 namespace {
 
 /// Whether a component type is of the type a reference wants, tried once on a fresh instance.
+struct PassCache {
+  std::map<std::pair<const TypeInfo*, ComponentTest>, bool> results;
+};
+
 bool Passes(const TypeInfo& info, ComponentTest test) {
-  static std::map<std::pair<const TypeInfo*, ComponentTest>, bool> cache;
+  auto& cache = RunState::Current().Get<PassCache>().results;
   const auto key = std::make_pair(&info, test);
   if (auto it = cache.find(key); it != cache.end()) return it->second;
   bool result = false;
@@ -816,7 +821,7 @@ std::vector<SceneObject*> BuildTree(const ExpandedTree& tree, Scene& scene, Tran
   }
   // Every object exists now, so references resolve whatever order the fields come in.
   std::vector<std::string> faults;
-  LoaderContext ctx(GlobalLibrary(), &map);
+  LoaderContext ctx(RunLibrary(), &map);
   for (const NodeSpec* root : roots) ApplyFields(*root, map, ctx, faults);
   for (const std::string& fault : faults) Log::Error(fault);
   std::vector<Ref<SceneObject>> refs(built.begin(), built.end());

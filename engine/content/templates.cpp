@@ -5,33 +5,35 @@
 #include "engine/content/content_local.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/run_state.h"
 #include "engine/core/scene.h"
 
 namespace duckrail {
 namespace content {
 namespace {
 
-std::unique_ptr<Library>& GlobalSlot() {
-  static std::unique_ptr<Library> library;
-  return library;
-}
+// The run's template library, and the templates whose faults it has already logged.
+struct TemplateState {
+  std::unique_ptr<Library> library;
+  std::set<std::string, std::less<>> reported;
+};
 
-std::set<std::string, std::less<>>& Reported() {
-  static std::set<std::string, std::less<>> reported;
-  return reported;
+TemplateState& State() {
+  return RunState::Current().Get<TemplateState>();
 }
 
 }  // namespace
 
-Library& GlobalLibrary() {
-  auto& slot = GlobalSlot();
-  if (!slot) slot = std::make_unique<Library>("content");
-  return *slot;
+Library& RunLibrary() {
+  TemplateState& state = State();
+  if (!state.library) state.library = std::make_unique<Library>("content");
+  return *state.library;
 }
 
-void SetGlobalLibrary(const std::filesystem::path& contentDir) {
-  GlobalSlot() = std::make_unique<Library>(contentDir);
-  Reported().clear();
+void SetRunLibrary(const std::filesystem::path& contentDir) {
+  TemplateState& state = State();
+  state.library = std::make_unique<Library>(contentDir);
+  state.reported.clear();
 }
 
 }  // namespace content
@@ -42,12 +44,13 @@ Template::Template(std::string name, std::string file)
 Template::~Template() = default;
 
 const Template* Templates::Load(std::string_view name) {
-  content::Library& library = content::GlobalLibrary();
+  content::Library& library = content::RunLibrary();
   content::Library::Status status = content::Library::Status::Ok;
   std::string cycle;
   Template* found = library.LoadTemplate(name, status, cycle);
   if (status == content::Library::Status::Ok) return found;
-  if (status == content::Library::Status::Faulty && content::Reported().emplace(name).second) {
+  if (status == content::Library::Status::Faulty &&
+      content::State().reported.emplace(name).second) {
     const auto& faults = found->Faults();
     if (faults.size() > 1) {
       Log::Error("template \"{}\" refused: {} (and {} more faults)", name, faults.front(),
@@ -60,19 +63,19 @@ const Template* Templates::Load(std::string_view name) {
 }
 
 bool Templates::Exists(std::string_view name) {
-  return content::GlobalLibrary().TemplateExists(name);
+  return content::RunLibrary().TemplateExists(name);
 }
 
 std::string Templates::ContentDirectory() {
-  return content::GlobalLibrary().Dir().string();
+  return content::RunLibrary().Dir().string();
 }
 
 void Templates::SetContentDirectory(const std::string& contentDir) {
-  content::SetGlobalLibrary(contentDir);
+  content::SetRunLibrary(contentDir);
 }
 
 void Templates::Clear() {
-  content::SetGlobalLibrary(content::GlobalLibrary().Dir());
+  content::SetRunLibrary(content::RunLibrary().Dir());
 }
 
 SceneObject* Spawn(const Template& tpl, const glm::vec3& position, const glm::quat& rotation,

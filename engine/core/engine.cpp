@@ -9,7 +9,20 @@
 namespace duckrail {
 namespace {
 
-Engine* gCurrent = nullptr;
+thread_local Engine* gCurrent = nullptr;
+
+// This engine and its run, current for a call from outside (a test stepping an older engine).
+class Using {
+ public:
+  explicit Using(Engine& engine) : run_(engine.Run()), saved_(gCurrent) { gCurrent = &engine; }
+  ~Using() { gCurrent = saved_; }
+  Using(const Using&) = delete;
+  Using& operator=(const Using&) = delete;
+
+ private:
+  RunState::Use run_;
+  Engine* saved_;
+};
 
 }  // namespace
 
@@ -24,12 +37,15 @@ Engine::Engine(EngineConfig config) {
 }
 
 Engine::~Engine() {
-  if (scene_) scene_->TearDown();
-  scene_.reset();
-  routines_.Clear();
-  calls_.Clear();
-  modules_.clear();
-  gCurrent = previous_;
+  {
+    const Using current(*this);
+    if (scene_) scene_->TearDown();
+    scene_.reset();
+    routines_.Clear();
+    calls_.Clear();
+    modules_.clear();
+  }
+  LeaveChain(gCurrent, *this, &Engine::previous_);
 }
 
 Engine& Engine::Current() {
@@ -68,6 +84,7 @@ void Engine::LoadScene(int buildIndex) {
 }
 
 bool Engine::LoadSceneNow(int buildIndex) {
+  const Using current(*this);
   auto refuse = [&](const std::string& line) {
     loadFailure_ = line;
     Log::Error(line);
@@ -88,6 +105,7 @@ bool Engine::LoadSceneNow(int buildIndex) {
 }
 
 void Engine::ResetScene(int buildIndex, std::string name) {
+  const Using current(*this);
   class EmptySource final : public SceneSource {
    public:
     explicit EmptySource(std::string n) : name_(std::move(n)) {}
@@ -126,6 +144,7 @@ void Engine::RunBehaviours(void (Behaviour::*hook)(), bool requireStarted) {
 }
 
 void Engine::Step(float frameTime) {
+  const Using current(*this);
   if (!std::isfinite(frameTime) || frameTime < 0.0f) frameTime = 0.0f;
   frameTime = std::min(frameTime, clock_.maxFrameTime);
 
@@ -169,6 +188,7 @@ void Engine::Step(float frameTime) {
 }
 
 void Engine::SendAppPause(bool paused) {
+  const Using current(*this);
   std::vector<Ref<Behaviour>> snapshot;
   for (Behaviour* b : scene_->UpdateOrder()) snapshot.emplace_back(b);
   for (const Ref<Behaviour>& ref : snapshot) {

@@ -14,6 +14,7 @@
 
 #include "engine/core/delayed_calls.h"
 #include "engine/core/routine.h"
+#include "engine/core/run_state.h"
 #include "engine/core/scene.h"
 
 namespace duckrail {
@@ -61,7 +62,8 @@ struct Clock {
   double accumulator = 0.0;
 };
 
-/// The running engine; exactly one is current at a time.
+/// The running engine; exactly one is current at a time on a thread. It owns its run's state
+/// (`Run()`), current while the engine lives.
 class Engine {
  public:
   explicit Engine(EngineConfig config = {});
@@ -77,6 +79,7 @@ class Engine {
   void Step(float frameTime);
 
   Scene& ActiveScene() { return *scene_; }
+  RunState& Run() { return run_; }
   Clock& GetClock() { return clock_; }
   RoutineScheduler& Routines() { return routines_; }
   CallScheduler& Calls() { return calls_; }
@@ -117,6 +120,7 @@ class Engine {
   bool SwitchTo(std::unique_ptr<SceneSource> source, int buildIndex);
   void RunBehaviours(void (Behaviour::*hook)(), bool requireStarted);
 
+  RunState run_;  // first made, last gone: everything below lives in this run
   Clock clock_;
   RoutineScheduler routines_;
   CallScheduler calls_;

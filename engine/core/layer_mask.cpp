@@ -1,10 +1,12 @@
 #include "engine/core/layer_mask.h"
+#include "engine/core/run_state.h"
 
 namespace duckrail {
 namespace {
 
-std::array<std::string, 32>& Names() {
-  static std::array<std::string, 32> names = [] {
+// The run's layer names, from the built-in ones until the content names its own.
+struct LayerNames {
+  std::array<std::string, 32> names = [] {
     std::array<std::string, 32> n{};
     n[0] = "Default";
     n[1] = "TransparentFX";
@@ -13,7 +15,10 @@ std::array<std::string, 32>& Names() {
     n[5] = "UI";
     return n;
   }();
-  return names;
+};
+
+std::array<std::string, 32>& Names() {
+  return RunState::Current().Get<LayerNames>().names;
 }
 
 }  // namespace

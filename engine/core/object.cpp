@@ -3,30 +3,12 @@
 #include <vector>
 
 #include "engine/core/assert.h"
+#include "engine/core/run_state.h"
 
 namespace duckrail {
-namespace {
 
-struct Slot {
-  Object* object = nullptr;
-  std::uint32_t generation = 1;
-};
-
-struct HandleTable {
-  std::vector<Slot> slots = std::vector<Slot>(1);  // slot 0 stays null
-  std::vector<std::uint32_t> freeList;
-  std::size_t live = 0;
-};
-
-HandleTable& Table() {
-  static HandleTable table;
-  return table;
-}
-
-}  // namespace
-
-Object::Object() {
-  HandleTable& t = Table();
+Object::Object() : table_(&RunState::Current().Handles()) {
+  HandleTable& t = *table_;
   std::uint32_t index;
   if (!t.freeList.empty()) {
     index = t.freeList.back();
@@ -41,8 +23,9 @@ Object::Object() {
 }
 
 Object::~Object() {
-  HandleTable& t = Table();
-  Slot& slot = t.slots[id_.index];
+  // The run the object was made in, even when another run is current now.
+  HandleTable& t = *table_;
+  HandleTable::Slot& slot = t.slots[id_.index];
   DUCKRAIL_ASSERT(slot.object == this);
   slot.object = nullptr;
   ++slot.generation;
@@ -52,14 +35,14 @@ Object::~Object() {
 
 Object* Object::Resolve(ObjectId id) {
   if (id.index == 0) return nullptr;
-  const HandleTable& t = Table();
+  const HandleTable& t = RunState::Current().Handles();
   if (id.index >= t.slots.size()) return nullptr;
-  const Slot& slot = t.slots[id.index];
+  const HandleTable::Slot& slot = t.slots[id.index];
   return slot.generation == id.generation ? slot.object : nullptr;
 }
 
 std::size_t Object::LiveCount() {
-  return Table().live;
+  return RunState::Current().Handles().live;
 }
 
 }  // namespace duckrail

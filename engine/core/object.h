@@ -1,13 +1,17 @@
 // Engine objects and weak references to them.
 //
 // Every scene object, transform and component is an `Object` with an id of {index, generation}
-// in one handle table. A `Ref<T>` keeps only the id: once the target is freed the slot's
-// generation moves on and the reference reads as null. Raw pointers live within one call.
+// in its run's handle table (see RunState). A `Ref<T>` keeps only the id: once the target is freed
+// the slot's generation moves on and the reference reads as null. Raw pointers live within one
+// call.
 #pragma once
 
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
+
+#include "engine/core/run_state.h"
 
 namespace duckrail {
 
@@ -36,6 +40,7 @@ class Object {
   static std::size_t LiveCount();
 
  private:
+  struct HandleTable* table_;
   ObjectId id_;
 };
 
@@ -75,6 +80,40 @@ class Ref {
 
  private:
   ObjectId id_;
+};
+
+/// A `Ref` whose value belongs to the current run: the slot of a singleton
+/// (`static RunRef<GameManager> instance;`), so that each run has its own. One slot per type T.
+template <typename T>
+class RunRef {
+ public:
+  constexpr RunRef() = default;
+  RunRef(const RunRef&) = delete;
+  RunRef& operator=(const RunRef&) = delete;
+  RunRef& operator=(const Ref<T>& ref) {
+    Slot() = ref;
+    return *this;
+  }
+  RunRef& operator=(T* target) { return *this = Ref<T>(target); }
+  RunRef& operator=(std::nullptr_t) { return *this = Ref<T>(); }
+
+  T* Get() const { return Slot().Get(); }
+  T* operator->() const { return Get(); }
+  T& operator*() const { return *Get(); }
+  explicit operator bool() const { return Get() != nullptr; }
+  operator Ref<T>() const { return Slot(); }
+  bool IsLive() const { return Get() != nullptr; }
+  ObjectId Id() const { return Slot().Id(); }
+  void Reset() { Slot().Reset(); }
+
+  friend bool operator==(const RunRef& a, std::nullptr_t) { return !a.IsLive(); }
+  friend bool operator==(const RunRef& a, const T* b) { return a.Get() == b; }
+
+ private:
+  struct Value {
+    Ref<T> ref;
+  };
+  static Ref<T>& Slot() { return RunState::Current().Get<Value>().ref; }
 };
 
 /// A reference to a related type, checked at run time (null when the target is not a U).

@@ -2,12 +2,18 @@
 
 #include <random>
 
+#include "engine/core/run_state.h"
+
 namespace duckrail {
 namespace {
 
+struct Generator32 {
+  std::mt19937 generator{5489u};
+};
+
+// The run's generator.
 std::mt19937& Generator() {
-  static std::mt19937 generator(5489u);
-  return generator;
+  return RunState::Current().Get<Generator32>().generator;
 }
 
 }  // namespace

@@ -2,32 +2,41 @@
 
 #include <algorithm>
 
+#include "engine/core/run_state.h"
+
 namespace duckrail {
 namespace {
 
-glm::ivec2 gSize{540, 960};
-glm::ivec2 gOrigin{0, 0};
+// The run's screen.
+struct ScreenState {
+  glm::ivec2 size{540, 960};
+  glm::ivec2 origin{0, 0};
+};
+
+ScreenState& State() {
+  return RunState::Current().Get<ScreenState>();
+}
 
 }  // namespace
 
 int Screen::Width() {
-  return gSize.x;
+  return State().size.x;
 }
 int Screen::Height() {
-  return gSize.y;
+  return State().size.y;
 }
 glm::ivec2 Screen::Size() {
-  return gSize;
+  return State().size;
 }
 void Screen::SetSize(int width, int height) {
-  gSize = {std::max(1, width), std::max(1, height)};
+  State().size = {std::max(1, width), std::max(1, height)};
 }
 
 glm::ivec2 Screen::Origin() {
-  return gOrigin;
+  return State().origin;
 }
 void Screen::SetOrigin(int x, int y) {
-  gOrigin = {x, y};
+  State().origin = {x, y};
 }
 
 }  // namespace duckrail

@@ -137,7 +137,7 @@ void Transform::SetParent(Transform* parent, bool keepWorld) {
   parent_ = parent;
   SiblingList().push_back(this);
   Touch();
-  ++parentChangeCounter_;
+  ++RunState::Current().parentChanges;
 
   if (keepWorld) {
     SetPosition(worldPos);

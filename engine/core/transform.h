@@ -9,6 +9,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/object.h"
+#include "engine/core/run_state.h"
 
 namespace duckrail {
 
@@ -104,9 +105,9 @@ class Transform final : public Object {
 
   /// The engine-wide change counter: it moves on whenever any transform's local pose or parent
   /// is set. Systems that mirror transforms (physics) read it to find what moved since.
-  static std::uint64_t ChangeCounter() { return changeCounter_; }
+  static std::uint64_t ChangeCounter() { return RunState::Current().transformChanges; }
   /// The engine-wide counter of parent changes.
-  static std::uint64_t ParentChangeCounter() { return parentChangeCounter_; }
+  static std::uint64_t ParentChangeCounter() { return RunState::Current().parentChanges; }
   /// True when this transform or an ancestor was set after ChangeCounter() read `stamp`.
   bool ChangedSince(std::uint64_t stamp) const {
     for (const Transform* t = this; t; t = t->parent_) {
@@ -119,10 +120,7 @@ class Transform final : public Object {
   friend class SceneObject;
   friend class Scene;
   std::vector<Transform*>& SiblingList();
-  void Touch() { changeStamp_ = ++changeCounter_; }
-
-  static inline std::uint64_t changeCounter_ = 0;
-  static inline std::uint64_t parentChangeCounter_ = 0;
+  void Touch() { changeStamp_ = ++RunState::Current().transformChanges; }
 
   SceneObject* owner_;
   Transform* parent_ = nullptr;

@@ -3,12 +3,20 @@
 #include <algorithm>
 
 #include "engine/core/assert.h"
+#include "engine/core/run_state.h"
 #include "engine/core/time.h"
 
 namespace duckrail {
 namespace {
 
-InputModule* gInput = nullptr;
+// The run's input module.
+struct CurrentInput {
+  InputModule* module = nullptr;
+};
+
+InputModule*& Installed() {
+  return RunState::Current().Get<CurrentInput>().module;
+}
 
 }  // namespace
 
@@ -149,11 +157,11 @@ void InputState::BeginFrame(const std::vector<InputEvent>& events) {
 
 InputModule::InputModule(std::unique_ptr<InputSource> source) : source_(std::move(source)) {
   DUCKRAIL_ASSERT(source_ != nullptr);
-  gInput = this;
+  Installed() = this;
 }
 
 InputModule::~InputModule() {
-  if (gInput == this) gInput = nullptr;
+  if (Installed() == this) Installed() = nullptr;
 }
 
 void InputModule::RunPhase(FramePhase phase, float) {
@@ -189,7 +197,8 @@ InputModule& InstallInput(Engine& engine, std::unique_ptr<InputSource> source) {
 namespace {
 
 const InputState* State() {
-  return gInput ? &gInput->State() : nullptr;
+  InputModule* input = Installed();
+  return input ? &input->State() : nullptr;
 }
 
 }  // namespace
@@ -223,14 +232,15 @@ bool Input::GetKeyUp(int key) {
   return State() && State()->keysUp.count(key) > 0;
 }
 bool Input::Available() {
-  return gInput != nullptr;
+  return Installed() != nullptr;
 }
 
 int Gestures::Subscribe(GestureHandler handler) {
-  return gInput ? gInput->Subscribe(std::move(handler)) : 0;
+  InputModule* input = Installed();
+  return input ? input->Subscribe(std::move(handler)) : 0;
 }
 void Gestures::Unsubscribe(int token) {
-  if (gInput) gInput->Unsubscribe(token);
+  if (InputModule* input = Installed()) input->Unsubscribe(token);
 }
 
 }  // namespace duckrail

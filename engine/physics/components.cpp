@@ -12,14 +12,18 @@
 namespace duckrail {
 namespace {
 
+// The run's physics settings.
+struct PhysicsSettings {
+  glm::vec3 gravity = Physics::kDefaultGravity;
+  MeshCollider::HullSource hullSource;
+};
+
 glm::vec3& ProjectGravity() {
-  static glm::vec3 gravity = Physics::kDefaultGravity;
-  return gravity;
+  return RunState::Current().Get<PhysicsSettings>().gravity;
 }
 
 MeshCollider::HullSource& HullSourceSlot() {
-  static MeshCollider::HullSource source;
-  return source;
+  return RunState::Current().Get<PhysicsSettings>().hullSource;
 }
 
 bool SameName(const std::string& a, const char* b) {

@@ -5,6 +5,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/run_state.h"
 #include "engine/physics/physics_local.h"
 
 namespace duckrail {
@@ -109,9 +110,17 @@ struct WakeCallback final : btBroadphaseAabbCallback {
 
 }  // namespace
 
+namespace {
+
+// The run's layer matrix: bit b of entry a is set when layers a and b do not collide.
+struct LayerMatrix {
+  std::uint32_t ignored[32] = {};
+};
+
+}  // namespace
+
 std::uint32_t* IgnoredLayers() {
-  static std::uint32_t ignored[32] = {};
-  return ignored;
+  return RunState::Current().Get<LayerMatrix>().ignored;
 }
 
 Frame WorldFrame(const Transform& transform) {

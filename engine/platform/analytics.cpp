@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "engine/core/log.h"
+#include "engine/core/run_state.h"
 
 namespace duckrail {
 namespace {
@@ -55,8 +56,6 @@ constexpr DatabaseSchema kSchema{
 
 constexpr std::string_view kProgressionKind = "progression";
 constexpr std::string_view kDesignKind = "design";
-
-Analytics* currentAnalytics = nullptr;
 
 std::int64_t NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -126,13 +125,11 @@ std::unique_ptr<Analytics> Analytics::OpenInMemory() {
 }
 
 Analytics& Analytics::Current() {
-  if (currentAnalytics != nullptr) return *currentAnalytics;
-  static std::unique_ptr<Analytics> fallback = OpenInMemory();
-  return *fallback;
+  return RunState::Current().Get<CurrentService<Analytics>>().Get([] { return OpenInMemory(); });
 }
 
 void Analytics::SetCurrent(Analytics* analytics) {
-  currentAnalytics = analytics;
+  RunState::Current().Get<CurrentService<Analytics>>().Install(analytics);
 }
 
 void Analytics::NewProgressionEvent(ProgressionStatus status, std::string_view level,

@@ -68,7 +68,7 @@ class Analytics {
   /// An event log in memory only.
   static std::unique_ptr<Analytics> OpenInMemory();
 
-  /// The instance game code reports to; one in memory until the app installs its own.
+  /// The instance the current run reports to; one in memory until the app installs its own.
   static Analytics& Current();
   /// Installs `analytics` (not owned; it must outlive its time in the slot). Null puts back the
   /// built-in one in memory.

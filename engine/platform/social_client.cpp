@@ -5,11 +5,10 @@
 #include <utility>
 
 #include "engine/core/log.h"
+#include "engine/core/run_state.h"
 
 namespace duckrail {
 namespace {
-
-SocialClient* currentClient = nullptr;
 
 std::string_view MethodName(HttpMethod method) {
   switch (method) {
@@ -88,13 +87,12 @@ std::string MaskSecrets(std::string_view text) {
 }
 
 SocialClient& SocialClient::Current() {
-  if (currentClient != nullptr) return *currentClient;
-  static SocialClient builtIn;
-  return builtIn;
+  return RunState::Current().Get<CurrentService<SocialClient>>().Get(
+      [] { return std::make_unique<SocialClient>(); });
 }
 
 void SocialClient::SetCurrent(SocialClient* client) {
-  currentClient = client;
+  RunState::Current().Get<CurrentService<SocialClient>>().Install(client);
 }
 
 void SocialClient::Init(const SocialInitOptions& options, std::function<void()> onInitComplete,

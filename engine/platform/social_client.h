@@ -103,7 +103,7 @@ using SocialCall = std::variant<SocialInit, SocialActivateApp, SocialLogIn, Soci
 /// The stand-in social network client.
 class SocialClient {
  public:
-  /// The client game code uses; a built-in one until another is installed.
+  /// The client the current run uses; a built-in one until another is installed.
   static SocialClient& Current();
   /// Installs `client` (not owned; it must outlive its time in the slot). Null puts back the
   /// built-in client.

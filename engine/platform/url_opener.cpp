@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "engine/core/log.h"
+#include "engine/core/run_state.h"
 
 extern char** environ;
 
@@ -20,8 +21,6 @@ namespace {
 
 // How much of a refused address goes into the log line.
 constexpr size_t kLoggedUrlLength = 120;
-
-UrlOpener* currentOpener = nullptr;
 
 char Lower(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -95,13 +94,12 @@ bool UrlOpener::Open(std::string_view url) {
 }
 
 UrlOpener& UrlOpener::Current() {
-  if (currentOpener != nullptr) return *currentOpener;
-  static SystemUrlOpener systemOpener;
-  return systemOpener;
+  return RunState::Current().Get<CurrentService<UrlOpener>>().Get(
+      [] { return std::make_unique<SystemUrlOpener>(); });
 }
 
 void UrlOpener::SetCurrent(UrlOpener* opener) {
-  currentOpener = opener;
+  RunState::Current().Get<CurrentService<UrlOpener>>().Install(opener);
 }
 
 std::atomic<int> SystemUrlOpener::running_{0};

@@ -35,7 +35,7 @@ class UrlOpener {
   /// Opens `url` if `CheckUrl` accepts it; a refusal is logged in one line. True when handed on.
   bool Open(std::string_view url);
 
-  /// The opener game code uses; the system opener unless another is installed.
+  /// The opener the current run uses; the system opener unless another is installed.
   static UrlOpener& Current();
   /// Installs `opener` (not owned; it must outlive its time in the slot). Null puts back the
   /// system opener.

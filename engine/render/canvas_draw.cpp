@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "engine/core/log.h"
+#include "engine/core/run_state.h"
 #include "engine/render/texture_store_local.h"
 
 namespace duckrail {
@@ -19,8 +20,7 @@ struct TextureStore {
 };
 
 TextureStore& Store() {
-  static TextureStore store;
-  return store;
+  return RunState::Current().Get<TextureStore>();
 }
 
 TextureRecord* FindMutable(TextureId id) {

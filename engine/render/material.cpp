@@ -1,11 +1,17 @@
 #include "engine/render/material.h"
 
+#include "engine/core/run_state.h"
+
 namespace duckrail {
 namespace {
 
+// The run's named materials.
+struct MaterialLibrary {
+  std::map<std::string, std::shared_ptr<Material>, std::less<>> materials;
+};
+
 std::map<std::string, std::shared_ptr<Material>, std::less<>>& Library() {
-  static std::map<std::string, std::shared_ptr<Material>, std::less<>> library;
-  return library;
+  return RunState::Current().Get<MaterialLibrary>().materials;
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 
 #include <glm/gtc/constants.hpp>
 
+#include "engine/core/run_state.h"
+
 namespace duckrail {
 namespace {
 
@@ -161,8 +163,7 @@ struct MeshCache {
 };
 
 MeshCache& Cache() {
-  static MeshCache cache;
-  return cache;
+  return RunState::Current().Get<MeshCache>();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <glm/gtc/constants.hpp>
 
+#include "engine/core/run_state.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
@@ -13,12 +14,15 @@ namespace duckrail {
 namespace {
 
 constexpr float kGravity = 9.81f;
-std::uint32_t gSystemsMade = 0;
+// The run's count of particle systems made (an unseeded system's seed).
+struct SystemsMade {
+  std::uint32_t count = 0;
+};
 
 }  // namespace
 
 void ParticleSystem::OnCreate() {
-  creationIndex_ = ++gSystemsMade;
+  creationIndex_ = ++RunState::Current().Get<SystemsMade>().count;
 }
 
 void ParticleSystem::SeedOnce() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/math.h"
+#include "engine/core/run_state.h"
 #include "engine/core/scene.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"
@@ -12,7 +13,10 @@
 namespace duckrail {
 namespace {
 
-std::uint64_t gActivationCounter = 0;
+// The run's count of camera activations: the latest of equal priority wins.
+struct Activations {
+  std::uint64_t count = 0;
+};
 
 float EaseInOut(float t) {
   t = Clamp01(t);
@@ -22,7 +26,7 @@ float EaseInOut(float t) {
 }  // namespace
 
 void VirtualCamera::OnEnable() {
-  activationStamp_ = ++gActivationCounter;
+  activationStamp_ = ++RunState::Current().Get<Activations>().count;
 }
 
 VirtualCamera* CameraBrain::ChooseLive() {

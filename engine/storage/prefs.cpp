@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/core/log.h"
+#include "engine/core/run_state.h"
 
 namespace duckrail {
 namespace {
@@ -60,8 +61,6 @@ constexpr DatabaseSchema kSchema{
     TryPrefs,
 };
 
-Prefs* currentPrefs = nullptr;
-
 // Resets a statement when leaving the scope, whichever way the read went.
 struct ResetOnExit {
   Statement& statement;
@@ -93,13 +92,11 @@ std::unique_ptr<Prefs> Prefs::OpenInMemory() {
 }
 
 Prefs& Prefs::Current() {
-  if (currentPrefs != nullptr) return *currentPrefs;
-  static std::unique_ptr<Prefs> fallback = OpenInMemory();
-  return *fallback;
+  return RunState::Current().Get<CurrentService<Prefs>>().Get([] { return OpenInMemory(); });
 }
 
 void Prefs::SetCurrent(Prefs* prefs) {
-  currentPrefs = prefs;
+  RunState::Current().Get<CurrentService<Prefs>>().Install(prefs);
 }
 
 bool Prefs::Find(std::string_view key) const {

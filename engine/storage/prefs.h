@@ -37,7 +37,7 @@ class Prefs {
   /// A store in memory, lost when destroyed.
   static std::unique_ptr<Prefs> OpenInMemory();
 
-  /// The process-wide store the game uses. Before any `SetCurrent` it is a store in memory.
+  /// The store the current run uses. Before any `SetCurrent` it is a store in memory.
   static Prefs& Current();
   /// Installs `prefs` as the current store (not owned; it must outlive its time in the slot).
   /// Null puts back the built-in store in memory.

@@ -6,6 +6,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/run_state.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
@@ -13,12 +14,20 @@
 namespace duckrail {
 namespace {
 
-std::uint64_t gNextId = 1;
+// The run's tween ids, and whether it has said that it has no tween system.
+struct TweenState {
+  std::uint64_t nextId = 1;
+  bool warned = false;
+};
+
+TweenState& State() {
+  return RunState::Current().Get<TweenState>();
+}
 
 TweenSystem* SystemOf(Scene& scene) {
   TweenSystem* system = scene.GetSystem<TweenSystem>();
   if (!system) {
-    static bool warned = false;
+    bool& warned = State().warned;
     if (!warned) Log::Error("tweens do nothing: this engine has no tween system");
     warned = true;
   }
@@ -83,7 +92,7 @@ int Tween::ActiveCount() {
 
 TweenHandle TweenSystem::Move(Transform& target, const glm::vec3& to, float duration, Ease ease) {
   Entry e;
-  e.id = gNextId++;
+  e.id = State().nextId++;
   e.target = Ref<Transform>(target);
   e.object = target.Owner().Id();
   e.from = target.Position();

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "engine/core/log.h"
+#include "engine/core/run_state.h"
 
 namespace duckrail {
 namespace {
@@ -76,9 +77,9 @@ struct FontState {
   }
 };
 
+// The run's fonts, their open faces and rasters.
 FontState& State() {
-  static FontState state;
-  return state;
+  return RunState::Current().Get<FontState>();
 }
 
 std::string CacheKey(std::string_view text, int size, bool bold, int outline) {

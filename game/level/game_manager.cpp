@@ -26,7 +26,7 @@
 
 namespace duckrail {
 
-Ref<GameManager> GameManager::instance;
+RunRef<GameManager> GameManager::instance;
 
 void GameManager::OnCreate() {
   if (instance && instance.Get() != this) {

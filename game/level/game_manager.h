@@ -34,7 +34,7 @@ class UiImage;
 class GameManager : public Behaviour {
  public:
   /// The singleton slot (null when no live GameManager holds it).
-  static Ref<GameManager> instance;
+  static RunRef<GameManager> instance;
 
   /// The holder of the level's platform list; found at the first frame.
   Ref<PlatformContainer> platformContainer;

@@ -11,7 +11,7 @@
 
 namespace duckrail {
 
-Ref<VfxManager> VfxManager::instance;
+RunRef<VfxManager> VfxManager::instance;
 
 namespace {
 

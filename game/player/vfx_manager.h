@@ -16,7 +16,7 @@ class ParticleSystem;
 class VfxManager : public Behaviour {
  public:
   /// The singleton slot.
-  static Ref<VfxManager> instance;
+  static RunRef<VfxManager> instance;
 
   /// Played where a duck dies.
   Ref<ParticleSystem> duckExplosion;

@@ -12,18 +12,18 @@
 
 namespace duckrail {
 
-Ref<OrvantaDataManagement> OrvantaDataManagement::instance;
-Ref<FacebookTracker> FacebookTracker::instance;
-Ref<OrvantaGdpr> OrvantaGdpr::_instance;
-Ref<OrvantaSocial> OrvantaSocial::_instance;
-Ref<OrvantaAppTrackingTransparency> OrvantaAppTrackingTransparency::_instance;
+RunRef<OrvantaDataManagement> OrvantaDataManagement::instance;
+RunRef<FacebookTracker> FacebookTracker::instance;
+RunRef<OrvantaGdpr> OrvantaGdpr::_instance;
+RunRef<OrvantaSocial> OrvantaSocial::_instance;
+RunRef<OrvantaAppTrackingTransparency> OrvantaAppTrackingTransparency::_instance;
 
 namespace {
 
 // The first instance keeps the slot and its object outlives scene loads; a later one removes
 // itself. False for the later one.
 template <class T>
-bool KeepFirst(T& self, Ref<T>& slot) {
+bool KeepFirst(T& self, RunRef<T>& slot) {
   if (slot && slot.Get() != &self) {
     Destroy(self);
     return false;
@@ -34,7 +34,7 @@ bool KeepFirst(T& self, Ref<T>& slot) {
 }
 
 template <class T>
-void LeaveSlot(T& self, Ref<T>& slot) {
+void LeaveSlot(T& self, RunRef<T>& slot) {
   if (slot.Get() == &self) slot.Reset();
 }
 

@@ -36,7 +36,7 @@ class OrvantaAnalytics {
 class OrvantaDataManagement : public Behaviour {
  public:
   /// The registered instance.
-  static Ref<OrvantaDataManagement> instance;
+  static RunRef<OrvantaDataManagement> instance;
 
   void OnCreate() override;
   void OnDestroy() override;
@@ -55,7 +55,7 @@ class OrvantaDataManagement : public Behaviour {
 class FacebookTracker : public Behaviour {
  public:
   /// The registered instance.
-  static Ref<FacebookTracker> instance;
+  static RunRef<FacebookTracker> instance;
   /// This object has asked the client to initialise.
   bool initCalled = false;
 
@@ -71,7 +71,7 @@ class FacebookTracker : public Behaviour {
 class OrvantaGdpr : public Behaviour {
  public:
   /// The registered instance.
-  static Ref<OrvantaGdpr> _instance;
+  static RunRef<OrvantaGdpr> _instance;
   /// The consent panel.
   Ref<SceneObject> GDPRpanel;
   /// The key of the player's answer in the saves (1 accepted, 0 declined).
@@ -93,7 +93,7 @@ class OrvantaGdpr : public Behaviour {
 class OrvantaSocial : public Behaviour {
  public:
   /// The registered instance.
-  static Ref<OrvantaSocial> _instance;
+  static RunRef<OrvantaSocial> _instance;
   void OnCreate() override;
   void OnDestroy() override;
 };
@@ -104,7 +104,7 @@ class OrvantaSocial : public Behaviour {
 class OrvantaAppTrackingTransparency : public Behaviour {
  public:
   /// The registered instance.
-  static Ref<OrvantaAppTrackingTransparency> _instance;
+  static RunRef<OrvantaAppTrackingTransparency> _instance;
   void OnCreate() override;
   void OnStart() override;
   void OnDestroy() override;

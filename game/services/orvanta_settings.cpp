@@ -11,6 +11,7 @@
 #include "engine/content/content.h"
 #include "engine/content/templates.h"
 #include "engine/core/log.h"
+#include "engine/core/run_state.h"
 
 namespace duckrail {
 namespace {
@@ -66,9 +67,13 @@ const Field* FindField(std::string_view name) {
   return nullptr;
 }
 
+// The run's data directory, where a deployment's own settings file sits.
+struct SettingsDirectory {
+  std::string dir;
+};
+
 std::string& DataDirectory() {
-  static std::string dir;
-  return dir;
+  return RunState::Current().Get<SettingsDirectory>().dir;
 }
 
 fs::path ShippedFile(const std::string& contentDir) {

@@ -5,6 +5,7 @@
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/run_state.h"
 #include "engine/core/scene.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"
@@ -17,8 +18,8 @@
 
 namespace duckrail {
 
-Ref<PauseMenu> PauseMenu::instance;
-Ref<SettingsMenu> SettingsMenu::instance;
+RunRef<PauseMenu> PauseMenu::instance;
+RunRef<SettingsMenu> SettingsMenu::instance;
 
 namespace {
 
@@ -29,9 +30,9 @@ struct FreezeState {
   std::vector<Ref<Behaviour>> switchedOff;
 };
 
+// The run's freeze: the menus that hold it and what they switched off.
 FreezeState& State() {
-  static FreezeState state;
-  return state;
+  return RunState::Current().Get<FreezeState>();
 }
 
 template <class T>

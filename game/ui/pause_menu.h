@@ -32,7 +32,7 @@ class GameFreeze {
 class PauseMenu : public Behaviour {
  public:
   /// The level's pause menu.
-  static Ref<PauseMenu> instance;
+  static RunRef<PauseMenu> instance;
   /// The menu's panel, shown while paused.
   Ref<SceneObject> panel;
 
@@ -65,7 +65,7 @@ class PauseMenu : public Behaviour {
 class SettingsMenu : public Behaviour {
  public:
   /// The level's settings panel.
-  static Ref<SettingsMenu> instance;
+  static RunRef<SettingsMenu> instance;
   /// The panel, shown while open.
   Ref<SceneObject> panel;
 

@@ -16,7 +16,7 @@
 
 namespace duckrail {
 
-Ref<UIManager> UIManager::instance;
+RunRef<UIManager> UIManager::instance;
 
 namespace {
 

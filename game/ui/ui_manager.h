@@ -20,7 +20,7 @@ class UiRect;
 class UIManager : public Behaviour {
  public:
   /// The singleton slot.
-  static Ref<UIManager> instance;
+  static RunRef<UIManager> instance;
 
   /// Shown when the post-level sequence starts.
   Ref<SceneObject> postLevelPanel;

@@ -507,7 +507,8 @@ TEST_F(ContentTest, ShippedBuildListHasTheStartupSceneAndEightLevels) {
 
 TEST_F(ContentTest, ValidateListsEveryFaultOnceAndRunsAddedChecks) {
   std::vector<std::string> seenTemplates;
-  AddContentCheck([&](const ContentTree& tree, std::vector<std::string>& faults) {
+  RunState run;  // the added check goes with it
+  AddRunContentCheck([&](const ContentTree& tree, std::vector<std::string>& faults) {
     for (const ContentFile& f : tree.files) {
       if (f.kind == ContentFile::Kind::Template) seenTemplates.push_back(f.name);
     }
@@ -517,7 +518,6 @@ TEST_F(ContentTest, ValidateListsEveryFaultOnceAndRunsAddedChecks) {
     }
   });
   const std::vector<std::string> faults = ValidateContent(kBroken);
-  ClearContentChecks();
 
   const std::string t = kBroken + "/templates/";
   const std::string s = kBroken + "/scenes/";

@@ -58,11 +58,10 @@ TEST(UiContent, WidgetsAndBindingsLoadFromTemplateFiles) {
   TypeRegistry::Instance()
       .Register<Panel>("UiContentTestPanel")
       .Method("GoNextLevel", &Panel::GoNextLevel);
+  Engine engine;  // the template folder and the screen below are this engine's
   testing::TempContent content;
   content.WriteTemplate("Win Panel", kWinPanel);
-
   Screen::SetSize(540, 960);
-  Engine engine;
   UiModule& ui = InstallUi(engine);
   const Template* tpl = Templates::Load("Win Panel");
   ASSERT_NE(tpl, nullptr);

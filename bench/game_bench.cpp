@@ -131,6 +131,9 @@ void Level1WorstFrames(benchmark::State& state) {
       }
     }
     if (!session.AtTheEnd()) state.SkipWithError("the run did not reach the end");
+    // What is still tumbling when the level ends: the dead bodies should all lie still by then.
+    if (PhysicsWorld* world = PhysicsWorld::Active())
+      state.counters["awake_at_end"] = world->GetStats().awakeBodies;
     std::sort(frames.begin(), frames.end(), std::greater<>());
     const std::size_t worstCount = std::min<std::size_t>(30, frames.size());
     double sum = 0.0;
@@ -205,6 +208,9 @@ void Level1WholeRun(benchmark::State& state) {
     game += Time::Now() - start;
     wall += std::chrono::duration<double>(t1 - t0).count();
     if (!session.AtTheEnd()) state.SkipWithError("the run did not reach the end");
+    // What is still tumbling when the level ends: the dead bodies should all lie still by then.
+    if (PhysicsWorld* world = PhysicsWorld::Active())
+      state.counters["awake_at_end"] = world->GetStats().awakeBodies;
     state.counters["hunted"] = GameManager::instance->HuntedDuckAmount;
   }
   state.counters["game_seconds"] = game / static_cast<double>(state.iterations());

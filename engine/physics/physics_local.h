@@ -131,6 +131,15 @@ struct JointRec {
 };
 
 /// One side of a new touch, kept as references (callbacks may destroy anything).
+/// One manifold and the two objects it was made for (a freed manifold may be reused for another
+/// pair in the same step).
+struct ManifoldPair {
+  const btPersistentManifold* manifold = nullptr;
+  const btCollisionObject* a = nullptr;
+  const btCollisionObject* b = nullptr;
+  bool operator==(const ManifoldPair&) const = default;
+};
+
 struct ContactSide {
   Ref<Collider> collider;
   Ref<RigidBody> body;
@@ -232,7 +241,10 @@ struct PhysicsWorldImpl {
   std::vector<int> moved;                      // bodies Bullet moved in the running step
   std::vector<int> activeTriggers;             // trigger objects woken for the coming step
   std::vector<btPersistentManifold*> started;  // manifolds that gained their first point
-  std::vector<std::uint8_t> restlessIslands;   // by island tag, refilled each step
+  // Manifolds that lost their last point in the running step while touching since the step
+  // before: when they gain a point again in the same step, the touch goes on.
+  std::vector<ManifoldPair> lapsed;
+  std::vector<std::uint8_t> restlessIslands;  // by island tag, refilled each step
 
   std::uint64_t syncStamp = 0;
   std::uint64_t parentStamp = 0;
@@ -265,6 +277,9 @@ struct PhysicsWorldImpl {
   /// At rest itself, or a limb of a skeleton whose torso has long been at rest.
   bool Resting(const BodyRec& rec) const;
   bool Idle(const BodyRec& rec) const;
+  /// Dynamic, without a shape and held by no joint.
+  bool Adrift(const BodyRec& rec) const;
+  void AnchorChanged(int bodySlot);
   void WriteBack();
   void CollectContacts(std::vector<ContactEvent>& events);
   void Dispatch(const std::vector<ContactEvent>& events);

@@ -41,6 +41,14 @@ void OnContactStarted(btPersistentManifold* const& manifold) {
   if (tCollector) tCollector->started.push_back(manifold);
 }
 
+void OnContactEnded(btPersistentManifold* const& manifold) {
+  if (!tCollector) return;
+  // A manifold that began in this very step was not touching before it.
+  const auto& started = tCollector->started;
+  if (std::find(started.begin(), started.end(), manifold) != started.end()) return;
+  tCollector->lapsed.push_back(ManifoldPair{manifold, manifold->getBody0(), manifold->getBody1()});
+}
+
 glm::mat3 RotationScale(const glm::quat& rotation, const glm::vec3& scale) {
   glm::mat3 m = glm::mat3_cast(rotation);
   m[0] *= scale.x;
@@ -407,6 +415,16 @@ void PhysicsWorldImpl::AddJoint(Joint& joint) {
   QueueJoint(slot);
 }
 
+void PhysicsWorldImpl::AnchorChanged(int slot) {
+  // A shapeless body's gravity depends on whether a joint holds it.
+  if (slot < 0) return;
+  BodyRec& b = bodies[slot];
+  if (!b.body || !b.rb || b.rb->getCollisionShape() != emptyShape.get()) return;
+  ApplyBodyProps(b);
+  b.rb->activate(true);
+  MarkAwake(slot);
+}
+
 void PhysicsWorldImpl::DestroyConstraint(int slot) {
   JointRec& j = joints[slot];
   if (!j.constraint) return;
@@ -418,6 +436,7 @@ void PhysicsWorldImpl::DestroyConstraint(int slot) {
     if (side < 0) continue;
     auto& list = bodies[side].joints;
     list.erase(std::remove(list.begin(), list.end(), slot), list.end());
+    AnchorChanged(side);
   }
   j.bodyA = -1;
   j.bodyB = -1;
@@ -707,7 +726,13 @@ void PhysicsWorldImpl::ApplyBodyProps(BodyRec& b) {
   }
   b.wasKinematic = body.IsKinematic();
   rb.updateInertiaTensor();
-  if (body.UseGravity() && !body.IsKinematic()) {
+  if (Adrift(b)) {
+    // Nothing can touch it and nothing holds it: under gravity it would fall for ever (a boss
+    // whose own collider is off while its limbs lie on the ground). It stays where it is.
+    rb.setLinearVelocity(btVector3(0, 0, 0));
+    rb.setAngularVelocity(btVector3(0, 0, 0));
+  }
+  if (body.UseGravity() && !body.IsKinematic() && !Adrift(b)) {
     rb.setFlags(rb.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
     rb.setGravity(world->getGravity());
   } else {
@@ -723,7 +748,7 @@ void PhysicsWorldImpl::InsertBody(BodyRec& b) {
   world->addRigidBody(b.rb.get());
   b.inWorld = true;
   // addRigidBody gives gravity to dynamic bodies; ours decide for themselves.
-  if (!b.body->UseGravity() || b.body->IsKinematic())
+  if (!b.body->UseGravity() || b.body->IsKinematic() || Adrift(b))
     b.rb->setGravity(btVector3(0, 0, 0));
   else
     b.rb->setGravity(world->getGravity());
@@ -732,6 +757,11 @@ void PhysicsWorldImpl::InsertBody(BodyRec& b) {
   else
     b.rb->activate(true);
   MarkAwake(bodies.SlotOf(b));
+}
+
+bool PhysicsWorldImpl::Adrift(const BodyRec& b) const {
+  return !b.body->IsKinematic() && b.rb->getCollisionShape() == emptyShape.get() &&
+         b.joints.empty();
 }
 
 bool PhysicsWorldImpl::Idle(const BodyRec& b) const {
@@ -850,6 +880,7 @@ void PhysicsWorldImpl::FlushJoint(int slot) {
   j.bodyB = b;
   ra.joints.push_back(slot);
   if (b >= 0) bodies[b].joints.push_back(slot);
+  for (int side : {a, b}) AnchorChanged(side);
   rbA.activate();
   rbB->activate();
 }
@@ -1048,6 +1079,10 @@ void PhysicsWorldImpl::CollectContacts(std::vector<ContactEvent>& events) {
   for (btPersistentManifold* m : started) {
     const int count = m->getNumContacts();
     if (count == 0) continue;
+    // Bullet drops and finds again the points of a compound's child within one step (every
+    // step while the compound turns): the pair touched before this step and still does.
+    const ManifoldPair self{m, m->getBody0(), m->getBody1()};
+    if (std::find(lapsed.begin(), lapsed.end(), self) != lapsed.end()) continue;
     const btManifoldPoint& first = m->getContactPoint(0);
     ContactEvent event;
     bool triggerA = false;
@@ -1078,6 +1113,7 @@ void PhysicsWorldImpl::CollectContacts(std::vector<ContactEvent>& events) {
     events.push_back(std::move(event));
   }
   started.clear();
+  lapsed.clear();
 }
 
 namespace {
@@ -1171,10 +1207,13 @@ void PhysicsWorldImpl::Step(float dt) {
   }
   moved.clear();
   started.clear();
+  lapsed.clear();
 
   stepping = true;
   const ContactStartedCallback previous = gContactStartedCallback;
+  const ContactEndedCallback previousEnded = gContactEndedCallback;
   gContactStartedCallback = &OnContactStarted;
+  gContactEndedCallback = &OnContactEnded;
   tCollector = this;
   world->stepSimulation(dt, 0);
   tCollector = nullptr;
@@ -1187,6 +1226,7 @@ void PhysicsWorldImpl::Step(float dt) {
     if (b.body && !b.body->IsKinematic()) LimitSpin(rb, b.body->MaxAngularVelocity());
   }
   gContactStartedCallback = previous;
+  gContactEndedCallback = previousEnded;
   SettleResting(dt);
 
   for (int slot : activeTriggers) {

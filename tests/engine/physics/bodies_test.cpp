@@ -290,6 +290,38 @@ TEST_F(BodiesTest, ReleasedKinematicBodiesStartAtRestAndSettle) {
   EXPECT_TRUE(body.IsSleeping());
 }
 
+// A body whose only collider is switched off (a ragdoll's root) has nothing to land on: free, it
+// stays where it is and sleeps while its limbs fall; held by a joint, it goes with its partner.
+TEST_F(BodiesTest, ABodyWithoutAColliderFallsOnlyWithWhatHoldsIt) {
+  Ground();
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held ? "jointed to its limb" : "free");
+    SceneObject& root = Make("Root", glm::vec3(0, 3, 0));
+    auto& rootBox = root.AddComponent<BoxCollider>();
+    auto& rootBody = root.AddComponent<RigidBody>();
+    SceneObject& limb = Make("Limb", glm::vec3(0, 0, 0), &root.GetTransform());
+    limb.AddComponent<BoxCollider>().SetSize(glm::vec3(0.8f));
+    auto& limbBody = limb.AddComponent<RigidBody>();
+    if (held) root.AddComponent<FixedJoint>().SetConnectedBody(&limbBody);
+    rootBox.SetEnabled(false);
+    Seconds(3.0f);
+    EXPECT_NEAR(limb.GetTransform().Position().y, 0.4f, 0.02f);  // on the ground
+    EXPECT_TRUE(limbBody.IsSleeping());
+    EXPECT_TRUE(rootBody.IsSleeping());
+    EXPECT_NEAR(root.GetTransform().Position().y, held ? 0.4f : 3.0f, 0.02f);
+
+    if (held) {
+      // Let go in mid-air, it stays there.
+      root.GetTransform().SetPosition(glm::vec3(0, 5, 0));
+      DestroyImmediate(*root.GetComponent<FixedJoint>());
+      Seconds(2.0f);
+      EXPECT_NEAR(root.GetTransform().Position().y, 5.0f, 0.02f);
+      EXPECT_TRUE(rootBody.IsSleeping());
+    }
+    DestroyImmediate(root);
+  }
+}
+
 TEST_F(BodiesTest, ShapesFollowTheirSizeScaleAndCentre) {
   struct Case {
     const char* name;

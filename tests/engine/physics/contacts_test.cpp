@@ -1,5 +1,6 @@
 // Contact callbacks: OnCollisionEnter and OnTriggerEnter once per new pair, after the step, to
 // the collider's object and its body's object; callbacks that destroy things.
+#include "engine/core/math.h"
 #include "engine/core/time.h"
 #include "tests/engine/physics/physics_fixture.h"
 
@@ -44,6 +45,44 @@ TEST_F(ContactsTest, ALandingIsReportedOnceToBothSides) {
   ball.GetTransform().SetPosition(glm::vec3(0, 3, 0));
   Seconds(2.0f);
   EXPECT_EQ(ballEar.collisions.size(), 2u);
+}
+
+// A body of several colliders keeps its touch while it tumbles and rests: Bullet drops and finds
+// again the points of a compound's child within one step, which is no new touch.
+TEST_F(ContactsTest, ATumblingCompoundLandsOncePerCollider) {
+  for (const bool onChildren : {true, false}) {
+    SCOPED_TRACE(onChildren ? "colliders on child objects" : "colliders on the body's object");
+    SceneObject& ground = Ground();
+    auto& groundEar = ground.AddComponent<ContactRecorder>();
+    SceneObject& crate = Make("Crate", glm::vec3(0, 2, 0));
+    crate.GetTransform().SetRotation(Euler(glm::vec3(0.0f, 30.0f, 10.0f)));
+    auto& body = crate.AddComponent<RigidBody>();
+    auto& ear = crate.AddComponent<ContactRecorder>();
+    for (const float x : {-0.5f, 0.5f}) {
+      BoxCollider* box = nullptr;
+      if (onChildren) {
+        box = &Make("Half", glm::vec3(x, 0, 0), &crate.GetTransform()).AddComponent<BoxCollider>();
+      } else {
+        box = &crate.AddComponent<BoxCollider>();
+        box->SetCenter(glm::vec3(x, 0, 0));
+      }
+      box->SetSize(glm::vec3(1.0f, 0.5f, 0.5f));
+    }
+    body.SetVelocity(glm::vec3(6, 4, 0));
+    body.SetAngularVelocity(glm::vec3(3, 5, 1));
+    Seconds(4.0f);  // flies, lands, rolls over, slides and settles
+    ASSERT_TRUE(body.IsSleeping());
+    // One touch per half, and perhaps one more after a bounce.
+    EXPECT_GE(ear.collisions.size(), 2u);
+    EXPECT_LE(ear.collisions.size(), 4u);
+    EXPECT_EQ(groundEar.collisions.size(), ear.collisions.size());
+    const std::size_t landed = ear.collisions.size();
+    body.AddForce(glm::vec3(0, 0, 0.5f));  // a nudge along the ground
+    Seconds(2.0f);
+    EXPECT_EQ(ear.collisions.size(), landed);
+    DestroyImmediate(crate);
+    DestroyImmediate(ground);
+  }
 }
 
 TEST_F(ContactsTest, CallbacksReachTheCollidersObjectAndItsBodysObject) {

@@ -4,6 +4,7 @@
 #include "engine/core/scene.h"
 #include "engine/physics/colliders.h"
 #include "engine/physics/physics.h"
+#include "engine/physics/rigid_body.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/image.h"
 #include "game/boss/boss_controller.h"
@@ -89,6 +90,26 @@ TEST_F(BossTest, AMiniBossDiesAtOneHitAndStartsTheNextBoss) {
   EXPECT_FLOAT_EQ(second.Distance, LastPlatform().GetTransform().Position().z + 30.0f);
   EXPECT_FALSE(Gm().IsGameFinished);
   EXPECT_EQ(Gm().Score, 0);
+}
+
+// The dead mini boss's root body loses its only collider; its limbs fall and come to rest, and
+// the root, which nothing can land, stays where the boss died instead of falling for ever.
+TEST_F(BossTest, ADeadMiniBossComesToRest) {
+  SpawnBosses();
+  for (int frame = 0; frame < 30; ++frame) Step(kFrame);  // well into its rise
+  BossController& first = Boss(0);
+  SceneObject& body = first.Owner();
+  const glm::vec3 died = body.GetTransform().Position();
+  first.GotHit();
+  for (int frame = 0; frame < 60 * 12; ++frame) Step(kFrame);
+  const std::vector<RigidBody*> parts = body.GetComponentsInChildren<RigidBody>();
+  ASSERT_GT(parts.size(), 1u);
+  for (RigidBody* part : parts) {
+    SCOPED_TRACE(part->Owner().Name());
+    EXPECT_FALSE(part->IsKinematic());
+    EXPECT_TRUE(part->IsSleeping());
+  }
+  EXPECT_NEAR(glm::distance(body.GetTransform().Position(), died), 0.0f, 0.01f);
 }
 
 TEST_F(BossTest, TheMainBossTakesThreeHitsWithKnockBacksAndGlidesOntoTheHolder) {

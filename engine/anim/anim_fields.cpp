@@ -69,6 +69,25 @@ bool InOrder(float previous, float time, std::size_t index, FieldContext& ctx) {
   return ctx.Fail("keys must be in time order");
 }
 
+// The tables of the keys' object forms, made on first use.
+void RegisterKeyRecords() {
+  static const bool registered = [] {
+    RecordType<Keyframe>("Keyframe")
+        .Required("time", &Keyframe::time)
+        .Required("value", &Keyframe::value)
+        .Field("inTangent", &Keyframe::inTangent)
+        .Field("outTangent", &Keyframe::outTangent);
+    RecordType<TrackKey>("TrackKey")
+        .Required("time", &TrackKey::time)
+        .Required("value", &TrackKey::value);
+    RecordType<GradientAlphaKey>("GradientAlphaKey")
+        .Required("time", &GradientAlphaKey::time)
+        .Required("alpha", &GradientAlphaKey::alpha);
+    return true;
+  }();
+  (void)registered;
+}
+
 bool ReadCurveKey(const Json& json, Keyframe& key, bool& hasTangents, FieldContext& ctx) {
   if (json.is_array() && (json.size() == 2 || json.size() == 4)) {
     hasTangents = json.size() == 4;
@@ -81,17 +100,11 @@ bool ReadCurveKey(const Json& json, Keyframe& key, bool& hasTangents, FieldConte
     return ok;
   }
   if (json.is_object()) {
-    bool ok = OnlyKeys(json, {"time", "value", "inTangent", "outTangent"}, ctx);
-    ok = Required(json, "time", key.time, ctx) && ok;
-    ok = Required(json, "value", key.value, ctx) && ok;
+    RegisterKeyRecords();
+    const bool ok = FieldCodec<Keyframe>::Read(json, key, ctx);
     const bool in = json.contains("inTangent");
-    const bool out = json.contains("outTangent");
-    if (in != out) return ctx.Fail("give both tangents or neither");
+    if (in != json.contains("outTangent")) return ctx.Fail("give both tangents or neither");
     hasTangents = in;
-    if (hasTangents) {
-      ok = Required(json, "inTangent", key.inTangent, ctx) && ok;
-      ok = Required(json, "outTangent", key.outTangent, ctx) && ok;
-    }
     return ok;
   }
   return ctx.Fail("expected a key [time, value] or [time, value, inTangent, outTangent]");
@@ -103,9 +116,8 @@ bool ReadTrackKey(const Json& json, TrackKey& key, FieldContext& ctx) {
     return ctx.ReadAt(json[1], key.value, std::size_t{1}) && ok;
   }
   if (json.is_object()) {
-    bool ok = OnlyKeys(json, {"time", "value"}, ctx);
-    ok = Required(json, "time", key.time, ctx) && ok;
-    return Required(json, "value", key.value, ctx) && ok;
+    RegisterKeyRecords();
+    return FieldCodec<TrackKey>::Read(json, key, ctx);
   }
   return ctx.Fail("expected a key [time, [x, y, z]]");
 }
@@ -214,10 +226,8 @@ bool FieldCodec<Gradient, void>::Read(const Json& json, Gradient& out, FieldCont
               ok = ctx.Fail("expected {\"time\", \"alpha\"}");
               continue;
             }
-            bool keyOk = OnlyKeys(key, {"time", "alpha"}, ctx);
-            keyOk = Required(key, "time", k.time, ctx) && keyOk;
-            keyOk = Required(key, "alpha", k.alpha, ctx) && keyOk;
-            ok = keyOk && ok;
+            RegisterKeyRecords();
+            ok = FieldCodec<GradientAlphaKey>::Read(key, k, ctx) && ok;
           }
           ok = InOrder(alphas.empty() ? 0.0f : alphas.back().time, k.time, i, ctx) && ok;
           alphas.push_back(k);

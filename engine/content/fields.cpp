@@ -119,7 +119,12 @@ bool ReadRecord(std::type_index type, void* out, const Json& json, FieldContext&
       ok = ctx.Fail("unknown field of " + info->name);
       continue;
     }
-    ok = field->Read(ctx.Checking() ? nullptr : out, it.value(), ctx) && ok;
+    ok = field->Read(out, it.value(), ctx) && ok;
+  }
+  for (const auto& field : info->fields) {
+    if (field->required && !json.contains(field->name)) {
+      ok = ctx.Fail("missing \"" + field->name + "\"");
+    }
   }
   return ok;
 }

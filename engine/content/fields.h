@@ -146,7 +146,8 @@ class FieldContext {
   std::vector<std::string>* faults_ = nullptr;
 };
 
-/// Reads a JSON object into a registered record (`out` may be a scratch value while checking).
+/// Reads a JSON object into a registered record; `out` is filled in the checking pass too (it
+/// may be a scratch value then), so that a caller can check the values it read.
 bool ReadRecord(std::type_index type, void* out, const Json& json, FieldContext& ctx);
 
 /// The reader of one field type; specialise it for a type of your own (see the top of file).
@@ -161,7 +162,8 @@ struct FieldCodec {
 
 /// A field in a component's or record's field table.
 struct ContentField : FieldDescriptor {
-  /// True for a reference the component cannot work without: the files must set it.
+  /// True for a reference the component cannot work without, or a member every object of a
+  /// record must have: the files must set it.
   bool required = false;
   /// Reads `json` into the field of `owner` (the Component*, or the record for record
   /// fields); with owner null it only checks the value.
@@ -333,6 +335,16 @@ class RecordType {
     detail::PutField<ContentField>(
         info_->fields,
         std::make_unique<detail::MemberField<C, M, decltype(cast)>>(std::move(name), member, cast));
+    return *this;
+  }
+
+  /// A data member every object of this record must set ("missing \"time\"" otherwise).
+  template <typename C, typename M>
+  RecordType& Required(const std::string& name, M C::*member) {
+    Field(name, member);
+    for (auto& field : info_->fields) {
+      if (field->name == name) field->required = true;
+    }
     return *this;
   }
 

@@ -1,5 +1,4 @@
 // Content codecs of curves, gradients and animator tracks.
-#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,36 +20,6 @@ DUCKRAIL_ENUM_NAMES(TrackInterpolation, {{"Linear", TrackInterpolation::Linear},
 
 namespace {
 
-// Reports every key of a JSON object that is not in `allowed`; false when there was one.
-bool OnlyKeys(const Json& json, std::initializer_list<std::string_view> allowed,
-              FieldContext& ctx) {
-  bool ok = true;
-  for (const auto& item : json.items()) {
-    bool known = false;
-    for (std::string_view a : allowed) known = known || item.key() == a;
-    if (!known) {
-      FieldContext::Segment segment(ctx, item.key());
-      ok = ctx.Fail("unknown key") && ok;
-    }
-  }
-  return ok;
-}
-
-// Reads a required member of a JSON object.
-template <typename X>
-bool Required(const Json& json, std::string_view key, X& out, FieldContext& ctx) {
-  const auto it = json.find(key);
-  if (it == json.end()) return ctx.Fail("missing \"" + std::string(key) + "\"");
-  return ctx.ReadAt(*it, out, key);
-}
-
-// Reads an optional member of a JSON object; true (and `out` untouched) when absent.
-template <typename X>
-bool Optional(const Json& json, std::string_view key, X& out, FieldContext& ctx) {
-  const auto it = json.find(key);
-  return it == json.end() || ctx.ReadAt(*it, out, key);
-}
-
 // A colour as [r, g, b], [r, g, b, a], "#rrggbb" or "#rrggbbaa".
 bool ReadColour(const Json& json, glm::vec4& out, FieldContext& ctx) {
   if (json.is_array() && json.size() == 3) {
@@ -69,6 +38,58 @@ bool InOrder(float previous, float time, std::size_t index, FieldContext& ctx) {
   return ctx.Fail("keys must be in time order");
 }
 
+// A gradient key's colour, as ReadColour reads it.
+struct ContentColour {
+  glm::vec4 rgba{1.0f};
+};
+
+struct TimedColour {
+  float time = 0.0f;
+  ContentColour color;
+};
+
+// The object form of a gradient.
+struct GradientRecord {
+  std::vector<TimedColour> colorKeys;
+  std::vector<GradientAlphaKey> alphaKeys;
+  GradientMode mode = GradientMode::Blend;
+};
+
+}  // namespace
+
+template <>
+struct FieldCodec<ContentColour, void> {
+  static bool Read(const Json& json, ContentColour& out, FieldContext& ctx) {
+    return ReadColour(json, out.rgba, ctx);
+  }
+};
+
+// A track key as [time, [x, y, z]] or {"time", "value"}.
+template <>
+struct FieldCodec<TrackKey, void> {
+  static bool Read(const Json& json, TrackKey& key, FieldContext& ctx) {
+    if (json.is_array() && json.size() == 2) {
+      bool ok = ctx.ReadAt(json[0], key.time, std::size_t{0});
+      return ctx.ReadAt(json[1], key.value, std::size_t{1}) && ok;
+    }
+    if (json.is_object()) return ReadRecord(std::type_index(typeid(TrackKey)), &key, json, ctx);
+    return ctx.Fail("expected a key [time, [x, y, z]]");
+  }
+};
+
+namespace {
+
+// Checks that the keys of the list under `list` go forward in time.
+template <typename Key>
+bool KeysInOrder(const std::vector<Key>& keys, std::string_view list, FieldContext& ctx) {
+  FieldContext::Segment segment(ctx, list);
+  bool ok = true;
+  for (std::size_t i = 1; i < keys.size(); ++i) {
+    ok = InOrder(keys[i - 1].time, keys[i].time, i, ctx) && ok;
+  }
+  return ok;
+}
+
 // The tables of the keys' object forms, made on first use.
 void RegisterKeyRecords() {
   static const bool registered = [] {
@@ -83,6 +104,18 @@ void RegisterKeyRecords() {
     RecordType<GradientAlphaKey>("GradientAlphaKey")
         .Required("time", &GradientAlphaKey::time)
         .Required("alpha", &GradientAlphaKey::alpha);
+    RecordType<TimedColour>("GradientColorKey")
+        .Required("time", &TimedColour::time)
+        .Required("color", &TimedColour::color);
+    RecordType<GradientRecord>("Gradient")
+        .Field("colorKeys", &GradientRecord::colorKeys)
+        .Field("alphaKeys", &GradientRecord::alphaKeys)
+        .Field("mode", &GradientRecord::mode);
+    RecordType<AnimationTrack>("AnimationTrack")
+        .Field("path", &AnimationTrack::path)
+        .Required("property", &AnimationTrack::property)
+        .Field("interpolation", &AnimationTrack::interpolation)
+        .Required("keys", &AnimationTrack::keys);
     return true;
   }();
   (void)registered;
@@ -109,23 +142,6 @@ bool ReadCurveKey(const Json& json, Keyframe& key, bool& hasTangents, FieldConte
   }
   return ctx.Fail("expected a key [time, value] or [time, value, inTangent, outTangent]");
 }
-
-bool ReadTrackKey(const Json& json, TrackKey& key, FieldContext& ctx) {
-  if (json.is_array() && json.size() == 2) {
-    bool ok = ctx.ReadAt(json[0], key.time, std::size_t{0});
-    return ctx.ReadAt(json[1], key.value, std::size_t{1}) && ok;
-  }
-  if (json.is_object()) {
-    RegisterKeyRecords();
-    return FieldCodec<TrackKey>::Read(json, key, ctx);
-  }
-  return ctx.Fail("expected a key [time, [x, y, z]]");
-}
-
-struct TimedColour {
-  float time = 0.0f;
-  glm::vec4 colour{1.0f};
-};
 
 }  // namespace
 
@@ -167,73 +183,30 @@ bool FieldCodec<Gradient, void>::Read(const Json& json, Gradient& out, FieldCont
         ok = ctx.Fail("expected a key [time, colour]");
         continue;
       }
-      TimedColour k;
-      bool keyOk = ctx.ReadAt(key[0], k.time, std::size_t{0});
+      float time = 0.0f;
+      glm::vec4 colour(1.0f);
+      bool keyOk = ctx.ReadAt(key[0], time, std::size_t{0});
       {
         FieldContext::Segment inner(ctx, std::size_t{1});
-        keyOk = ReadColour(key[1], k.colour, ctx) && keyOk;
+        keyOk = ReadColour(key[1], colour, ctx) && keyOk;
       }
       ok = keyOk && ok;
-      colours.push_back({glm::vec3(k.colour), k.time});
-      alphas.push_back({k.colour.a, k.time});
+      colours.push_back({glm::vec3(colour), time});
+      alphas.push_back({colour.a, time});
     }
     for (std::size_t i = 1; i < colours.size(); ++i) {
       ok = InOrder(colours[i - 1].time, colours[i].time, i, ctx) && ok;
     }
   } else if (json.is_object()) {
-    ok = OnlyKeys(json, {"colorKeys", "alphaKeys", "mode"}, ctx);
-    ok = Optional(json, "mode", mode, ctx) && ok;
-    if (const auto it = json.find("colorKeys"); it != json.end()) {
-      FieldContext::Segment list(ctx, "colorKeys");
-      if (!it->is_array()) {
-        ok = ctx.Fail("expected an array of {\"time\", \"color\"}");
-      } else {
-        for (std::size_t i = 0; i < it->size(); ++i) {
-          const Json& key = (*it)[i];
-          TimedColour k;
-          {
-            FieldContext::Segment segment(ctx, i);
-            if (!key.is_object()) {
-              ok = ctx.Fail("expected {\"time\", \"color\"}");
-              continue;
-            }
-            bool keyOk = OnlyKeys(key, {"time", "color"}, ctx);
-            keyOk = Required(key, "time", k.time, ctx) && keyOk;
-            if (const auto c = key.find("color"); c == key.end()) {
-              keyOk = ctx.Fail("missing \"color\"");
-            } else {
-              FieldContext::Segment colour(ctx, "color");
-              keyOk = ReadColour(*c, k.colour, ctx) && keyOk;
-            }
-            ok = keyOk && ok;
-          }
-          ok = InOrder(colours.empty() ? 0.0f : colours.back().time, k.time, i, ctx) && ok;
-          colours.push_back({glm::vec3(k.colour), k.time});
-        }
-      }
-    }
-    if (const auto it = json.find("alphaKeys"); it != json.end()) {
-      FieldContext::Segment list(ctx, "alphaKeys");
-      if (!it->is_array()) {
-        ok = ctx.Fail("expected an array of {\"time\", \"alpha\"}");
-      } else {
-        for (std::size_t i = 0; i < it->size(); ++i) {
-          const Json& key = (*it)[i];
-          GradientAlphaKey k;
-          {
-            FieldContext::Segment segment(ctx, i);
-            if (!key.is_object()) {
-              ok = ctx.Fail("expected {\"time\", \"alpha\"}");
-              continue;
-            }
-            RegisterKeyRecords();
-            ok = FieldCodec<GradientAlphaKey>::Read(key, k, ctx) && ok;
-          }
-          ok = InOrder(alphas.empty() ? 0.0f : alphas.back().time, k.time, i, ctx) && ok;
-          alphas.push_back(k);
-        }
-      }
-    }
+    RegisterKeyRecords();
+    GradientRecord read;
+    ok = FieldCodec<GradientRecord>::Read(json, read, ctx);
+    if (ok) ok = KeysInOrder(read.colorKeys, "colorKeys", ctx) && ok;
+    if (ok) ok = KeysInOrder(read.alphaKeys, "alphaKeys", ctx) && ok;
+    for (const TimedColour& k : read.colorKeys)
+      colours.push_back({glm::vec3(k.color.rgba), k.time});
+    alphas = std::move(read.alphaKeys);
+    mode = read.mode;
   } else {
     return ctx.Fail("expected a gradient {\"colorKeys\", \"alphaKeys\"} or [[time, colour], ...]");
   }
@@ -245,25 +218,10 @@ bool FieldCodec<Gradient, void>::Read(const Json& json, Gradient& out, FieldCont
 bool FieldCodec<AnimationTrack, void>::Read(const Json& json, AnimationTrack& out,
                                             FieldContext& ctx) {
   if (!json.is_object()) return ctx.Fail("expected a track {\"path\", \"property\", \"keys\"}");
+  RegisterKeyRecords();
   AnimationTrack track;
-  bool ok = OnlyKeys(json, {"path", "property", "interpolation", "keys"}, ctx);
-  ok = Optional(json, "path", track.path, ctx) && ok;
-  ok = Required(json, "property", track.property, ctx) && ok;
-  ok = Optional(json, "interpolation", track.interpolation, ctx) && ok;
-  const auto keys = json.find("keys");
-  if (keys == json.end()) return ctx.Fail("missing \"keys\"");
-  FieldContext::Segment list(ctx, "keys");
-  if (!keys->is_array()) return ctx.Fail("expected an array of keys [time, [x, y, z]]");
-  for (std::size_t i = 0; i < keys->size(); ++i) {
-    TrackKey key;
-    {
-      FieldContext::Segment segment(ctx, i);
-      ok = ReadTrackKey((*keys)[i], key, ctx) && ok;
-    }
-    ok = InOrder(track.keys.empty() ? 0.0f : track.keys.back().time, key.time, i, ctx) && ok;
-    track.keys.push_back(key);
-  }
-  if (!ok) return false;
+  if (!ReadRecord(std::type_index(typeid(AnimationTrack)), &track, json, ctx)) return false;
+  if (!KeysInOrder(track.keys, "keys", ctx)) return false;
   out = std::move(track);
   return true;
 }

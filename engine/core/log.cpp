@@ -131,21 +131,21 @@ RequiredReports& Reports() {
 
 }  // namespace
 
-bool Required(bool present, std::string_view what, std::source_location where) {
+bool Required(bool present, std::string_view what, CodePlace where) {
   if (present) return true;
   RequiredReports& reports = Reports();
   {
     std::lock_guard<std::mutex> lock(reports.mutex);
-    if (!reports.sites.emplace(where.file_name(), where.line()).second) return false;
+    if (!reports.sites.emplace(where.file, where.line).second) return false;
   }
   // The file from the source tree's root ("game/player/simple_gun.cpp"), not the build path.
-  std::string file = std::filesystem::path(where.file_name()).lexically_normal().generic_string();
+  std::string file = std::filesystem::path(where.file).lexically_normal().generic_string();
   std::size_t start = std::string::npos;
   for (const char* root : {"/engine/", "/game/", "/autoplay/", "/app/", "/tests/", "/bench/"}) {
     if (const auto at = file.rfind(root); at != std::string::npos) start = std::min(start, at);
   }
   if (start != std::string::npos) file.erase(0, start + 1);
-  Log::Error("{}:{}: {} is missing", file, where.line(), what);
+  Log::Error("{}:{}: {} is missing", file, where.line, what);
   return false;
 }
 

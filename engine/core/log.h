@@ -4,7 +4,6 @@
 #include <fmt/format.h>
 
 #include <functional>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -57,12 +56,20 @@ std::string Shorten(std::string_view text, std::size_t max = 80);
 /// when it is missing, one error line names the place in the code ("file:line: what is
 /// missing"), once per place however often it runs, and the caller returns. Returns `present`:
 ///   if (!Required(viewPoint, "the gun's view point")) return;
-bool Required(bool present, std::string_view what,
-              std::source_location where = std::source_location::current());
+/// A place in the code, taken where the call is written (clang 14's library has no
+/// std::source_location; both compilers have these builtins).
+struct CodePlace {
+  const char* file = "";
+  unsigned line = 0;
+  static constexpr CodePlace Here(const char* file = __builtin_FILE(),
+                                  unsigned line = __builtin_LINE()) {
+    return CodePlace{file, line};
+  }
+};
+bool Required(bool present, std::string_view what, CodePlace where = CodePlace::Here());
 template <typename T>
-requires(!std::is_same_v<T, bool>) bool Required(
-    const T& value, std::string_view what,
-    std::source_location where = std::source_location::current()) {
+requires(!std::is_same_v<T, bool>) bool Required(const T& value, std::string_view what,
+                                                 CodePlace where = CodePlace::Here()) {
   return Required(static_cast<bool>(value), what, where);
 }
 /// Forgets which places have reported, so that the next run reports them again.

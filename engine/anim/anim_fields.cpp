@@ -6,6 +6,7 @@
 #include "engine/anim/animation_curve.h"
 #include "engine/anim/animator.h"
 #include "engine/anim/gradient.h"
+#include "engine/anim/register.h"
 #include "engine/content/fields.h"
 
 namespace duckrail {
@@ -90,8 +91,9 @@ bool KeysInOrder(const std::vector<Key>& keys, std::string_view list, FieldConte
   return ok;
 }
 
-// The tables of the keys' object forms, made on first use.
-void RegisterKeyRecords() {
+}  // namespace
+
+void RegisterAnimationKeyRecords() {
   static const bool registered = [] {
     RecordType<Keyframe>("Keyframe")
         .Required("time", &Keyframe::time)
@@ -121,6 +123,8 @@ void RegisterKeyRecords() {
   (void)registered;
 }
 
+namespace {
+
 bool ReadCurveKey(const Json& json, Keyframe& key, bool& hasTangents, FieldContext& ctx) {
   if (json.is_array() && (json.size() == 2 || json.size() == 4)) {
     hasTangents = json.size() == 4;
@@ -133,7 +137,7 @@ bool ReadCurveKey(const Json& json, Keyframe& key, bool& hasTangents, FieldConte
     return ok;
   }
   if (json.is_object()) {
-    RegisterKeyRecords();
+    RegisterAnimationKeyRecords();
     const bool ok = FieldCodec<Keyframe>::Read(json, key, ctx);
     const bool in = json.contains("inTangent");
     if (in != json.contains("outTangent")) return ctx.Fail("give both tangents or neither");
@@ -198,7 +202,7 @@ bool FieldCodec<Gradient, void>::Read(const Json& json, Gradient& out, FieldCont
       ok = InOrder(colours[i - 1].time, colours[i].time, i, ctx) && ok;
     }
   } else if (json.is_object()) {
-    RegisterKeyRecords();
+    RegisterAnimationKeyRecords();
     GradientRecord read;
     ok = FieldCodec<GradientRecord>::Read(json, read, ctx);
     if (ok) ok = KeysInOrder(read.colorKeys, "colorKeys", ctx) && ok;
@@ -218,7 +222,7 @@ bool FieldCodec<Gradient, void>::Read(const Json& json, Gradient& out, FieldCont
 bool FieldCodec<AnimationTrack, void>::Read(const Json& json, AnimationTrack& out,
                                             FieldContext& ctx) {
   if (!json.is_object()) return ctx.Fail("expected a track {\"path\", \"property\", \"keys\"}");
-  RegisterKeyRecords();
+  RegisterAnimationKeyRecords();
   AnimationTrack track;
   if (!ReadRecord(std::type_index(typeid(AnimationTrack)), &track, json, ctx)) return false;
   if (!KeysInOrder(track.keys, "keys", ctx)) return false;

@@ -6,6 +6,7 @@
 namespace duckrail {
 
 void RegisterAnimationTypes() {
+  RegisterAnimationKeyRecords();
   RecordType<AnimationClip>("AnimationClip")
       .Field("name", &AnimationClip::name)
       .Field("length", &AnimationClip::length)

@@ -93,7 +93,7 @@ class ContentComponent {
 
  private:
   friend class ContentNode;
-  explicit ContentComponent(const content::ComponentSpec* spec) : spec_(spec) {}
+  explicit ContentComponent(const content::ComponentSpec* written) : spec_(written) {}
   std::unique_ptr<Component> ReadComponent() const;
   const content::ComponentSpec* spec_ = nullptr;
 };
@@ -133,12 +133,12 @@ class ContentNode {
   std::string Where(std::string_view below = {}) const;
 
   /// The view of a loader node.
-  static ContentNode Of(const content::NodeSpec* spec) { return ContentNode(spec); }
+  static ContentNode Of(const content::NodeSpec* node) { return ContentNode(node); }
   /// The same object of the same tree.
   friend bool operator==(const ContentNode&, const ContentNode&) = default;
 
  private:
-  explicit ContentNode(const content::NodeSpec* spec) : spec_(spec) {}
+  explicit ContentNode(const content::NodeSpec* node) : spec_(node) {}
   const content::NodeSpec* spec_ = nullptr;
 };
 

@@ -849,8 +849,9 @@ class ReadingContext final : public FieldContext {
   bool TemplateExists(std::string_view) override { return true; }
 };
 
-const content::FieldSpec* FindField(const content::ComponentSpec& spec, std::string_view name) {
-  for (const content::FieldSpec& f : spec.fields) {
+const content::FieldSpec* FindField(const content::ComponentSpec& component,
+                                    std::string_view name) {
+  for (const content::FieldSpec& f : component.fields) {
     if (f.name == name) return &f;
   }
   return nullptr;

@@ -1075,7 +1075,6 @@ bool PhysicsWorldImpl::SideOf(const btCollisionObject* object, int childIndex, C
 }
 
 void PhysicsWorldImpl::CollectContacts(std::vector<ContactEvent>& events) {
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> seen;
   for (btPersistentManifold* m : started) {
     const int count = m->getNumContacts();
     if (count == 0) continue;
@@ -1091,15 +1090,9 @@ void PhysicsWorldImpl::CollectContacts(std::vector<ContactEvent>& events) {
         !SideOf(m->getBody1(), first.m_index1, event.b, triggerB))
       continue;
     event.trigger = triggerA || triggerB;
-    // One event per collider pair and step.
-    auto key = [](const Ref<Collider>& c) {
-      return (static_cast<std::uint64_t>(c.Id().index) << 32) | c.Id().generation;
-    };
-    std::uint64_t ka = key(event.a.collider);
-    std::uint64_t kb = key(event.b.collider);
-    if (ka > kb) std::swap(ka, kb);
-    if (std::find(seen.begin(), seen.end(), std::pair{ka, kb}) != seen.end()) continue;
-    seen.emplace_back(ka, kb);
+    // One event per collider pair and step, with no bookkeeping: a manifold holds one child
+    // shape of each object (a compound gives each child its own), every child is one collider,
+    // and a manifold reports its start once a step, when its first point comes.
     if (!event.trigger) {
       for (int i = 0; i < count; ++i) {
         const btManifoldPoint& p = m->getContactPoint(i);

@@ -113,6 +113,11 @@ void RigidBody::SetSleepAngularVelocity(float speed) {
   Changed();
 }
 
+void RigidBody::SetRollingFriction(float friction) {
+  rollingFriction_ = std::isfinite(friction) ? std::max(friction, 0.0f) : 0.0f;
+  Changed();
+}
+
 void RigidBody::SetMaxAngularVelocity(float speed) {
   maxAngularVelocity_ = std::max(speed, 0.0f);
 }

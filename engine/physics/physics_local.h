@@ -55,6 +55,12 @@ struct Frame {
 };
 /// The world frame of `transform` in one walk up its chain.
 Frame WorldFrame(const Transform& transform);
+/// The frame of `transform` relative to the pose of `ancestor` (its position and rotation;
+/// `ancestorScale` is its world scale), composed from the local poses between the two. Unlike
+/// two world frames put against each other, it carries no rounding from world-sized numbers:
+/// an ancestor that moves far from the origin leaves it unchanged.
+Frame FrameIn(const Transform& transform, const Transform& ancestor,
+              const glm::vec3& ancestorScale);
 
 /// A pose as last given to (or taken from) Bullet.
 struct Pose {
@@ -121,6 +127,14 @@ struct BodyRec {
 };
 
 constexpr int kWorldBody = -2;  // a joint's connected side when it is the world
+
+/// Bodies that joints tie into one ragdoll, and those joints.
+struct SkeletonRec {
+  int torso = -1;           // its heaviest body
+  std::vector<int> bodies;  // every body of it, the torso included
+  std::vector<int> joints;  // the joints between its bodies
+  bool coasting = false;    // falling free in one piece: its joints are off
+};
 
 struct JointRec {
   Joint* joint = nullptr;  // null: a free slot
@@ -209,6 +223,10 @@ struct PhysicsWorldImpl {
   bool PairAllowed(const btCollisionObject& a, const btCollisionObject& b) const;
   /// Finds the bodies that joints tie into one skeleton (after joints changed).
   void GroupSkeletons();
+  /// Switches off the joints of skeletons that fall free in one piece and on again before
+  /// they can meet anything (see Coasting).
+  void CoastSkeletons(float dt);
+  bool Coasting(const SkeletonRec& skeleton, float dt) const;
   /// Drops broadphase pairs that the layer matrix now forbids.
   void RefilterPairs();
   /// Registers physics components of objects that came from another scene.
@@ -245,6 +263,7 @@ struct PhysicsWorldImpl {
   // before: when they gain a point again in the same step, the touch goes on.
   std::vector<ManifoldPair> lapsed;
   std::vector<std::uint8_t> restlessIslands;  // by island tag, refilled each step
+  std::vector<SkeletonRec> skeletons;
 
   std::uint64_t syncStamp = 0;
   std::uint64_t parentStamp = 0;

@@ -22,7 +22,7 @@ constexpr int kSmallestPool = 1024;
 // rest, however its limbs tremble on the spot; an island whose bodies all rest goes to sleep.
 constexpr float kRestDrift = 0.1f;
 constexpr float kRestTurnDegrees = 5.0f;
-constexpr float kRestTime = 1.0f;
+constexpr float kRestTime = 0.5f;
 // A kinematic body that jumps farther than this between two steps was placed there: no speed
 // comes from the jump (a duck taken to the start of its path, a boss set above the last
 // platform, would otherwise strike what lies there at thousands of units a second).
@@ -32,7 +32,7 @@ constexpr float kPlacementJump = 5.0f;
 constexpr float kLimbSettleDamping = 0.2f;
 // A skeleton whose heaviest body has rested this long sleeps whole, even if a limb caught in
 // the ground still trembles: no limb can go anywhere its still torso does not.
-constexpr float kSkeletonRestTime = 3.0f;
+constexpr float kSkeletonRestTime = 1.0f;
 
 // The world collecting contacts during its step (steps never nest).
 thread_local PhysicsWorldImpl* tCollector = nullptr;
@@ -134,6 +134,26 @@ Frame WorldFrame(const Transform& transform) {
   f.scale = root.LocalScale();
   f.linear = RotationScale(f.rotation, f.scale);
   for (int i = count - 2; i >= 0; --i) {
+    const Transform& t = *chain[i];
+    f.position += f.linear * t.LocalPosition();
+    f.rotation = glm::normalize(f.rotation * t.LocalRotation());
+    f.scale *= t.LocalScale();
+    f.linear = f.linear * RotationScale(t.LocalRotation(), t.LocalScale());
+  }
+  return f;
+}
+
+Frame FrameIn(const Transform& transform, const Transform& ancestor,
+              const glm::vec3& ancestorScale) {
+  const Transform* chain[64];
+  int count = 0;
+  for (const Transform* t = &transform; t && t != &ancestor && count < 64; t = t->Parent())
+    chain[count++] = t;
+  Frame f;
+  f.scale = ancestorScale;
+  f.linear = glm::mat3(glm::vec3(ancestorScale.x, 0, 0), glm::vec3(0, ancestorScale.y, 0),
+                       glm::vec3(0, 0, ancestorScale.z));
+  for (int i = count - 1; i >= 0; --i) {
     const Transform& t = *chain[i];
     f.position += f.linear * t.LocalPosition();
     f.rotation = glm::normalize(f.rotation * t.LocalRotation());
@@ -437,6 +457,11 @@ void PhysicsWorldImpl::DestroyConstraint(int slot) {
     auto& list = bodies[side].joints;
     list.erase(std::remove(list.begin(), list.end(), slot), list.end());
     AnchorChanged(side);
+    // What the joint held may have been asleep: a limb hanging still falls once it is let go.
+    if (bodies[side].rb) {
+      bodies[side].rb->activate(true);
+      MarkAwake(side);
+    }
   }
   j.bodyA = -1;
   j.bodyB = -1;
@@ -528,6 +553,102 @@ void PhysicsWorldImpl::GroupSkeletons() {
   }
   for (BodyRec& b : bodies) {
     b.torso = b.skeleton >= 0 ? heaviest[static_cast<std::size_t>(b.skeleton)] : -1;
+  }
+  // The skeletons start whole again: every joint on.
+  skeletons.clear();
+  std::vector<int> index(parent.size(), -1);
+  for (int i = 0; i < bodies.Size(); ++i) {
+    const BodyRec& b = bodies[i];
+    if (b.torso < 0) continue;
+    int& k = index[static_cast<std::size_t>(b.torso)];
+    if (k < 0) {
+      k = static_cast<int>(skeletons.size());
+      skeletons.emplace_back().torso = b.torso;
+    }
+    skeletons[static_cast<std::size_t>(k)].bodies.push_back(i);
+  }
+  for (int j = 0; j < joints.Size(); ++j) {
+    JointRec& rec = joints[j];
+    if (!rec.constraint) continue;
+    rec.constraint->setEnabled(true);
+    if (rec.bodyA < 0 || rec.bodyB < 0 || rec.joint->EnableCollision()) continue;
+    const int torso = bodies[rec.bodyA].torso;
+    if (torso >= 0 && torso == bodies[rec.bodyB].torso)
+      skeletons[static_cast<std::size_t>(index[static_cast<std::size_t>(torso)])].joints.push_back(
+          j);
+  }
+}
+
+namespace {
+
+/// Looks for anything in a box that one of a skeleton's bodies could touch.
+struct ObstacleCallback final : btBroadphaseAabbCallback {
+  ObstacleCallback(const PhysicsWorldImpl& world, const SkeletonRec& skeleton)
+      : world_(&world), skeleton_(&skeleton) {}
+  bool process(const btBroadphaseProxy* proxy) override {
+    const auto& object = *static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (object.getUserIndex2() == kKindBody &&
+        world_->bodies[object.getUserIndex()].torso == skeleton_->torso)
+      return true;  // one of its own
+    for (int slot : skeleton_->bodies) {
+      if (world_->PairAllowed(object, *world_->bodies[slot].rb)) {
+        found = true;
+        return false;
+      }
+    }
+    return true;
+  }
+  bool found = false;
+
+ private:
+  const PhysicsWorldImpl* world_;
+  const SkeletonRec* skeleton_;
+};
+
+}  // namespace
+
+bool PhysicsWorldImpl::Coasting(const SkeletonRec& s, float dt) const {
+  // A ragdoll let go in mid-air falls in one piece: every body has the same velocity and none
+  // spins, so its joints have nothing to hold, yet the solver would work through them every
+  // step of the fall. They stay off until a body speeds or spins apart from the torso (a push,
+  // a throw) or the skeleton comes within two steps' travel of anything it could touch.
+  constexpr float kCoastDrift = 0.02f;  // units per second apart from the torso
+  constexpr float kCoastSpin = 0.02f;   // radians per second
+  constexpr float kCoastMargin = 0.1f;  // units kept clear beyond two steps' travel
+  const BodyRec& torso = bodies[s.torso];
+  if (!torso.rb || !torso.rb->isActive()) return false;
+  const btVector3 velocity = torso.rb->getLinearVelocity();
+  btVector3 low(0, 0, 0), high(0, 0, 0);
+  bool first = true;
+  for (int slot : s.bodies) {
+    const BodyRec& b = bodies[slot];
+    if (!b.rb || !b.inWorld || b.body->IsKinematic() || !b.rb->getBroadphaseHandle()) return false;
+    if ((b.rb->getLinearVelocity() - velocity).length2() > kCoastDrift * kCoastDrift ||
+        b.rb->getAngularVelocity().length2() > kCoastSpin * kCoastSpin)
+      return false;
+    const btBroadphaseProxy& proxy = *b.rb->getBroadphaseHandle();
+    if (first) {
+      low = proxy.m_aabbMin;
+      high = proxy.m_aabbMax;
+      first = false;
+    } else {
+      low.setMin(proxy.m_aabbMin);
+      high.setMax(proxy.m_aabbMax);
+    }
+  }
+  const btVector3 reach =
+      velocity.absolute() * (2.0f * dt) + btVector3(kCoastMargin, kCoastMargin, kCoastMargin);
+  ObstacleCallback obstacles(*this, s);
+  broadphase->aabbTest(low - reach, high + reach, obstacles);
+  return !obstacles.found;
+}
+
+void PhysicsWorldImpl::CoastSkeletons(float dt) {
+  for (SkeletonRec& s : skeletons) {
+    const bool coasting = Coasting(s, dt);
+    if (coasting == s.coasting) continue;
+    s.coasting = coasting;
+    for (int j : s.joints) joints[j].constraint->setEnabled(!coasting);
   }
 }
 
@@ -653,7 +774,6 @@ void PhysicsWorldImpl::FlushCollider(int slot) {
 void PhysicsWorldImpl::RebuildBodyShape(BodyRec& b) {
   b.compound.reset();
   const Frame frame = WorldFrame(*b.transform);
-  const btTransform bodyPose = ToBt(frame.position, frame.rotation);
   btCollisionShape* shape = emptyShape.get();
   if (b.solids.size() == 1) {
     ColliderRec& c = colliders[b.solids[0]];
@@ -666,11 +786,10 @@ void PhysicsWorldImpl::RebuildBodyShape(BodyRec& b) {
   }
   if (shape == emptyShape.get() && !b.solids.empty()) {
     b.compound = std::make_unique<btCompoundShape>(b.solids.size() > 4);
-    const btTransform inverse = bodyPose.inverse();
     for (std::size_t i = 0; i < b.solids.size(); ++i) {
       ColliderRec& c = colliders[b.solids[i]];
-      const Frame cf = c.transform == b.transform ? frame : WorldFrame(*c.transform);
-      const btTransform local = inverse * ShapePlacement(cf, ColliderCenter(*c.collider));
+      const Frame cf = FrameIn(*c.transform, *b.transform, frame.scale);
+      const btTransform local = ShapePlacement(cf, ColliderCenter(*c.collider));
       b.compound->addChildShape(local, c.shape.get());
       c.mode = ColliderMode::Child;
       c.child = static_cast<int>(i);
@@ -741,6 +860,8 @@ void PhysicsWorldImpl::ApplyBodyProps(BodyRec& b) {
   }
   rb.setDamping(std::clamp(body.Drag(), 0.0f, 1.0f), std::clamp(body.AngularDrag(), 0.0f, 1.0f));
   rb.setSleepingThresholds(body.SleepVelocity(), body.SleepAngularVelocity());
+  rb.setRollingFriction(body.RollingFriction());
+  rb.setSpinningFriction(body.RollingFriction());
   b.propsDirty = false;
 }
 
@@ -968,19 +1089,23 @@ void PhysicsWorldImpl::Sync(bool forQuery) {
       continue;
     }
     if (c.mode == ColliderMode::Inert) continue;
-    if (c.mode == ColliderMode::Child && c.transform == bodies[c.body].transform)
+    const bool child = c.mode == ColliderMode::Child;
+    if (child && c.transform == bodies[c.body].transform)
       continue;  // moves with its body; scale changes are the body's to find
-    const Frame frame = WorldFrame(*c.transform);
+    // A compound's child is placed against its body through the transforms between the two, so
+    // that the body's own moves (every step while it falls) leave it be.
+    const Frame frame =
+        child ? FrameIn(*c.transform, *bodies[c.body].transform, bodies[c.body].synced.scale)
+              : WorldFrame(*c.transform);
     if (!SameScale(frame.scale, c.synced.scale)) {
       c.shapeDirty = true;
       QueueCollider(static_cast<int>(i));
       restructured = true;
       continue;
     }
-    if (c.mode == ColliderMode::Child) {
+    if (child) {
       BodyRec& b = bodies[c.body];
-      const btTransform local =
-          b.rb->getWorldTransform().inverse() * ShapePlacement(frame, ColliderCenter(*c.collider));
+      const btTransform local = ShapePlacement(frame, ColliderCenter(*c.collider));
       const glm::vec3 p = ToGlm(local.getOrigin());
       const glm::quat q = ToGlm(local.getRotation());
       if (SamePlace(c.synced, p, q)) continue;
@@ -1201,6 +1326,7 @@ void PhysicsWorldImpl::Step(float dt) {
   moved.clear();
   started.clear();
   lapsed.clear();
+  CoastSkeletons(dt);
 
   stepping = true;
   const ContactStartedCallback previous = gContactStartedCallback;
@@ -1452,7 +1578,9 @@ PhysicsWorld::Stats PhysicsWorld::GetStats() {
     if (c.mode == ColliderMode::Trigger) ++s.triggers;
   }
   for (const JointRec& j : impl_->joints) {
-    if (j.constraint) ++s.joints;
+    if (!j.constraint) continue;
+    ++s.joints;
+    if (!j.constraint->isEnabled()) ++s.idleJoints;
   }
   s.collisionObjects = impl_->world ? impl_->world->getNumCollisionObjects() : 0;
   s.steps = static_cast<int>(impl_->stepCount);

@@ -61,6 +61,7 @@ class PhysicsWorld final : public SceneSystem {
     int staticColliders = 0;   ///< colliders with no body (triggers excluded)
     int triggers = 0;          ///< trigger colliders
     int joints = 0;            ///< joints holding their bodies
+    int idleJoints = 0;        ///< of those, the ones off while their ragdoll falls in one piece
     int collisionObjects = 0;  ///< objects in the Bullet world
     int steps = 0;             ///< steps run so far
     int touchingPairs = 0;     ///< contact manifolds (pairs whose bounds overlap)

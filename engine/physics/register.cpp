@@ -23,6 +23,7 @@ void RegisterPhysicsTypes() {
                 &RigidBody::SetSleepAngularVelocity)
       .Property("maxAngularVelocity", &RigidBody::MaxAngularVelocity,
                 &RigidBody::SetMaxAngularVelocity)
+      .Property("rollingFriction", &RigidBody::RollingFriction, &RigidBody::SetRollingFriction)
       .Property("velocity", &RigidBody::Velocity, &RigidBody::SetVelocity)
       .Property("angularVelocity", &RigidBody::AngularVelocity, &RigidBody::SetAngularVelocity);
 

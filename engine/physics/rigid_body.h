@@ -42,6 +42,12 @@ class RigidBody final : public Component {
   float SleepAngularVelocity() const { return sleepAngularVelocity_; }
   void SetSleepAngularVelocity(float speed);
 
+  /// How much the body resists rolling and spinning on what it lies on, as a lever arm in
+  /// units (default 0, none). A round or rocking body (a helmet) with some comes to rest
+  /// instead of rocking on and on.
+  float RollingFriction() const { return rollingFriction_; }
+  void SetRollingFriction(float friction);
+
   /// The fastest the body may spin, radians per second (default 7); faster spins, from
   /// torque impulses or contacts, are slowed to it before each step.
   float MaxAngularVelocity() const { return maxAngularVelocity_; }
@@ -81,6 +87,7 @@ class RigidBody final : public Component {
   float sleepVelocity_ = 0.8f;
   float sleepAngularVelocity_ = 1.0f;
   float maxAngularVelocity_ = 7.0f;
+  float rollingFriction_ = 0.0f;
   // The velocities kept while the body is not in a world.
   glm::vec3 velocity_{0.0f};
   glm::vec3 angularVelocity_{0.0f};

@@ -14,6 +14,8 @@ namespace {
 
 constexpr float kHelmetAngularDrag = 0.8f;
 constexpr float kHelmetSleepAngularVelocity = 2.5f;
+// A flattened round shell rocks on its rim for seconds; this lets it lie still once it lands.
+constexpr float kHelmetRollingFriction = 0.2f;
 
 // A boss keeps its helmet: it is thrown whole at the end of the level.
 bool CarriesBoss(const SceneObject& object) {
@@ -40,6 +42,7 @@ void KnockOffHelmet(Transform& helmet) {
   // A round hull rolls on for ever without some damping; this lets it come to rest.
   hatBody.SetAngularDrag(kHelmetAngularDrag);
   hatBody.SetSleepAngularVelocity(kHelmetSleepAngularVelocity);
+  hatBody.SetRollingFriction(kHelmetRollingFriction);
   hatBody.AddForce(glm::vec3(0.0f, 10.0f, 0.0f));
   hatBody.AddTorque(100.0f * helmet.Right());
 }

@@ -1,5 +1,7 @@
 // Rigid bodies and colliders: gravity, impulses, kinematic and static following, teleports,
 // bodies added and removed at run time, stepping with the fixed step and the time scale.
+#include <cmath>
+
 #include "engine/core/log.h"
 #include "engine/core/math.h"
 #include "engine/core/time.h"
@@ -319,6 +321,37 @@ TEST_F(BodiesTest, ABodyWithoutAColliderFallsOnlyWithWhatHoldsIt) {
       EXPECT_TRUE(rootBody.IsSleeping());
     }
     DestroyImmediate(root);
+  }
+}
+
+// A ball set rolling on flat ground rolls on with no rolling friction and stops with some; a
+// value that is negative or not a number means none.
+TEST_F(BodiesTest, RollingFrictionBringsARollingBodyToRest) {
+  Ground();
+  struct Case {
+    float friction;
+    bool stops;
+  };
+  const Case cases[] = {{0.0f, false}, {0.2f, true}, {-1.0f, false}, {NAN, false}};
+  float z = -20.0f;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.friction);
+    SceneObject& ball = Ball("Ball", glm::vec3(-20, 0.5f, z));
+    z += 5.0f;
+    auto& body = *ball.GetComponent<RigidBody>();
+    body.SetAngularDrag(0.0f);
+    body.SetRollingFriction(c.friction);
+    EXPECT_GE(body.RollingFriction(), 0.0f);
+    Seconds(0.2f);
+    body.SetVelocity(glm::vec3(2, 0, 0));
+    body.SetAngularVelocity(glm::vec3(0, 0, -4));  // rolling along +x without slipping
+    Seconds(2.0f);
+    if (c.stops) {
+      EXPECT_LT(glm::length(body.Velocity()), 0.05f);
+      EXPECT_LT(ball.GetTransform().Position().x, -17.0f);
+    } else {
+      EXPECT_GT(body.Velocity().x, 1.5f);
+    }
   }
 }
 

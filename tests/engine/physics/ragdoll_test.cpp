@@ -103,6 +103,50 @@ TEST_F(RagdollTest, ReleasedItFallsSettlesAndSleepsInOnePiece) {
   EXPECT_LT(BodyPosition().y, 0.6f);
 }
 
+// Let go high up, a ragdoll falls in one piece and its joints rest until they are needed: before
+// the ground comes near, or at once when one limb is pushed apart from the rest.
+TEST_F(RagdollTest, LetGoHighUpItFallsWithItsJointsIdleUntilTheGroundOrAPush) {
+  ASSERT_NE(duck, nullptr);
+  duck->GetTransform().SetPosition(glm::vec3(0, 12, 0));
+  Steps(1);
+  SetKinematic(false);
+  Seconds(0.3f);
+  EXPECT_EQ(World().GetStats().idleJoints, 10);
+  EXPECT_LT(WorstJointGap(), 1e-3f);
+  // Every joint is back on before any limb reaches the ground.
+  int idleNearTheGround = 0;
+  while (Lowest() > 0.2f && World().GetStats().steps < 1000) {
+    Steps(1);
+    if (Lowest() < 0.6f)
+      idleNearTheGround = std::max(idleNearTheGround, World().GetStats().idleJoints);
+  }
+  EXPECT_EQ(idleNearTheGround, 0);
+  EXPECT_GE(SecondsToSleep(10.0f), 0.0f);
+  EXPECT_LT(WorstJointGap(), 0.05f);
+  EXPECT_GT(Lowest(), -0.05f);
+
+  // Another, pushed on its head in mid-fall: its joints take hold in the next step.
+  SceneObject& other =
+      *Spawn(*Templates::Load("Test Ragdoll Duck"), glm::vec3(10, 40, 0), glm::quat(1, 0, 0, 0));
+  for (RigidBody* b : other.GetComponentsInChildren<RigidBody>()) b->SetIsKinematic(false);
+  Seconds(0.3f);
+  EXPECT_EQ(World().GetStats().idleJoints, 10);
+  Transform& head = *other.GetTransform().Find("Body/Neck/Head");
+  Transform& neck = *other.GetTransform().Find("Body/Neck");
+  const glm::vec3 held = neck.InverseTransformPoint(head.Position());
+  RigidBody& headBody = *head.Owner().GetComponent<RigidBody>();
+  headBody.AddForce(glm::vec3(3, 0, 0) * headBody.Mass());  // 3 units/s sideways
+  Steps(1);
+  EXPECT_EQ(World().GetStats().idleJoints, 0);
+  float drift = 0.0f;
+  for (int i = 0; i < 25; ++i) {
+    Steps(1);
+    drift = std::max(drift, Distance(neck.InverseTransformPoint(head.Position()), held));
+  }
+  // Free, the head would be 1.5 units away by now; held, it only turns on its neck.
+  EXPECT_LT(drift, 0.5f) << "the head came away";
+}
+
 TEST_F(RagdollTest, PushedOrThrownItTravelsAndComesToRest) {
   ASSERT_NE(duck, nullptr);
   struct Case {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/anim/animator.h"
 #include "engine/content/templates.h"
 #include "engine/core/math.h"
@@ -157,21 +159,30 @@ TEST_F(DucksTest, RagdollTogglesEveryActiveLimbAndKeepsTheRootColliderOn) {
   SceneObject& body = duck.Owner();
   auto& ragdoll = *body.GetComponent<DuckRagdollController>();
   Collider& rootCollider = *body.GetComponent<Collider>();
-  // 11 limbs and the root.
-  EXPECT_EQ(ragdoll.rigidBodies.size(), 12u);
+  // The root and every limb: a limb's foot or tip is part of its body.
+  const std::vector<RigidBody*> all = body.GetComponentsInChildren<RigidBody>();
+  const std::vector<Collider*> shapes = body.GetComponentsInChildren<Collider>();
+  ASSERT_GT(all.size(), 1u);
+  ASSERT_GT(shapes.size(), all.size());
+  EXPECT_EQ(ragdoll.rigidBodies.size(), all.size());
+  EXPECT_EQ(ragdoll.colliders.size(), shapes.size());
   for (const auto& c : ragdoll.colliders) {
     EXPECT_EQ(c->Enabled(), c.Get() == &rootCollider);
   }
   for (const auto& b : ragdoll.rigidBodies) EXPECT_TRUE(b->IsKinematic());
 
-  SceneObject& tail = body.GetTransform().Find("Model/Tail")->Owner();
-  tail.SetActive(false);
+  // A leg switched off leaves out its body and both its colliders (the leg's and the foot's).
+  SceneObject& leg = body.GetTransform().Find("Model/Leg L")->Owner();
+  const std::vector<Collider*> legShapes = leg.GetComponentsInChildren<Collider>();
+  ASSERT_EQ(legShapes.size(), 2u);
+  leg.SetActive(false);
   ragdoll.ToggleRagdoll(true);
-  EXPECT_EQ(ragdoll.rigidBodies.size(), 11u);  // the inactive limb is left out
+  EXPECT_EQ(ragdoll.rigidBodies.size(), all.size() - 1);
+  EXPECT_EQ(ragdoll.colliders.size(), shapes.size() - 2);
   for (const auto& c : ragdoll.colliders) EXPECT_TRUE(c->Enabled());
   for (const auto& b : ragdoll.rigidBodies) EXPECT_FALSE(b->IsKinematic());
-  EXPECT_TRUE(tail.GetComponent<RigidBody>()->IsKinematic());
-  EXPECT_FALSE(tail.GetComponent<Collider>()->Enabled());
+  EXPECT_TRUE(leg.GetComponent<RigidBody>()->IsKinematic());
+  for (Collider* c : legShapes) EXPECT_FALSE(c->Enabled());
 }
 
 TEST_F(DucksTest, KnockBackAndThrowPushEveryBody) {
@@ -184,7 +195,8 @@ TEST_F(DucksTest, KnockBackAndThrowPushEveryBody) {
   Gm().barAmount = 0.0f;
   log.Clear();
   ragdoll.ForceBack();
-  EXPECT_EQ(log.Count("Bar Amount: 0"), 12);
+  EXPECT_EQ(log.Count("Bar Amount: 0"), static_cast<int>(ragdoll.rigidBodies.size()));
+  EXPECT_GT(ragdoll.rigidBodies.size(), 1u);
   for (const auto& b : ragdoll.rigidBodies) {
     EXPECT_NEAR(b->Velocity().z, 50.0f / b->Mass(), 1e-2f);
   }
@@ -273,7 +285,7 @@ TEST_F(DucksTest, ShotDucksOfEveryKindFallWhereTheyWereHitAndSleepOnDeckOrWater)
     }
     d.limbs = duck.GetComponentsInChildren<RigidBody>();
     d.helmet = helmet ? helmet->Owner().GetComponent<RigidBody>() : nullptr;
-    EXPECT_GE(d.limbs.size(), 12u);
+    EXPECT_GT(d.limbs.size(), 1u);
   }
   auto asleep = [&] {
     for (const Dead& d : dead) {
@@ -298,10 +310,11 @@ TEST_F(DucksTest, ShotDucksOfEveryKindFallWhereTheyWereHitAndSleepOnDeckOrWater)
   }
   EXPECT_TRUE(asleep()) << "still moving after 30 seconds";
   // Corpses come to rest promptly: each awake body costs every step until it sleeps.
-  EXPECT_LT(slept, 12.0f);
+  EXPECT_LT(slept, 8.0f);
   // Nothing is flung: a limb moves no faster than a fall from the highest start would give.
   EXPECT_LT(fastestLimb, 20.0f);
-  EXPECT_LT(fastestHelmet, 20.0f);
+  // A helmet is knocked off upwards at 10 units/s first, and that speed comes back in the fall.
+  EXPECT_LT(fastestHelmet, std::sqrt(20.0f * 20.0f + 10.0f * 10.0f));
   EXPECT_LE(fastestSpin, 7.01f);  // the bodies' spin limit
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];

@@ -24,8 +24,9 @@ struct CastFilter {
       return c.mode == ColliderMode::Static && Layered(slot);
     }
     const BodyRec& b = world->bodies[slot];
-    if (b.compound) return true;  // children are filtered one by one
-    return b.solids.size() == 1 && Layered(b.solids[0]);
+    // A compound is worth it when one of its children is in the mask (they are told apart
+    // again at the hit); a dead duck's limbs, none of them in the gun's mask, are not.
+    return std::any_of(b.solids.begin(), b.solids.end(), [&](int c) { return Layered(c); });
   }
   /// The collider behind a hit, or -1 when it must be ignored.
   int HitCollider(const btCollisionObject& object,

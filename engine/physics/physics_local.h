@@ -120,10 +120,11 @@ struct BodyRec {
   std::int64_t writeMark = -1;  // the step it was last written back in
   std::int64_t preStep = -1;    // the step preVelocity was taken for
   glm::vec3 preVelocity{0.0f};
-  btTransform restPose;   // where the body was when it last moved noticeably
-  float restFor = -1.0f;  // seconds it has stayed there (below 0: not yet measured)
-  int skeleton = -1;      // a body slot shared by every body joined to this one
-  int torso = -1;         // the heaviest body of its skeleton
+  btTransform restPose;       // where the body was when it last moved noticeably
+  float restFor = -1.0f;      // seconds it has stayed there (below 0: not yet measured)
+  int skeleton = -1;          // a body slot shared by every body joined to this one
+  int torso = -1;             // the heaviest body of its skeleton
+  float ccdThreshold = 0.0f;  // its continuous-collision threshold (0 while its skeleton coasts)
 };
 
 constexpr int kWorldBody = -2;  // a joint's connected side when it is the world

@@ -553,8 +553,9 @@ void PhysicsWorldImpl::GroupSkeletons() {
   }
   for (BodyRec& b : bodies) {
     b.torso = b.skeleton >= 0 ? heaviest[static_cast<std::size_t>(b.skeleton)] : -1;
+    if (b.rb) b.rb->setCcdMotionThreshold(b.ccdThreshold);
   }
-  // The skeletons start whole again: every joint on.
+  // The skeletons start whole again: every joint on, every swept test back.
   skeletons.clear();
   std::vector<int> index(parent.size(), -1);
   for (int i = 0; i < bodies.Size(); ++i) {
@@ -649,6 +650,11 @@ void PhysicsWorldImpl::CoastSkeletons(float dt) {
     if (coasting == s.coasting) continue;
     s.coasting = coasting;
     for (int j : s.joints) joints[j].constraint->setEnabled(!coasting);
+    // Nothing lies within two steps of a coasting skeleton: its bodies need no swept tests.
+    for (int slot : s.bodies) {
+      BodyRec& b = bodies[slot];
+      if (b.rb) b.rb->setCcdMotionThreshold(coasting ? 0.0f : b.ccdThreshold);
+    }
   }
 }
 
@@ -804,12 +810,9 @@ void PhysicsWorldImpl::RebuildBodyShape(BodyRec& b) {
   shape->getAabb(btTransform::getIdentity(), min, max);
   const btVector3 half = (max - min) * 0.5f;
   const float extent = std::max(std::min({half.x(), half.y(), half.z()}), 0.01f);
-  if (shape != emptyShape.get()) {
-    b.rb->setCcdMotionThreshold(extent);
-    b.rb->setCcdSweptSphereRadius(extent * 0.9f);
-  } else {
-    b.rb->setCcdMotionThreshold(0.0f);
-  }
+  b.ccdThreshold = shape != emptyShape.get() ? extent : 0.0f;
+  b.rb->setCcdMotionThreshold(b.ccdThreshold);
+  b.rb->setCcdSweptSphereRadius(extent * 0.9f);
   b.shapeDirty = false;
 }
 

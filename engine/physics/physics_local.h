@@ -265,6 +265,13 @@ struct PhysicsWorldImpl {
   std::vector<ManifoldPair> lapsed;
   std::vector<std::uint8_t> restlessIslands;  // by island tag, refilled each step
   std::vector<SkeletonRec> skeletons;
+  /// Convex hulls already worked out, by the points they were made from: every knocked-off
+  /// helmet is the same hull, and working one out takes longer than a whole step.
+  struct HullRec {
+    std::vector<glm::vec3> points;
+    std::vector<btVector3> hull;
+  };
+  std::vector<HullRec> hulls;
 
   std::uint64_t syncStamp = 0;
   std::uint64_t parentStamp = 0;

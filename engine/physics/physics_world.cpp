@@ -710,9 +710,22 @@ void PhysicsWorldImpl::BuildShape(ColliderRec& c, const glm::vec3& scale) {
         break;
       }
       auto hull = std::make_unique<btConvexHullShape>();
-      for (const glm::vec3& p : points) hull->addPoint(ToBt(p), false);
-      hull->recalcLocalAabb();
-      hull->optimizeConvexHull();
+      const auto known = std::find_if(hulls.begin(), hulls.end(),
+                                      [&](const HullRec& h) { return h.points == points; });
+      if (known != hulls.end()) {
+        for (const btVector3& p : known->hull) hull->addPoint(p, false);
+        hull->recalcLocalAabb();
+      } else {
+        for (const glm::vec3& p : points) hull->addPoint(ToBt(p), false);
+        hull->recalcLocalAabb();
+        hull->optimizeConvexHull();
+        constexpr std::size_t kKeptHulls = 16;
+        if (hulls.size() < kKeptHulls) {
+          const btVector3* kept = hull->getUnscaledPoints();
+          hulls.push_back(
+              HullRec{points, std::vector<btVector3>(kept, kept + hull->getNumPoints())});
+        }
+      }
       hull->setLocalScaling(ToBt(glm::max(s, glm::vec3(kMinSize))));
       hull->setMargin(0.01f);
       c.shape = std::move(hull);

@@ -370,6 +370,8 @@ TEST_F(BodiesTest, ShapesFollowTheirSizeScaleAndCentre) {
       {"capsule along x: radius on top", glm::vec3(1), 0.4f},
       {"cone hull", glm::vec3(1), 0.5f},
       {"cylinder hull scaled 3", glm::vec3(3), 3.0f},
+      // The same points again: the hull worked out before serves, at this one's own scale.
+      {"cylinder hull again, unscaled", glm::vec3(1), 1.0f},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
@@ -400,6 +402,7 @@ TEST_F(BodiesTest, ShapesFollowTheirSizeScaleAndCentre) {
         o.AddComponent<MeshCollider>().SetPrimitive("Cone");
         break;
       case 7:
+      case 8:
         o.AddComponent<MeshCollider>().SetPrimitive("cylinder");
         break;
     }

@@ -371,7 +371,7 @@ TEST_F(BodiesTest, ShapesFollowTheirSizeScaleAndCentre) {
       {"cone hull", glm::vec3(1), 0.5f},
       {"cylinder hull scaled 3", glm::vec3(3), 3.0f},
       // The same points again: the hull worked out before serves, at this one's own scale.
-      {"cylinder hull again, unscaled", glm::vec3(1), 1.0f},
+      {"cylinder hull again, scaled 2", glm::vec3(2), 2.0f},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];

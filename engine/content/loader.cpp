@@ -10,6 +10,7 @@
 
 #include "engine/content/content.h"
 #include "engine/content/content_local.h"
+#include "engine/content/json_reader.h"
 #include "engine/core/log.h"
 #include "engine/core/run_state.h"
 
@@ -565,6 +566,11 @@ namespace duckrail {
 
 std::shared_ptr<const Json> ParseContentJson(std::string_view text, const std::string& shown,
                                              std::vector<std::string>& faults) {
+  // Well-formed files, nearly all of them, take the quick reader; the general parser below reads
+  // the rest and words their faults.
+  if (auto doc = std::make_shared<Json>(); content::ReadPlainJson(text, kMaxJsonDepth, *doc)) {
+    return doc;
+  }
   // nlohmann keeps the last of two equal keys; a repeated key is refused instead. Nesting is
   // cut off while parsing: every later pass over the document recurses through it.
   struct TooDeep {};

@@ -191,7 +191,7 @@ class QuickReader {
         ++at_;
       } else {
         const std::size_t length = Utf8Length(reinterpret_cast<const unsigned char*>(at_),
-                                               reinterpret_cast<const unsigned char*>(end_));
+                                              reinterpret_cast<const unsigned char*>(end_));
         if (length == 0) return false;
         at_ += length;
       }

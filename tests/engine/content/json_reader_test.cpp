@@ -50,8 +50,8 @@ using ::testing::HasSubstr;
   } else if (a == b) {
     return ::testing::AssertionSuccess();
   }
-  return ::testing::AssertionFailure() << "at \"" << at << "\": " << a.dump() << " against "
-                                       << b.dump();
+  return ::testing::AssertionFailure()
+         << "at \"" << at << "\": " << a.dump() << " against " << b.dump();
 }
 
 std::string Nest(int depth) {
@@ -81,9 +81,9 @@ TEST(JsonReaderTest, ReadsWhatTheGeneralParserReadsToTheSameDocument) {
       {"18446744073709551615", true},
       {"-9223372036854775808", true},
       {"[0.1, 1.5E+3, 2e-2, -7.25, 1e308, 4.9e-324, 123456789012345678.5]", true},
-      {"18446744073709551616", false},   // past unsigned: the general parser makes a double
-      {"-9223372036854775809", false},   // past signed: a double as well
-      {"1e-400", false},                 // below the smallest double: the general parser's zero
+      {"18446744073709551616", false},  // past unsigned: the general parser makes a double
+      {"-9223372036854775809", false},  // past signed: a double as well
+      {"1e-400", false},                // below the smallest double: the general parser's zero
       {R"(["", "a\"b\\c\/d", "\b\f\n\r\t"])", true},
       {"[\"caf\xC3\xA9\", \"\xE2\x80\x93\", \"\xF0\x9F\xA6\x86\", \"\xEF\xBF\xBF\"]", true},
       {R"(["\u00e9", "\ud83e\udd86"])", false},

@@ -136,6 +136,7 @@ void Transform::SetParent(Transform* parent, bool keepWorld) {
   oldList.erase(std::remove(oldList.begin(), oldList.end(), this), oldList.end());
   parent_ = parent;
   SiblingList().push_back(this);
+  owner_->RefreshActiveInHierarchy();
   Touch();
   ++RunState::Current().parentChanges;
 

@@ -183,7 +183,8 @@ void Scene::FlushDestroys() {
 
 void Scene::DestroyComponentNow(Component& c) {
   SceneObject& owner = c.Owner();
-  if (c.IsBehaviour()) orderDirty_ = true;
+  const bool behaviour = c.IsBehaviour();
+  if (behaviour) orderDirty_ = true;
   if (c.created_) {
     Disable(c);
     c.OnDestroy();
@@ -195,6 +196,7 @@ void Scene::DestroyComponentNow(Component& c) {
   if (it != list.end()) {
     std::unique_ptr<Component> doomed = std::move(*it);
     list.erase(it);
+    if (behaviour) owner.CountBehaviours(-1);
     doomed.reset();
   }
 }
@@ -223,8 +225,12 @@ void Scene::FreeObject(SceneObject& object) {
 
   auto& siblings = object.transform_.SiblingList();
   siblings.erase(std::remove(siblings.begin(), siblings.end(), &object.transform_), siblings.end());
-  for (const auto& c : object.components_) {
-    if (c->IsBehaviour()) orderDirty_ = true;
+  // Its children are gone: what it still counts is its own.
+  if (object.behavioursBelow_ != 0) {
+    orderDirty_ = true;
+    if (Transform* parent = object.transform_.parent_) {
+      parent->Owner().CountBehaviours(-object.behavioursBelow_);
+    }
   }
   object.components_.clear();
 
@@ -265,11 +271,7 @@ const std::vector<Behaviour*>& Scene::UpdateOrder() {
   if (!orderDirty_) return updateOrder_;
   // Each behaviour's type order is asked once, not once per comparison.
   orderKeys_.clear();
-  ForEachObject([&](SceneObject& o) {
-    for (const auto& c : o.Components()) {
-      if (Behaviour* b = AsBehaviour(c.get())) orderKeys_.emplace_back(b->ExecutionOrder(), b);
-    }
-  });
+  for (Transform* root : rootTransforms_) CollectBehaviours(*root);
   std::stable_sort(orderKeys_.begin(), orderKeys_.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   updateOrder_.clear();
@@ -277,6 +279,15 @@ const std::vector<Behaviour*>& Scene::UpdateOrder() {
   for (const auto& key : orderKeys_) updateOrder_.push_back(key.second);
   orderDirty_ = false;
   return updateOrder_;
+}
+
+void Scene::CollectBehaviours(Transform& t) {
+  SceneObject& o = t.Owner();
+  if (o.behavioursBelow_ == 0) return;  // nothing to take from this subtree
+  for (const auto& c : o.components_) {
+    if (Behaviour* b = AsBehaviour(c.get())) orderKeys_.emplace_back(b->ExecutionOrder(), b);
+  }
+  for (Transform* child : t.children_) CollectBehaviours(*child);
 }
 
 void Scene::RunStarts(std::int64_t frame) {

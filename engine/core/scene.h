@@ -186,6 +186,8 @@ class Scene {
     return true;
   }
   void MarkDestroying(SceneObject& object);
+  // Adds the behaviours of the subtree to orderKeys_ in hierarchy order.
+  void CollectBehaviours(Transform& t);
   void FreeObject(SceneObject& object);
   void DestroyComponentNow(Component& component);
   void Enable(Component& component);

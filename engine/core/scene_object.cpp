@@ -30,6 +30,10 @@ void SceneObject::RefreshActiveInHierarchy() {
   for (Transform* child : transform_.children_) child->Owner().RefreshActiveInHierarchy();
 }
 
+void SceneObject::CountBehaviours(int count) {
+  for (Transform* t = &transform_; t; t = t->parent_) t->Owner().behavioursBelow_ += count;
+}
+
 void SceneObject::SetActive(bool active) {
   if (activeSelf_ == active) return;
   const bool was = ActiveInHierarchy();
@@ -49,7 +53,10 @@ Component& SceneObject::AttachComponent(std::unique_ptr<Component> component, bo
   Behaviour* b = AsBehaviour(&c);
   if (b) b->createdFrame_ = scene_->GetEngine().GetClock().frame;
   components_.push_back(std::move(component));
-  if (b) scene_->MarkOrderDirty();
+  if (b) {
+    CountBehaviours(1);
+    scene_->MarkOrderDirty();
+  }
   if (notify && ActiveInHierarchy()) {
     c.created_ = true;
     c.OnCreate();

@@ -118,6 +118,8 @@ class SceneObject final : public Object {
   /// Brings the subtree's ActiveInHierarchy up to date after its own flag or its parent changed,
   /// before anything in it is told.
   void RefreshActiveInHierarchy();
+  /// Adds `count` behaviours to this object's and its ancestors' counts.
+  void CountBehaviours(int count);
 
   Scene* scene_;
   std::string name_;
@@ -125,6 +127,7 @@ class SceneObject final : public Object {
   int layer_ = 0;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;  // activeSelf_ of this object and all its ancestors
+  int behavioursBelow_ = 0;        // behaviours on this object and its descendants
   bool keepAcrossScenes_ = false;
   bool destroying_ = false;
   std::size_t slot_ = 0;  // index in the scene's object list

@@ -169,6 +169,22 @@ TEST_F(LifecycleTest, UpdateOrderFollowsBehavioursAmongPlainObjects) {
   EXPECT_EQ(updates(), (std::vector<std::string>{"early", "p", "a"}));
   DestroyImmediate(holder);
   EXPECT_EQ(updates(), (std::vector<std::string>{"early", "p"}));
+
+  // A behaviour deep inside plain objects, carried with them under another plain object, then
+  // swapped for another.
+  SceneObject& outer = CreateObject("outer");
+  SceneObject& inner = CreateObject("inner", &outer.GetTransform());
+  SceneObject& deep =
+      CreateObject("deep", &CreateObject("mid", &inner.GetTransform()).GetTransform());
+  auto& first = deep.AddComponent<Recorder>("deep");
+  updates();
+  inner.GetTransform().SetParent(&plain.GetTransform(), true);
+  EXPECT_EQ(updates(), (std::vector<std::string>{"early", "p", "deep"}));
+  Destroy(first);
+  engine.Step(0.016f);
+  CreateObject("after", &deep.GetTransform()).AddComponent<Recorder>("after");
+  updates();
+  EXPECT_EQ(updates(), (std::vector<std::string>{"early", "p", "after"}));
 }
 
 TEST_F(LifecycleTest, FixedStepsComeFromAnAccumulator) {

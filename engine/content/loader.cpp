@@ -444,7 +444,7 @@ class Expander {
         Fault(at, "unknown field of " + component.type->name);
         continue;
       }
-      FieldSpec draft{it.key(), field, &it.value(), file_, at, scope};
+      FieldSpec draft{it.key(), field, &it.value(), shownFile_, at, scope};
       bool replaced = false;
       for (FieldSpec& existing : component.fields) {
         if (existing.name == draft.name) {
@@ -482,7 +482,7 @@ void CheckRequired(const ComponentSpec& c, std::vector<std::string>& faults) {
       }
       if (set && !set->value->is_null()) continue;
       const std::string at =
-          set ? set->file + ": " + set->path.String()
+          set ? *set->file + ": " + set->path.String()
               : (c.file ? *c.file : std::string("?")) + ": " + c.path.Key(field->name).String();
       faults.push_back(at + ": " + c.type->name + " cannot work without its " + field->name);
     }
@@ -493,7 +493,7 @@ void CheckNode(const NodeSpec& node, LoaderContext& ctx, std::vector<std::string
   for (const ComponentSpec& c : node.components) {
     CheckRequired(c, faults);
     for (const FieldSpec& f : c.fields) {
-      ctx.Begin(f.file, f.path, faults, f.scope);
+      ctx.Begin(*f.file, f.path, faults, f.scope);
       if (f.field) {
         f.field->Read(nullptr, *f.value, ctx);
       } else {
@@ -535,7 +535,7 @@ void ApplyFields(const NodeSpec& node, const BuildMap& map, LoaderContext& ctx,
   for (const ComponentSpec& c : node.components) {
     Component* component = map.components.at(&c);
     for (const FieldSpec& f : c.fields) {
-      ctx.Begin(f.file, f.path, faults, f.scope);
+      ctx.Begin(*f.file, f.path, faults, f.scope);
       if (f.field) {
         f.field->Read(static_cast<void*>(component), *f.value, ctx);
       } else {
@@ -896,7 +896,7 @@ bool ContentComponent::Enabled() const {
 
 std::string ContentComponent::Where(std::string_view field, std::string_view below) const {
   if (const content::FieldSpec* f = field.empty() ? nullptr : FindField(*spec_, field)) {
-    return f->file + ": " + Join(f->path.String(), below);
+    return *f->file + ": " + Join(f->path.String(), below);
   }
   std::string at = spec_->path.String();
   if (!field.empty()) at = Join(std::move(at), "/" + FieldContext::EscapeKey(field));

@@ -199,38 +199,48 @@ class QuickReader {
     return false;
   }
 
-  bool Object(Json& out, int depth) {
+  // Past an opening bracket and the space after it, at `depth`; `closed` when the closing
+  // bracket follows at once (taken too). False when that nests too deep.
+  bool Open(char close, int depth, bool& closed) {
     if (depth > maxDepth_) return false;
     ++at_;
     SkipSpace();
+    closed = at_ != end_ && *at_ == close;
+    if (closed) ++at_;
+    return true;
+  }
+
+  // After a member or an element: the closing bracket (`closed`), or a comma and the space after
+  // it; false for anything else.
+  bool After(char close, bool& closed) {
+    SkipSpace();
+    if (at_ == end_) return false;
+    closed = *at_ == close;
+    if (!closed && *at_ != ',') return false;
+    ++at_;
+    if (!closed) SkipSpace();
+    return true;
+  }
+
+  bool Object(Json& out, int depth) {
+    bool closed = false;
+    if (!Open('}', depth, closed)) return false;
     const std::size_t first = members_.size();
-    if (at_ != end_ && *at_ == '}') {
-      ++at_;
-    } else {
-      while (true) {
-        if (at_ == end_ || *at_ != '"' || members_.size() - first >= kMaxQuickKeys) return false;
-        std::string key;
-        if (!String(key)) return false;
-        for (std::size_t i = first; i < members_.size(); ++i) {
-          if (members_[i].first == key) return false;
-        }
-        SkipSpace();
-        if (at_ == end_ || *at_ != ':') return false;
-        ++at_;
-        SkipSpace();
-        Json value;
-        if (!Value(value, depth)) return false;
-        members_.emplace_back(std::move(key), std::move(value));
-        SkipSpace();
-        if (at_ == end_) return false;
-        if (*at_ == '}') {
-          ++at_;
-          break;
-        }
-        if (*at_ != ',') return false;
-        ++at_;
-        SkipSpace();
+    while (!closed) {
+      if (at_ == end_ || *at_ != '"' || members_.size() - first >= kMaxQuickKeys) return false;
+      std::string key;
+      if (!String(key)) return false;
+      for (std::size_t i = first; i < members_.size(); ++i) {
+        if (members_[i].first == key) return false;
       }
+      SkipSpace();
+      if (at_ == end_ || *at_ != ':') return false;
+      ++at_;
+      SkipSpace();
+      Json value;
+      if (!Value(value, depth)) return false;
+      members_.emplace_back(std::move(key), std::move(value));
+      if (!After('}', closed)) return false;
     }
     out = Json::object();
     auto& object = out.get_ref<Json::object_t&>();
@@ -243,27 +253,14 @@ class QuickReader {
   }
 
   bool Array(Json& out, int depth) {
-    if (depth > maxDepth_) return false;
-    ++at_;
-    SkipSpace();
+    bool closed = false;
+    if (!Open(']', depth, closed)) return false;
     const std::size_t first = items_.size();
-    if (at_ != end_ && *at_ == ']') {
-      ++at_;
-    } else {
-      while (true) {
-        Json value;
-        if (!Value(value, depth)) return false;
-        items_.push_back(std::move(value));
-        SkipSpace();
-        if (at_ == end_) return false;
-        if (*at_ == ']') {
-          ++at_;
-          break;
-        }
-        if (*at_ != ',') return false;
-        ++at_;
-        SkipSpace();
-      }
+    while (!closed) {
+      Json value;
+      if (!Value(value, depth)) return false;
+      items_.push_back(std::move(value));
+      if (!After(']', closed)) return false;
     }
     out = Json::array();
     auto& array = out.get_ref<Json::array_t&>();

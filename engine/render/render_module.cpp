@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <limits>
 #include <span>
+#include <thread>
 #include <unordered_map>
 
 #include <glm/gtc/matrix_inverse.hpp>
@@ -191,6 +193,17 @@ struct RenderModule::Impl {
   bool videoStarted = false;
   bool gles = false;
   std::string description;
+  // Lines that opening the window has to say; the thread that opens it does not log.
+  std::vector<std::string> warnings;
+
+  // A window opened in the background: the worker owns everything above until `opened`, and
+  // the thread that joins it takes the context over.
+  std::thread opener;
+  std::atomic<bool> opened{true};
+  bool joined = true;
+  bool openOk = true;
+  std::string openError;
+  int wantedSwapInterval = -1;  // asked for before the window was there
 
   MeshProgram meshProgram;
   ShadowProgram shadowProgram;
@@ -241,6 +254,10 @@ struct RenderModule::Impl {
 
   ~Impl();
   bool Open(std::string& error);
+  void OpenInBackground();
+  bool Join();
+  bool ReadyToDraw();
+  void PaintOverlay(glm::ivec2 size);
   bool MakePrograms(std::string& error);
   void MakeBuffers();
   void DrawFrame();
@@ -260,6 +277,7 @@ struct RenderModule::Impl {
 };
 
 RenderModule::Impl::~Impl() {
+  if (opener.joinable()) opener.join();
   if (context) {
     Sdl().SDL_GL_MakeCurrent(window, context);
     for (auto& [key, m] : meshes) {
@@ -472,12 +490,56 @@ void RenderModule::Impl::MakeBuffers() {
     glDrawBuffers(1, &none);
     glReadBuffer(GL_NONE);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-      Log::Warning("renderer: the shadow map framebuffer is incomplete; shadows are off");
+      warnings.emplace_back("renderer: the shadow map framebuffer is incomplete; shadows are off");
       shadowSize = 0;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }
   glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void RenderModule::Impl::OpenInBackground() {
+  opened = false;
+  joined = false;
+  opener = std::thread([this] {
+    openOk = Open(openError);
+    // The context goes to whichever thread draws; it can be current on one thread only.
+    if (context) Sdl().SDL_GL_MakeCurrent(window, nullptr);
+    opened.store(true, std::memory_order_release);
+  });
+}
+
+bool RenderModule::Impl::Join() {
+  if (joined) return openOk;
+  opener.join();
+  joined = true;
+  for (const std::string& line : warnings) Log::Warning(line);
+  warnings.clear();
+  if (!openOk) {
+    Log::Error("renderer: {}", openError);
+    return false;
+  }
+  Sdl().SDL_GL_MakeCurrent(window, context);
+  if (wantedSwapInterval >= 0) Sdl().SDL_GL_SetSwapInterval(wantedSwapInterval);
+  Log::Info("renderer: {}", description);
+  return true;
+}
+
+bool RenderModule::Impl::ReadyToDraw() {
+  if (joined) return openOk;
+  if (!opened.load(std::memory_order_acquire)) {
+    // Frames with nothing to show (no camera yet) go undrawn while the window opens. A frame
+    // that shows a scene waits for it, having made its overlay's text rasters meanwhile (they
+    // need no GL), so that drawing it later finds them made.
+    if (Camera::AllInDrawOrder().empty()) return false;
+    PaintOverlay(Screen::Size());
+  }
+  return Join();
+}
+
+void RenderModule::Impl::PaintOverlay(glm::ivec2 size) {
+  uiList.Clear();
+  for (auto& [id, painter] : painters) painter(uiList, size);
 }
 
 GpuMesh& RenderModule::Impl::Mesh(const MeshData& mesh) {
@@ -869,8 +931,7 @@ void RenderModule::Impl::DrawParticles(const Camera& camera, const FrameLighting
 }
 
 void RenderModule::Impl::DrawUi(glm::ivec2 size) {
-  uiList.Clear();
-  for (auto& [id, painter] : painters) painter(uiList, size);
+  PaintOverlay(size);
   const auto& quads = uiList.Quads();
   if (quads.empty()) return;
   stats.uiQuads = static_cast<int>(quads.size());
@@ -1022,11 +1083,32 @@ std::unique_ptr<RenderModule> RenderModule::Create(const RenderOptions& options,
   auto impl = std::make_unique<Impl>();
   impl->options = options;
   if (!impl->Open(error)) return nullptr;
+  for (const std::string& line : impl->warnings) Log::Warning(line);
+  impl->warnings.clear();
   return std::unique_ptr<RenderModule>(new RenderModule(std::move(impl)));
+}
+
+std::unique_ptr<RenderModule> RenderModule::CreateInBackground(const RenderOptions& options) {
+  auto impl = std::make_unique<Impl>();
+  impl->options = options;
+  impl->OpenInBackground();
+  return std::unique_ptr<RenderModule>(new RenderModule(std::move(impl)));
+}
+
+RenderModule::WindowState RenderModule::State() {
+  if (!impl_->joined && !impl_->opened.load(std::memory_order_acquire)) return WindowState::Opening;
+  return impl_->Join() ? WindowState::Open : WindowState::Failed;
+}
+
+bool RenderModule::Ready(std::string& error) {
+  if (impl_->Join()) return true;
+  error = impl_->openError;
+  return false;
 }
 
 void RenderModule::RunPhase(FramePhase phase, float /*dt*/) {
   if (phase != FramePhase::Render) return;
+  if (!impl_->ReadyToDraw()) return;
   impl_->DrawFrame();
   Sdl().SDL_GL_SwapWindow(impl_->window);
   const Uint64 now = Sdl().SDL_GetPerformanceCounter();
@@ -1044,14 +1126,15 @@ void RenderModule::RunPhase(FramePhase phase, float /*dt*/) {
 }
 
 void RenderModule::RenderFrame() {
-  impl_->DrawFrame();
+  if (impl_->Join()) impl_->DrawFrame();
 }
 
 void RenderModule::WaitForGpu() {
-  glFinish();
+  if (impl_->Join()) glFinish();
 }
 
 Image RenderModule::ReadScreen() {
+  if (!impl_->Join()) return {};
   impl_->DrawFrame();
   Image image;
   const glm::ivec2 size = Screen::Size();
@@ -1138,21 +1221,25 @@ const RenderStats& RenderModule::LastFrameStats() const {
 glm::ivec2 RenderModule::DrawableSize() const {
   int w = 0;
   int h = 0;
-  Sdl().SDL_GL_GetDrawableSize(impl_->window, &w, &h);
+  if (impl_->Join()) Sdl().SDL_GL_GetDrawableSize(impl_->window, &w, &h);
   return {w, h};
 }
 
 SDL_Window* RenderModule::Window() const {
+  impl_->Join();
   return impl_->window;
 }
 bool RenderModule::IsGles() const {
+  impl_->Join();
   return impl_->gles;
 }
 std::string RenderModule::Description() const {
+  impl_->Join();
   return impl_->description;
 }
 
 int RenderModule::RefreshRate() const {
+  if (!impl_->Join()) return 0;
   SDL_DisplayMode mode;
   const int display = Sdl().SDL_GetWindowDisplayIndex(impl_->window);
   if (display < 0 || Sdl().SDL_GetCurrentDisplayMode(display, &mode) != 0) return 0;
@@ -1160,6 +1247,12 @@ int RenderModule::RefreshRate() const {
 }
 
 void RenderModule::SetVsync(bool on) {
+  if (!impl_->joined) {
+    // Said when the window is there, without waiting for it now.
+    impl_->wantedSwapInterval = on ? 1 : 0;
+    return;
+  }
+  if (!impl_->openOk) return;
   Sdl().SDL_GL_MakeCurrent(impl_->window, impl_->context);
   Sdl().SDL_GL_SetSwapInterval(on ? 1 : 0);
 }
@@ -1173,6 +1266,7 @@ bool RenderModule::SceneShown() const {
 }
 
 void RenderModule::ToggleFullscreen() {
+  if (!impl_->Join()) return;
   const bool full = !IsFullscreen();
   if (Sdl().SDL_SetWindowFullscreen(impl_->window, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
     Log::Warning("renderer: full screen could not be {}: {}", full ? "entered" : "left",
@@ -1183,7 +1277,14 @@ void RenderModule::ToggleFullscreen() {
 }
 
 bool RenderModule::IsFullscreen() const {
+  if (!impl_->Join()) return false;
   return (Sdl().SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+RenderModule* InstallRenderer(Engine& engine, std::unique_ptr<RenderModule> opening) {
+  RenderModule* raw = opening.get();
+  engine.AddModule(std::move(opening));
+  return raw;
 }
 
 RenderModule* InstallRenderer(Engine& engine, const RenderOptions& options) {

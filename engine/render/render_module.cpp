@@ -254,6 +254,7 @@ struct RenderModule::Impl {
 
   ~Impl();
   bool Open(std::string& error);
+  bool TryContext(bool es, int major, int minor, Uint32 flags, std::string& failures);
   void OpenInBackground();
   bool Join();
   bool ReadyToDraw();
@@ -302,6 +303,36 @@ RenderModule::Impl::~Impl() {
   if (videoStarted) Sdl().SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+// A window with a context of this kind; false (the reason added to `failures`) when not.
+bool RenderModule::Impl::TryContext(bool es, int major, int minor, Uint32 flags,
+                                    std::string& failures) {
+  Sdl().SDL_GL_ResetAttributes();
+  Sdl().SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                            es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+  Sdl().SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, major);
+  Sdl().SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, minor);
+  Sdl().SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  Sdl().SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  Sdl().SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  Sdl().SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  Sdl().SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  window = Sdl().SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                  SDL_WINDOWPOS_CENTERED, options.width, options.height, flags);
+  if (!window) {
+    failures += std::string(" window: ") + Sdl().SDL_GetError() + ";";
+    return false;
+  }
+  context = Sdl().SDL_GL_CreateContext(window);
+  if (context) {
+    gles = es;
+    return true;
+  }
+  failures += std::string(es ? " GLES 3.0: " : " GL 3.3 core: ") + Sdl().SDL_GetError() + ";";
+  Sdl().SDL_DestroyWindow(window);
+  window = nullptr;
+  return false;
+}
+
 bool RenderModule::Impl::Open(std::string& error) {
   if (!LoadSdl(error)) return false;
   if (Sdl().SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -323,31 +354,23 @@ bool RenderModule::Impl::Open(std::string& error) {
   if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
   if (options.hidden) flags |= SDL_WINDOW_HIDDEN;
   std::string failures;
-  for (const Attempt& a : attempts) {
-    Sdl().SDL_GL_ResetAttributes();
-    Sdl().SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
-                              a.gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
-    Sdl().SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, a.major);
-    Sdl().SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, a.minor);
-    Sdl().SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    Sdl().SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    Sdl().SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-    Sdl().SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-    Sdl().SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    window = Sdl().SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
-                                    SDL_WINDOWPOS_CENTERED, options.width, options.height, flags);
-    if (!window) {
-      failures += std::string(" window: ") + Sdl().SDL_GetError() + ";";
-      continue;
+  const auto tryContexts = [&] {
+    for (const Attempt& a : attempts) {
+      if (TryContext(a.gles, a.major, a.minor, flags, failures)) return true;
     }
-    context = Sdl().SDL_GL_CreateContext(window);
-    if (context) {
-      gles = a.gles;
-      break;
-    }
-    failures += std::string(a.gles ? " GLES 3.0: " : " GL 3.3 core: ") + Sdl().SDL_GetError() + ";";
-    Sdl().SDL_DestroyWindow(window);
-    window = nullptr;
+    return false;
+  };
+  // On X11, EGL makes the context sooner than GLX (no search through GLX's visuals, no probing
+  // context first) and draws the same frames. GLX stays the fallback, and
+  // SDL_VIDEO_X11_FORCE_EGL=0 in the environment keeps it.
+  const char* driver = Sdl().SDL_GetCurrentVideoDriver();
+  const bool egl =
+      driver != nullptr && std::strcmp(driver, "x11") == 0 &&
+      Sdl().SDL_SetHintWithPriority(SDL_HINT_VIDEO_X11_FORCE_EGL, "1", SDL_HINT_DEFAULT);
+  if (!tryContexts() && egl) {
+    Sdl().SDL_ResetHint(SDL_HINT_VIDEO_X11_FORCE_EGL);
+    failures += " (EGL; then GLX:)";
+    tryContexts();
   }
   if (!context) {
     error = "no GL context could be made:" + failures;

@@ -51,11 +51,40 @@ poll() {
 }
 
 # Gives the game's window the keyboard and waits until the X server reports that it has it,
-# then presses the keys.
+# then presses the key, with the modifier held down around it for a few frames as a hand does
+# (press F11, press alt Return).
 press() {
   xdotool windowfocus "$wid"
   poll '[ "$(xdotool getwindowfocus 2>/dev/null)" = "$wid" ]' || echo "window test: the window never got the focus"
-  xdotool key "$@"
+  if [ $# -eq 2 ]; then
+    xdotool keydown "$1"
+    sleep 0.3
+    xdotool key "$2"
+    sleep 0.3
+    xdotool keyup "$1"
+  else
+    xdotool key "$1"
+  fi
+}
+
+# Presses a key until the game's log has the answer. A synthetic key on a window-manager-less
+# X server is now and then lost before it reaches the game (seen about once in ten suite runs,
+# after a full-screen switch); a second press must answer, and a game that has stopped hearing
+# keys answers neither.
+toggle() {
+  local answer=$1 name=$2
+  shift 2
+  press "$@"
+  local deadline=$((SECONDS + 10))
+  until in_log "$answer"; do
+    if [ $SECONDS -ge $deadline ]; then
+      echo "window test: $name got no answer; pressed once more" >&2
+      press "$@"
+      poll 'in_log "$answer"' || echo "window test: $name got no answer"
+      return
+    fi
+    sleep 0.1
+  done
 }
 
 "$exe" --data-dir "$work/data" --fps-cap "$cap" >"$work/terminal.txt" 2>&1 &
@@ -83,15 +112,15 @@ game_pid=
 # first run's log is then kept as duckrail.log.1. Each key waits until the game is running and
 # has reported the state the key before left it in: Xvfb has no window manager, so the game's
 # own report is the window's state, and a slow start must not eat a key.
-"$exe" --data-dir "$work/data" --fps-cap "$cap" >>"$work/terminal.txt" 2>&1 &
+# SDL's own event log of this run goes to events.txt, shown if the toggles fail.
+SDL_EVENT_LOGGING=1 "$exe" --data-dir "$work/data" --fps-cap "$cap" >>"$work/terminal.txt" \
+  2>"$work/events.txt" &
 game_pid=$!
 wid=$(timeout 20 xdotool search --sync --onlyvisible --pid "$game_pid" | head -1)
 poll '[ -f "$work/data/duckrail.log.1" ] && in_log "^frame pacing:"' ||
   echo "window test: the second run never started its frames"
-press F11                                                          # full screen and back
-poll 'in_log "^renderer: full screen"' || echo "window test: F11 got no answer"
-press alt+Return
-poll 'in_log "^renderer: windowed"' || echo "window test: Alt+Enter got no answer"
+toggle "^renderer: full screen" F11 F11                            # full screen and back
+toggle "^renderer: windowed" Alt+Enter alt Return
 kill -TERM "$game_pid"
 wait "$game_pid"
 game_pid=
@@ -128,5 +157,14 @@ check "the terminal printed information lines: $(head -3 "$work/terminal.txt")" 
 check "the log has the game's own lines" 'grep -q "^frame pacing: limiter at $cap fps" "$log"'
 check "F11 and Alt+Enter did not toggle full screen" \
   '[ "$(grep "^renderer: full screen\|^renderer: windowed" "$work/data/duckrail.log" | tr "\n" ,)" = "renderer: full screen,renderer: windowed," ]'
-[ $status = 0 ] || { echo "--- second run:"; cat "$work/data/duckrail.log"; }
+# The terminal of the second run shows warnings and errors only, like the first's.
+check "the second run printed information lines: $(grep -v "SDL EVENT" "$work/events.txt" | head -3)" \
+  '! grep -v "SDL EVENT" "$work/events.txt" | grep -qv "^warning: \|^error: "'
+if [ $status != 0 ]; then
+  echo "--- second run:"
+  cat "$work/data/duckrail.log"
+  echo "--- its key and window events:"
+  grep "KEY\|WINDOWEVENT" "$work/events.txt" | grep -v "MOTION" | tail -40
+fi
+
 exit $status

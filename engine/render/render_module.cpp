@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <limits>
 #include <span>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 
@@ -524,17 +525,22 @@ void RenderModule::Impl::MakeBuffers() {
 void RenderModule::Impl::OpenInBackground() {
   opened = false;
   joined = false;
-  opener = std::thread([this] {
+  const auto open = [this] {
     openOk = Open(openError);
     // The context goes to whichever thread draws; it can be current on one thread only.
     if (context) Sdl().SDL_GL_MakeCurrent(window, nullptr);
     opened.store(true, std::memory_order_release);
-  });
+  };
+  try {
+    opener = std::thread(open);
+  } catch (const std::system_error&) {
+    open();  // no thread to be had: opened in place, only later
+  }
 }
 
 bool RenderModule::Impl::Join() {
   if (joined) return openOk;
-  opener.join();
+  if (opener.joinable()) opener.join();
   joined = true;
   for (const std::string& line : warnings) Log::Warning(line);
   warnings.clear();

@@ -336,6 +336,12 @@ bool RenderModule::Impl::TryContext(bool es, int major, int minor, Uint32 flags,
 
 bool RenderModule::Impl::Open(std::string& error) {
   if (!LoadSdl(error)) return false;
+  // On X11, EGL makes the context sooner than GLX (no search through GLX's visuals, no probing
+  // context first) and draws the same frames. SDL picks X11's GL functions as its video
+  // starts, so this is said first; SDL_VIDEO_X11_FORCE_EGL=0 in the environment keeps GLX, and
+  // GLX is the fallback when EGL gives no context.
+  const bool egl =
+      Sdl().SDL_SetHintWithPriority(SDL_HINT_VIDEO_X11_FORCE_EGL, "1", SDL_HINT_DEFAULT);
   if (Sdl().SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = std::string("SDL video failed to start: ") + Sdl().SDL_GetError();
     return false;
@@ -361,17 +367,14 @@ bool RenderModule::Impl::Open(std::string& error) {
     }
     return false;
   };
-  // On X11, EGL makes the context sooner than GLX (no search through GLX's visuals, no probing
-  // context first) and draws the same frames. GLX stays the fallback, and
-  // SDL_VIDEO_X11_FORCE_EGL=0 in the environment keeps it.
   const char* driver = Sdl().SDL_GetCurrentVideoDriver();
-  const bool egl =
-      driver != nullptr && std::strcmp(driver, "x11") == 0 &&
-      Sdl().SDL_SetHintWithPriority(SDL_HINT_VIDEO_X11_FORCE_EGL, "1", SDL_HINT_DEFAULT);
-  if (!tryContexts() && egl) {
+  const bool x11 = driver != nullptr && std::strcmp(driver, "x11") == 0;
+  if (!tryContexts() && egl && x11) {
     Sdl().SDL_ResetHint(SDL_HINT_VIDEO_X11_FORCE_EGL);
-    failures += " (EGL; then GLX:)";
-    tryContexts();
+    Sdl().SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    videoStarted = Sdl().SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    failures += " (through EGL; then through GLX:)";
+    if (videoStarted) tryContexts();
   }
   if (!context) {
     error = "no GL context could be made:" + failures;

@@ -92,6 +92,7 @@ int Run(int argc, char** argv) {
   if (*seedOption) options.seed = seed;
   options.offscreen = !screenshot.empty();
   options.window = !headless && !options.offscreen;
+  options.openWindowAlongside = true;
   if (options.offscreen && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
     // No display: render through EGL into an offscreen surface.
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
@@ -146,12 +147,13 @@ int Run(int argc, char** argv) {
     };
     const WindowPlayOptions play{.frames = frames, .fpsCap = fpsCap, .afterFrame = showRefusal};
     PlayInWindow(runner, play);
-    if (shown) return 1;
+    if (shown || runner.Failed()) return 1;
   } else {
     if (frames < 0) frames = screenshot.empty() ? 600 : 60;
     Log::Info("running {} frames {} at {} frames per second", frames,
               screenshot.empty() ? "headless" : "offscreen", fps);
     runner.StepFrames(frames, frameTime);
+    if (runner.Failed()) return 1;
     if (refused()) {
       if (!screenshot.empty()) {
         // The picture shows what a player would see: the error screen.

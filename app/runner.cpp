@@ -30,6 +30,40 @@
 #include "game/services/orvanta_settings.h"
 
 namespace duckrail {
+namespace {
+
+// The window's input while the window opens alongside the loading: SDL's events may be read
+// only once the window is there, so frames before it have no input (nobody can give any).
+class WindowInput final : public InputSource {
+ public:
+  explicit WindowInput(RenderModule& renderer) : renderer_(renderer) {}
+
+  void Poll(std::vector<InputEvent>& events) override {
+    if (!sdl_) {
+      if (renderer_.State() != RenderModule::WindowState::Open) return;
+      sdl_ = std::make_unique<SdlInputSource>();
+    }
+    sdl_->Poll(events);
+  }
+
+ private:
+  RenderModule& renderer_;
+  std::unique_ptr<SdlInputSource> sdl_;
+};
+
+RenderOptions WindowOptions(const RunnerOptions& options) {
+  RenderOptions render;
+  render.width = options.width;
+  render.height = options.height;
+  render.hidden = options.offscreen;
+  render.vsync = !options.offscreen;
+  render.letterbox = true;
+  render.iconSize = 64;
+  render.iconRgba = GameIcon(render.iconSize);
+  return render;
+}
+
+}  // namespace
 
 void RegisterAllTypes() {
   static const bool registered = [] {
@@ -52,6 +86,12 @@ Runner::~Runner() {
 }
 
 bool Runner::Start(std::string& error) {
+  const bool wantsRenderer = options_.window || options_.offscreen;
+  // First of all, so that the driver loads while everything below runs.
+  std::unique_ptr<RenderModule> opening;
+  if (wantsRenderer && options_.openWindowAlongside) {
+    opening = RenderModule::CreateInBackground(WindowOptions(options_));
+  }
   RegisterAllTypes();
   // A fresh run: everything set below belongs to this engine.
   engine_.reset();
@@ -76,16 +116,11 @@ bool Runner::Start(std::string& error) {
   Screen::SetSize(options_.width, options_.height);
 
   RenderModule* renderer = nullptr;
-  if (options_.window || options_.offscreen) {
-    RenderOptions render;
-    render.width = options_.width;
-    render.height = options_.height;
-    render.hidden = options_.offscreen;
-    render.vsync = !options_.offscreen;
-    render.letterbox = true;
-    render.iconSize = 64;
-    render.iconRgba = GameIcon(render.iconSize);
-    renderer = InstallRenderer(*engine_, render);
+  if (opening) {
+    renderer = InstallRenderer(*engine_, std::move(opening));
+    windowPending_ = true;
+  } else if (wantsRenderer) {
+    renderer = InstallRenderer(*engine_, WindowOptions(options_));
     if (!renderer) {
       error = "no window could be opened (see the line above); try --headless";
       return false;
@@ -96,6 +131,8 @@ bool Runner::Start(std::string& error) {
   // Windowed play reads SDL's events; headless runs and screenshots read a script.
   if (options_.inputSource) {
     input_ = &InstallInput(*engine_, options_.inputSource());
+  } else if (windowed_ && windowPending_) {
+    input_ = &InstallInput(*engine_, std::make_unique<WindowInput>(*renderer));
   } else if (windowed_) {
     input_ = &InstallInput(*engine_, std::make_unique<SdlInputSource>());
   } else {
@@ -123,6 +160,16 @@ bool Runner::Start(std::string& error) {
 
 void Runner::Step(float frameTime) {
   engine_->Step(frameTime);
+  if (windowPending_ && renderer_->State() != RenderModule::WindowState::Opening) {
+    windowPending_ = false;
+    std::string why;
+    if (!renderer_->Ready(why)) {
+      Log::Error("cannot start: no window could be opened (see the line above); try --headless");
+      failed_ = true;
+      waitingSound_ = nullptr;
+      engine_->RequestQuit();
+    }
+  }
   if (waitingSound_ && renderer_->SceneShown()) {
     waitingSound_->OpenDevice();
     waitingSound_ = nullptr;

@@ -36,6 +36,10 @@ struct RunnerOptions {
   bool window = false;
   /// Render offscreen (screenshots without a display).
   bool offscreen = false;
+  /// Open the window (or the offscreen surface) on a worker thread while the saves, the
+  /// content and the first scenes load: the first frame comes sooner. A window that cannot
+  /// be opened then shows up after a frame (Failed()) instead of in Start().
+  bool openWindowAlongside = false;
   int width = 540;
   int height = 960;
   /// When set, the input source to read instead of SDL's (window) or a script (autoplay and
@@ -70,6 +74,9 @@ class Runner {
   void ShowError(const std::string& message);
   /// Writes the last rendered frame to a PNG; false when nothing is rendered.
   bool Screenshot(const std::filesystem::path& file, std::string& error);
+  /// True when a window opened alongside the loading could not be opened (logged): the run
+  /// has quit and the game failed to start.
+  bool Failed() const { return failed_; }
 
  private:
   RunnerOptions options_;
@@ -81,6 +88,8 @@ class Runner {
   RenderModule* renderer_ = nullptr;
   AudioModule* waitingSound_ = nullptr;  // a window's sound, until its first frame is shown
   bool windowed_ = false;
+  bool windowPending_ = false;  // opened alongside the loading, not yet known to be open
+  bool failed_ = false;
 };
 
 /// Registers every component type of the engine modules and the game (idempotent).

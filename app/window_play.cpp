@@ -45,14 +45,16 @@ double CappedPacing(RenderModule& renderer, double fpsCap) {
 // watching; once they come quicker, the display does not wait and the limiter takes over.
 class PacingProbe {
  public:
-  explicit PacingProbe(RenderModule& renderer) : renderer_(renderer) {
-    const int reported = renderer.RefreshRate();
-    refresh_ = reported > 0 ? reported : kDefaultRefresh;
-  }
+  explicit PacingProbe(RenderModule& renderer) : renderer_(renderer) {}
 
   // After each frame: true (once) when the limiter should start, with `cap` set.
   bool Decided(double& cap) {
     if (done_ || !renderer_.SceneShown()) return false;
+    if (refresh_ == 0) {
+      // Asked only now: before the first frame the window may still have been opening.
+      const int reported = renderer_.RefreshRate();
+      refresh_ = reported > 0 ? reported : kDefaultRefresh;
+    }
     if (skipped_ < kProbeSkip) {
       ++skipped_;
       return false;
@@ -82,7 +84,7 @@ class PacingProbe {
 
  private:
   RenderModule& renderer_;
-  int refresh_ = kDefaultRefresh;
+  int refresh_ = 0;  // Hz, once a frame is shown
   std::array<float, kProbeFrames> intervals_{};
   int next_ = 0;
   int skipped_ = 0;

@@ -23,8 +23,8 @@ struct FieldSpec {
   std::string name;
   const ContentField* field = nullptr;  // null for the built-in "enabled"
   const Json* value = nullptr;
-  std::string file;
-  JsonPath path;  // JSON path of the value
+  std::shared_ptr<const std::string> file;  // shared by every field of one file
+  JsonPath path;                            // JSON path of the value
   const NodeSpec* scope = nullptr;
 };
 

@@ -58,6 +58,7 @@ std::string FieldContext::Path() const {
 }
 
 std::string FieldContext::EscapeKey(std::string_view key) {
+  if (key.find_first_of("~/") == std::string_view::npos) return std::string(key);
   std::string out;
   out.reserve(key.size());
   for (char c : key) {

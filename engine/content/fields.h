@@ -132,8 +132,8 @@ class FieldContext {
 
  protected:
   /// Sets where faults go and the path the current value sits at.
-  void Reset(std::string file, JsonPath basePath, std::vector<std::string>* faults) {
-    file_ = std::move(file);
+  void Reset(std::string_view file, JsonPath basePath, std::vector<std::string>* faults) {
+    file_.assign(file);  // into the storage of the last file: no allocation per field
     basePath_ = std::move(basePath);
     segments_.clear();
     faults_ = faults;

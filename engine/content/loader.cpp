@@ -10,6 +10,7 @@
 
 #include "engine/content/content.h"
 #include "engine/content/content_local.h"
+#include "engine/content/json_reader.h"
 #include "engine/core/log.h"
 #include "engine/core/run_state.h"
 
@@ -443,7 +444,7 @@ class Expander {
         Fault(at, "unknown field of " + component.type->name);
         continue;
       }
-      FieldSpec draft{it.key(), field, &it.value(), file_, at, scope};
+      FieldSpec draft{it.key(), field, &it.value(), shownFile_, at, scope};
       bool replaced = false;
       for (FieldSpec& existing : component.fields) {
         if (existing.name == draft.name) {
@@ -481,7 +482,7 @@ void CheckRequired(const ComponentSpec& c, std::vector<std::string>& faults) {
       }
       if (set && !set->value->is_null()) continue;
       const std::string at =
-          set ? set->file + ": " + set->path.String()
+          set ? *set->file + ": " + set->path.String()
               : (c.file ? *c.file : std::string("?")) + ": " + c.path.Key(field->name).String();
       faults.push_back(at + ": " + c.type->name + " cannot work without its " + field->name);
     }
@@ -492,7 +493,7 @@ void CheckNode(const NodeSpec& node, LoaderContext& ctx, std::vector<std::string
   for (const ComponentSpec& c : node.components) {
     CheckRequired(c, faults);
     for (const FieldSpec& f : c.fields) {
-      ctx.Begin(f.file, f.path, faults, f.scope);
+      ctx.Begin(*f.file, f.path, faults, f.scope);
       if (f.field) {
         f.field->Read(nullptr, *f.value, ctx);
       } else {
@@ -534,7 +535,7 @@ void ApplyFields(const NodeSpec& node, const BuildMap& map, LoaderContext& ctx,
   for (const ComponentSpec& c : node.components) {
     Component* component = map.components.at(&c);
     for (const FieldSpec& f : c.fields) {
-      ctx.Begin(f.file, f.path, faults, f.scope);
+      ctx.Begin(*f.file, f.path, faults, f.scope);
       if (f.field) {
         f.field->Read(static_cast<void*>(component), *f.value, ctx);
       } else {
@@ -565,6 +566,11 @@ namespace duckrail {
 
 std::shared_ptr<const Json> ParseContentJson(std::string_view text, const std::string& shown,
                                              std::vector<std::string>& faults) {
+  // Well-formed files, nearly all of them, take the quick reader; the general parser below reads
+  // the rest and words their faults.
+  if (auto doc = std::make_shared<Json>(); content::ReadPlainJson(text, kMaxJsonDepth, *doc)) {
+    return doc;
+  }
   // nlohmann keeps the last of two equal keys; a repeated key is refused instead. Nesting is
   // cut off while parsing: every later pass over the document recurses through it.
   struct TooDeep {};
@@ -890,7 +896,7 @@ bool ContentComponent::Enabled() const {
 
 std::string ContentComponent::Where(std::string_view field, std::string_view below) const {
   if (const content::FieldSpec* f = field.empty() ? nullptr : FindField(*spec_, field)) {
-    return f->file + ": " + Join(f->path.String(), below);
+    return *f->file + ": " + Join(f->path.String(), below);
   }
   std::string at = spec_->path.String();
   if (!field.empty()) at = Join(std::move(at), "/" + FieldContext::EscapeKey(field));

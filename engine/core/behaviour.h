@@ -15,6 +15,7 @@ struct Collision;
 /// A component the engine calls at the moments of the frame.
 class Behaviour : public Component {
  public:
+  Behaviour() { behaviour_ = true; }
   ~Behaviour() override = default;
 
   /// Once, in the first frame in which it is enabled and active, before its first OnUpdate.
@@ -66,5 +67,10 @@ class Behaviour : public Component {
   bool started_ = false;
   std::int64_t createdFrame_ = 0;
 };
+
+/// The component as a Behaviour, or null.
+inline Behaviour* AsBehaviour(Component* component) {
+  return component && component->IsBehaviour() ? static_cast<Behaviour*>(component) : nullptr;
+}
 
 }  // namespace duckrail

@@ -48,16 +48,20 @@ class Component : public Object {
 
   /// True when the engine has marked this component for destruction.
   bool IsDestroying() const { return destroying_; }
+  /// True for a Behaviour (the scene's walks tell them apart without a cast).
+  bool IsBehaviour() const { return behaviour_; }
 
  private:
   friend class SceneObject;
   friend class Scene;
+  friend class Behaviour;
   SceneObject* owner_ = nullptr;
   bool enabled_ = true;
   bool created_ = false;
   bool enabledNotified_ = false;
   bool destroying_ = false;
   bool listed_ = false;  // in the scene's per-type lists
+  bool behaviour_ = false;
   mutable const TypeInfo* typeInfo_ = nullptr;
   mutable bool typeInfoLooked_ = false;
 };

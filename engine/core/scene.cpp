@@ -42,10 +42,11 @@ SceneObject& Scene::CreateObject(std::string name, Transform* parent) {
   if (parent) {
     ref.transform_.parent_ = parent;
     parent->children_.push_back(&ref.transform_);
+    ref.activeInHierarchy_ = parent->Owner().activeInHierarchy_;
   } else {
     rootTransforms_.push_back(&ref.transform_);
   }
-  orderDirty_ = true;
+  // An object without components changes no behaviour's place in the update order.
   return ref;
 }
 
@@ -182,6 +183,8 @@ void Scene::FlushDestroys() {
 
 void Scene::DestroyComponentNow(Component& c) {
   SceneObject& owner = c.Owner();
+  const bool behaviour = c.IsBehaviour();
+  if (behaviour) orderDirty_ = true;
   if (c.created_) {
     Disable(c);
     c.OnDestroy();
@@ -193,9 +196,9 @@ void Scene::DestroyComponentNow(Component& c) {
   if (it != list.end()) {
     std::unique_ptr<Component> doomed = std::move(*it);
     list.erase(it);
+    if (behaviour) owner.CountBehaviours(-1);
     doomed.reset();
   }
-  orderDirty_ = true;
 }
 
 void Scene::FreeObject(SceneObject& object) {
@@ -222,6 +225,13 @@ void Scene::FreeObject(SceneObject& object) {
 
   auto& siblings = object.transform_.SiblingList();
   siblings.erase(std::remove(siblings.begin(), siblings.end(), &object.transform_), siblings.end());
+  // Its children are gone: what it still counts is its own.
+  if (object.behavioursBelow_ != 0) {
+    orderDirty_ = true;
+    if (Transform* parent = object.transform_.parent_) {
+      parent->Owner().CountBehaviours(-object.behavioursBelow_);
+    }
+  }
   object.components_.clear();
 
   const std::size_t slot = object.slot_;
@@ -232,31 +242,7 @@ void Scene::FreeObject(SceneObject& object) {
     objects_[slot]->slot_ = slot;
   }
   objects_.pop_back();
-  orderDirty_ = true;
   doomed.reset();
-}
-
-void Scene::ForEachObject(const std::function<void(SceneObject&)>& fn) const {
-  std::function<void(Transform*)> visit = [&](Transform* t) {
-    fn(t->Owner());
-    for (Transform* child : t->Children()) visit(child);
-  };
-  for (Transform* root : rootTransforms_) visit(root);
-}
-
-void Scene::VisitActive(const std::function<bool(SceneObject&)>& fn) const {
-  std::function<bool(Transform*)> visit = [&](Transform* t) {
-    SceneObject& o = t->Owner();
-    if (!o.activeSelf_ || o.destroying_) return true;
-    if (!fn(o)) return false;
-    for (Transform* child : t->Children()) {
-      if (!visit(child)) return false;
-    }
-    return true;
-  };
-  for (Transform* root : rootTransforms_) {
-    if (!visit(root)) return;
-  }
 }
 
 SceneObject* Scene::FindByName(std::string_view name) const {
@@ -283,17 +269,25 @@ SceneObject* Scene::FindByName(std::string_view name) const {
 
 const std::vector<Behaviour*>& Scene::UpdateOrder() {
   if (!orderDirty_) return updateOrder_;
+  // Each behaviour's type order is asked once, not once per comparison.
+  orderKeys_.clear();
+  for (Transform* root : rootTransforms_) CollectBehaviours(*root);
+  std::stable_sort(orderKeys_.begin(), orderKeys_.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
   updateOrder_.clear();
-  ForEachObject([&](SceneObject& o) {
-    for (const auto& c : o.Components()) {
-      if (auto* b = dynamic_cast<Behaviour*>(c.get())) updateOrder_.push_back(b);
-    }
-  });
-  std::stable_sort(updateOrder_.begin(), updateOrder_.end(), [](Behaviour* a, Behaviour* b) {
-    return a->ExecutionOrder() < b->ExecutionOrder();
-  });
+  updateOrder_.reserve(orderKeys_.size());
+  for (const auto& key : orderKeys_) updateOrder_.push_back(key.second);
   orderDirty_ = false;
   return updateOrder_;
+}
+
+void Scene::CollectBehaviours(Transform& t) {
+  SceneObject& o = t.Owner();
+  if (o.behavioursBelow_ == 0) return;  // nothing to take from this subtree
+  for (const auto& c : o.components_) {
+    if (Behaviour* b = AsBehaviour(c.get())) orderKeys_.emplace_back(b->ExecutionOrder(), b);
+  }
+  for (Transform* child : t.children_) CollectBehaviours(*child);
 }
 
 void Scene::RunStarts(std::int64_t frame) {

@@ -88,8 +88,11 @@ class Scene {
 
   /// Root objects in order.
   const std::vector<Transform*>& Roots() const { return rootTransforms_; }
-  /// Calls `fn` for every object in hierarchy order (depth first).
-  void ForEachObject(const std::function<void(SceneObject&)>& fn) const;
+  /// Calls `fn(SceneObject&)` for every object in hierarchy order (depth first).
+  template <typename Fn>
+  void ForEachObject(Fn&& fn) const {
+    for (Transform* root : rootTransforms_) ForEachBelow(*root, fn);
+  }
   /// The first active, enabled component of type T in hierarchy order, or null.
   template <typename T>
   T* FindFirst() const {
@@ -159,8 +162,32 @@ class Scene {
   friend class Transform;
   friend class SceneObject;
   friend class Component;
-  void VisitActive(const std::function<bool(SceneObject&)>& fn) const;
+  // `fn(SceneObject&)` for each active object not marked for destruction, in hierarchy order,
+  // until it returns false.
+  template <typename Fn>
+  void VisitActive(Fn&& fn) const {
+    for (Transform* root : rootTransforms_) {
+      if (!VisitActiveBelow(*root, fn)) return;
+    }
+  }
+  template <typename Fn>
+  static void ForEachBelow(Transform& t, Fn& fn) {
+    fn(t.Owner());
+    for (Transform* child : t.Children()) ForEachBelow(*child, fn);
+  }
+  template <typename Fn>
+  static bool VisitActiveBelow(Transform& t, Fn& fn) {
+    SceneObject& o = t.Owner();
+    if (!o.activeSelf_ || o.destroying_) return true;
+    if (!fn(o)) return false;
+    for (Transform* child : t.Children()) {
+      if (!VisitActiveBelow(*child, fn)) return false;
+    }
+    return true;
+  }
   void MarkDestroying(SceneObject& object);
+  // Adds the behaviours of the subtree to orderKeys_ in hierarchy order.
+  void CollectBehaviours(Transform& t);
   void FreeObject(SceneObject& object);
   void DestroyComponentNow(Component& component);
   void Enable(Component& component);
@@ -186,6 +213,7 @@ class Scene {
   std::vector<ObjectId> pendingDestroyObjects_;
   std::vector<ObjectId> pendingDestroyComponents_;
   std::vector<Behaviour*> updateOrder_;
+  std::vector<std::pair<int, Behaviour*>> orderKeys_;  // kept for its storage
   bool orderDirty_ = true;
   std::vector<std::unique_ptr<SceneSystem>> systems_;
   bool tearingDown_ = false;

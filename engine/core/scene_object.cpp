@@ -22,17 +22,23 @@ void SceneObject::SetLayer(int layer) {
   layer_ = layer;
 }
 
-bool SceneObject::ActiveInHierarchy() const {
-  for (const Transform* t = &transform_; t; t = t->Parent()) {
-    if (!t->Owner().activeSelf_) return false;
-  }
-  return true;
+void SceneObject::RefreshActiveInHierarchy() {
+  const Transform* parent = transform_.Parent();
+  const bool now = activeSelf_ && (!parent || parent->Owner().activeInHierarchy_);
+  if (now == activeInHierarchy_) return;
+  activeInHierarchy_ = now;
+  for (Transform* child : transform_.children_) child->Owner().RefreshActiveInHierarchy();
+}
+
+void SceneObject::CountBehaviours(int count) {
+  for (Transform* t = &transform_; t; t = t->parent_) t->Owner().behavioursBelow_ += count;
 }
 
 void SceneObject::SetActive(bool active) {
   if (activeSelf_ == active) return;
   const bool was = ActiveInHierarchy();
   activeSelf_ = active;
+  RefreshActiveInHierarchy();
   if (was != ActiveInHierarchy()) ActivationChanged(!was);
 }
 
@@ -44,10 +50,13 @@ void SceneObject::KeepAcrossScenes() {
 Component& SceneObject::AttachComponent(std::unique_ptr<Component> component, bool notify) {
   Component& c = *component;
   c.owner_ = this;
-  if (auto* b = dynamic_cast<Behaviour*>(&c))
-    b->createdFrame_ = scene_->GetEngine().GetClock().frame;
+  Behaviour* b = AsBehaviour(&c);
+  if (b) b->createdFrame_ = scene_->GetEngine().GetClock().frame;
   components_.push_back(std::move(component));
-  scene_->MarkOrderDirty();
+  if (b) {
+    CountBehaviours(1);
+    scene_->MarkOrderDirty();
+  }
   if (notify && ActiveInHierarchy()) {
     c.created_ = true;
     c.OnCreate();
@@ -69,7 +78,7 @@ void SceneObject::ActivationChanged(bool nowActive) {
       if (c.enabled_) scene_->Enable(c);
     } else {
       scene_->Disable(c);
-      if (auto* b = dynamic_cast<Behaviour*>(&c)) b->StopAllRoutines();
+      if (Behaviour* b = AsBehaviour(&c)) b->StopAllRoutines();
     }
   }
   const std::vector<Transform*> children = transform_.Children();

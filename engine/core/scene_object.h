@@ -31,8 +31,8 @@ class SceneObject final : public Object {
 
   /// The object's own active flag.
   bool ActiveSelf() const { return activeSelf_; }
-  /// Active when this object and all its ancestors are.
-  bool ActiveInHierarchy() const;
+  /// Active when this object and all its ancestors are (kept as flags and parents change).
+  bool ActiveInHierarchy() const { return activeInHierarchy_; }
   /// Sets the own active flag; components get OnEnable/OnDisable as their state changes.
   void SetActive(bool active);
 
@@ -115,12 +115,19 @@ class SceneObject final : public Object {
   }
   /// Tells the subtree that its effective activity changed.
   void ActivationChanged(bool nowActive);
+  /// Brings the subtree's ActiveInHierarchy up to date after its own flag or its parent changed,
+  /// before anything in it is told.
+  void RefreshActiveInHierarchy();
+  /// Adds `count` behaviours to this object's and its ancestors' counts.
+  void CountBehaviours(int count);
 
   Scene* scene_;
   std::string name_;
   std::string tag_ = "Untagged";
   int layer_ = 0;
   bool activeSelf_ = true;
+  bool activeInHierarchy_ = true;  // activeSelf_ of this object and all its ancestors
+  int behavioursBelow_ = 0;        // behaviours on this object and its descendants
   bool keepAcrossScenes_ = false;
   bool destroying_ = false;
   std::size_t slot_ = 0;  // index in the scene's object list

@@ -134,8 +134,12 @@ void Transform::SetParent(Transform* parent, bool keepWorld) {
 
   auto& oldList = SiblingList();
   oldList.erase(std::remove(oldList.begin(), oldList.end(), this), oldList.end());
+  const int behaviours = owner_->behavioursBelow_;
+  if (parent_) parent_->Owner().CountBehaviours(-behaviours);
   parent_ = parent;
+  if (parent_) parent_->Owner().CountBehaviours(behaviours);
   SiblingList().push_back(this);
+  owner_->RefreshActiveInHierarchy();
   Touch();
   ++RunState::Current().parentChanges;
 

@@ -28,6 +28,7 @@ namespace duckrail {
   X(SDL_SetHintWithPriority)            \
   X(SDL_ResetHint)                      \
   X(SDL_GetCurrentAudioDriver)          \
+  X(SDL_GetCurrentVideoDriver)          \
   X(SDL_RWFromConstMem)                 \
   X(SDL_PollEvent)                      \
   X(SDL_GetPerformanceCounter)          \

@@ -52,6 +52,9 @@ constexpr DatabaseSchema kSchema{
     " event_id TEXT, event_value TEXT)",
     kStatements,
     TryEvents,
+    // What would have been sent may lose its last events to a power cut; the game never waits
+    // on the disk for it (the first event of a run comes in level 1's first frame).
+    false,
 };
 
 constexpr std::string_view kProgressionKind = "progression";

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +15,8 @@
 #include <filesystem>
 #include <limits>
 #include <span>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 #include <glm/gtc/matrix_inverse.hpp>
@@ -191,6 +194,17 @@ struct RenderModule::Impl {
   bool videoStarted = false;
   bool gles = false;
   std::string description;
+  // Lines that opening the window has to say; the thread that opens it does not log.
+  std::vector<std::string> warnings;
+
+  // A window opened in the background: the worker owns everything above until `opened`, and
+  // the thread that joins it takes the context over.
+  std::thread opener;
+  std::atomic<bool> opened{true};
+  bool joined = true;
+  bool openOk = true;
+  std::string openError;
+  int wantedSwapInterval = -1;  // asked for before the window was there
 
   MeshProgram meshProgram;
   ShadowProgram shadowProgram;
@@ -241,6 +255,11 @@ struct RenderModule::Impl {
 
   ~Impl();
   bool Open(std::string& error);
+  bool TryContext(bool es, int major, int minor, Uint32 flags, std::string& failures);
+  void OpenInBackground();
+  bool Join();
+  bool ReadyToDraw();
+  void PaintOverlay(glm::ivec2 size);
   bool MakePrograms(std::string& error);
   void MakeBuffers();
   void DrawFrame();
@@ -260,6 +279,7 @@ struct RenderModule::Impl {
 };
 
 RenderModule::Impl::~Impl() {
+  if (opener.joinable()) opener.join();
   if (context) {
     Sdl().SDL_GL_MakeCurrent(window, context);
     for (auto& [key, m] : meshes) {
@@ -284,8 +304,44 @@ RenderModule::Impl::~Impl() {
   if (videoStarted) Sdl().SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+// A window with a context of this kind; false (the reason added to `failures`) when not.
+bool RenderModule::Impl::TryContext(bool es, int major, int minor, Uint32 flags,
+                                    std::string& failures) {
+  Sdl().SDL_GL_ResetAttributes();
+  Sdl().SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                            es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+  Sdl().SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, major);
+  Sdl().SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, minor);
+  Sdl().SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  Sdl().SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  Sdl().SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  Sdl().SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  Sdl().SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  window = Sdl().SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                  SDL_WINDOWPOS_CENTERED, options.width, options.height, flags);
+  if (!window) {
+    failures += std::string(" window: ") + Sdl().SDL_GetError() + ";";
+    return false;
+  }
+  context = Sdl().SDL_GL_CreateContext(window);
+  if (context) {
+    gles = es;
+    return true;
+  }
+  failures += std::string(es ? " GLES 3.0: " : " GL 3.3 core: ") + Sdl().SDL_GetError() + ";";
+  Sdl().SDL_DestroyWindow(window);
+  window = nullptr;
+  return false;
+}
+
 bool RenderModule::Impl::Open(std::string& error) {
   if (!LoadSdl(error)) return false;
+  // On X11, EGL makes the context sooner than GLX (no search through GLX's visuals, no probing
+  // context first) and draws the same frames. SDL picks X11's GL functions as its video
+  // starts, so this is said first; SDL_VIDEO_X11_FORCE_EGL=0 in the environment keeps GLX, and
+  // GLX is the fallback when EGL gives no context.
+  const bool egl =
+      Sdl().SDL_SetHintWithPriority(SDL_HINT_VIDEO_X11_FORCE_EGL, "1", SDL_HINT_DEFAULT);
   if (Sdl().SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = std::string("SDL video failed to start: ") + Sdl().SDL_GetError();
     return false;
@@ -305,31 +361,20 @@ bool RenderModule::Impl::Open(std::string& error) {
   if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
   if (options.hidden) flags |= SDL_WINDOW_HIDDEN;
   std::string failures;
-  for (const Attempt& a : attempts) {
-    Sdl().SDL_GL_ResetAttributes();
-    Sdl().SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
-                              a.gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
-    Sdl().SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, a.major);
-    Sdl().SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, a.minor);
-    Sdl().SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    Sdl().SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    Sdl().SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-    Sdl().SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-    Sdl().SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    window = Sdl().SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
-                                    SDL_WINDOWPOS_CENTERED, options.width, options.height, flags);
-    if (!window) {
-      failures += std::string(" window: ") + Sdl().SDL_GetError() + ";";
-      continue;
+  const auto tryContexts = [&] {
+    for (const Attempt& a : attempts) {
+      if (TryContext(a.gles, a.major, a.minor, flags, failures)) return true;
     }
-    context = Sdl().SDL_GL_CreateContext(window);
-    if (context) {
-      gles = a.gles;
-      break;
-    }
-    failures += std::string(a.gles ? " GLES 3.0: " : " GL 3.3 core: ") + Sdl().SDL_GetError() + ";";
-    Sdl().SDL_DestroyWindow(window);
-    window = nullptr;
+    return false;
+  };
+  const char* driver = Sdl().SDL_GetCurrentVideoDriver();
+  const bool x11 = driver != nullptr && std::strcmp(driver, "x11") == 0;
+  if (!tryContexts() && egl && x11) {
+    Sdl().SDL_ResetHint(SDL_HINT_VIDEO_X11_FORCE_EGL);
+    Sdl().SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    videoStarted = Sdl().SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    failures += " (through EGL; then through GLX:)";
+    if (videoStarted) tryContexts();
   }
   if (!context) {
     error = "no GL context could be made:" + failures;
@@ -472,12 +517,61 @@ void RenderModule::Impl::MakeBuffers() {
     glDrawBuffers(1, &none);
     glReadBuffer(GL_NONE);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-      Log::Warning("renderer: the shadow map framebuffer is incomplete; shadows are off");
+      warnings.emplace_back("renderer: the shadow map framebuffer is incomplete; shadows are off");
       shadowSize = 0;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }
   glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void RenderModule::Impl::OpenInBackground() {
+  opened = false;
+  joined = false;
+  const auto open = [this] {
+    openOk = Open(openError);
+    // The context goes to whichever thread draws; it can be current on one thread only.
+    if (context) Sdl().SDL_GL_MakeCurrent(window, nullptr);
+    opened.store(true, std::memory_order_release);
+  };
+  try {
+    opener = std::thread(open);
+  } catch (const std::system_error&) {
+    open();  // no thread to be had: opened in place, only later
+  }
+}
+
+bool RenderModule::Impl::Join() {
+  if (joined) return openOk;
+  if (opener.joinable()) opener.join();
+  joined = true;
+  for (const std::string& line : warnings) Log::Warning(line);
+  warnings.clear();
+  if (!openOk) {
+    Log::Error("renderer: {}", openError);
+    return false;
+  }
+  Sdl().SDL_GL_MakeCurrent(window, context);
+  if (wantedSwapInterval >= 0) Sdl().SDL_GL_SetSwapInterval(wantedSwapInterval);
+  Log::Info("renderer: {}", description);
+  return true;
+}
+
+bool RenderModule::Impl::ReadyToDraw() {
+  if (joined) return openOk;
+  if (!opened.load(std::memory_order_acquire)) {
+    // Frames with nothing to show (no camera yet) go undrawn while the window opens. A frame
+    // that shows a scene waits for it, having made its overlay's text rasters meanwhile (they
+    // need no GL), so that drawing it later finds them made.
+    if (Camera::AllInDrawOrder().empty()) return false;
+    PaintOverlay(Screen::Size());
+  }
+  return Join();
+}
+
+void RenderModule::Impl::PaintOverlay(glm::ivec2 size) {
+  uiList.Clear();
+  for (auto& [id, painter] : painters) painter(uiList, size);
 }
 
 GpuMesh& RenderModule::Impl::Mesh(const MeshData& mesh) {
@@ -869,8 +963,7 @@ void RenderModule::Impl::DrawParticles(const Camera& camera, const FrameLighting
 }
 
 void RenderModule::Impl::DrawUi(glm::ivec2 size) {
-  uiList.Clear();
-  for (auto& [id, painter] : painters) painter(uiList, size);
+  PaintOverlay(size);
   const auto& quads = uiList.Quads();
   if (quads.empty()) return;
   stats.uiQuads = static_cast<int>(quads.size());
@@ -1022,11 +1115,32 @@ std::unique_ptr<RenderModule> RenderModule::Create(const RenderOptions& options,
   auto impl = std::make_unique<Impl>();
   impl->options = options;
   if (!impl->Open(error)) return nullptr;
+  for (const std::string& line : impl->warnings) Log::Warning(line);
+  impl->warnings.clear();
   return std::unique_ptr<RenderModule>(new RenderModule(std::move(impl)));
+}
+
+std::unique_ptr<RenderModule> RenderModule::CreateInBackground(const RenderOptions& options) {
+  auto impl = std::make_unique<Impl>();
+  impl->options = options;
+  impl->OpenInBackground();
+  return std::unique_ptr<RenderModule>(new RenderModule(std::move(impl)));
+}
+
+RenderModule::WindowState RenderModule::State() {
+  if (!impl_->joined && !impl_->opened.load(std::memory_order_acquire)) return WindowState::Opening;
+  return impl_->Join() ? WindowState::Open : WindowState::Failed;
+}
+
+bool RenderModule::Ready(std::string& error) {
+  if (impl_->Join()) return true;
+  error = impl_->openError;
+  return false;
 }
 
 void RenderModule::RunPhase(FramePhase phase, float /*dt*/) {
   if (phase != FramePhase::Render) return;
+  if (!impl_->ReadyToDraw()) return;
   impl_->DrawFrame();
   Sdl().SDL_GL_SwapWindow(impl_->window);
   const Uint64 now = Sdl().SDL_GetPerformanceCounter();
@@ -1044,14 +1158,15 @@ void RenderModule::RunPhase(FramePhase phase, float /*dt*/) {
 }
 
 void RenderModule::RenderFrame() {
-  impl_->DrawFrame();
+  if (impl_->Join()) impl_->DrawFrame();
 }
 
 void RenderModule::WaitForGpu() {
-  glFinish();
+  if (impl_->Join()) glFinish();
 }
 
 Image RenderModule::ReadScreen() {
+  if (!impl_->Join()) return {};
   impl_->DrawFrame();
   Image image;
   const glm::ivec2 size = Screen::Size();
@@ -1138,21 +1253,25 @@ const RenderStats& RenderModule::LastFrameStats() const {
 glm::ivec2 RenderModule::DrawableSize() const {
   int w = 0;
   int h = 0;
-  Sdl().SDL_GL_GetDrawableSize(impl_->window, &w, &h);
+  if (impl_->Join()) Sdl().SDL_GL_GetDrawableSize(impl_->window, &w, &h);
   return {w, h};
 }
 
 SDL_Window* RenderModule::Window() const {
+  impl_->Join();
   return impl_->window;
 }
 bool RenderModule::IsGles() const {
+  impl_->Join();
   return impl_->gles;
 }
 std::string RenderModule::Description() const {
+  impl_->Join();
   return impl_->description;
 }
 
 int RenderModule::RefreshRate() const {
+  if (!impl_->Join()) return 0;
   SDL_DisplayMode mode;
   const int display = Sdl().SDL_GetWindowDisplayIndex(impl_->window);
   if (display < 0 || Sdl().SDL_GetCurrentDisplayMode(display, &mode) != 0) return 0;
@@ -1160,6 +1279,12 @@ int RenderModule::RefreshRate() const {
 }
 
 void RenderModule::SetVsync(bool on) {
+  if (!impl_->joined) {
+    // Said when the window is there, without waiting for it now.
+    impl_->wantedSwapInterval = on ? 1 : 0;
+    return;
+  }
+  if (!impl_->openOk) return;
   Sdl().SDL_GL_MakeCurrent(impl_->window, impl_->context);
   Sdl().SDL_GL_SetSwapInterval(on ? 1 : 0);
 }
@@ -1173,6 +1298,7 @@ bool RenderModule::SceneShown() const {
 }
 
 void RenderModule::ToggleFullscreen() {
+  if (!impl_->Join()) return;
   const bool full = !IsFullscreen();
   if (Sdl().SDL_SetWindowFullscreen(impl_->window, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
     Log::Warning("renderer: full screen could not be {}: {}", full ? "entered" : "left",
@@ -1183,7 +1309,14 @@ void RenderModule::ToggleFullscreen() {
 }
 
 bool RenderModule::IsFullscreen() const {
+  if (!impl_->Join()) return false;
   return (Sdl().SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+RenderModule* InstallRenderer(Engine& engine, std::unique_ptr<RenderModule> opening) {
+  RenderModule* raw = opening.get();
+  engine.AddModule(std::move(opening));
+  return raw;
 }
 
 RenderModule* InstallRenderer(Engine& engine, const RenderOptions& options) {

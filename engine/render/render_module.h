@@ -87,6 +87,17 @@ class RenderModule final : public EngineModule {
  public:
   /// Opens the window and the GL context; null (with `error` set) when that fails.
   static std::unique_ptr<RenderModule> Create(const RenderOptions& options, std::string& error);
+  /// Starts opening the window and the GL context on a worker thread and returns at once, so
+  /// that the content and the first scenes load meanwhile. Until the window is there, frames
+  /// with no camera go undrawn and the first one with a camera waits for it; every call that
+  /// needs the window waits too. Nothing else may call SDL's video, event or GL functions
+  /// while it is Opening (the window's input source waits for it).
+  static std::unique_ptr<RenderModule> CreateInBackground(const RenderOptions& options);
+  enum class WindowState { Opening, Open, Failed };
+  /// Where opening the window stands; never waits (a window made by Create is Open).
+  WindowState State();
+  /// Waits for the window; false with `error` set when it could not be opened.
+  bool Ready(std::string& error);
   ~RenderModule() override;
   RenderModule(const RenderModule&) = delete;
   RenderModule& operator=(const RenderModule&) = delete;
@@ -141,5 +152,7 @@ class RenderModule final : public EngineModule {
 /// Opens the window and adds the renderer to `engine`; returns it, or null when headless or
 /// when no GL context could be made (logged). Either way the screen size is set.
 RenderModule* InstallRenderer(Engine& engine, const RenderOptions& options = {});
+/// Adds a renderer made by RenderModule::CreateInBackground to `engine`; returns it.
+RenderModule* InstallRenderer(Engine& engine, std::unique_ptr<RenderModule> opening);
 
 }  // namespace duckrail

@@ -96,7 +96,9 @@ Attempt TryOpen(const std::filesystem::path& file, const DatabaseSchema& schema)
   if (rc != SQLITE_OK) {
     return Fail(db, IsDamageCode(rc) ? OpenOutcome::Damaged : OpenOutcome::Failed, Message(db, rc));
   }
-  rc = sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+  rc =
+      sqlite3_exec(db, schema.waitsForDisk ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=OFF",
+                   nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) return Fail(db, OpenOutcome::Failed, Message(db, rc));
 
   std::string problem = QuickCheck(db, &rc);

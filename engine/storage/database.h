@@ -1,6 +1,7 @@
 // SQLite files behind the engine's stores (preferences, the local analytics log).
 //
-// A `Database` is one connection in WAL mode with synchronous=NORMAL: each statement outside an
+// A `Database` is one connection in WAL mode with synchronous=NORMAL (OFF for a store that never
+// waits on the disk): each statement outside an
 // explicit transaction commits on its own, and a committed write survives the game being killed
 // straight after. Opening checks the file: it must be a database, pass quick_check, take every
 // statement of its store, and run the store's writes on sample values (in a transaction that is
@@ -85,6 +86,12 @@ struct DatabaseSchema {
   /// a reason of the file's own (a column of another type, a constraint or trigger of its own)
   /// counts as damaged. May be null.
   bool (*trial)(Database& db) = nullptr;
+  /// False for a store that may lose its last writes to a power cut or a crash of the machine
+  /// (a log of what would have been sent): it never waits on the disk, where every other store
+  /// waits whenever its log starts afresh (at the first write of each run, after closing).
+  /// Either way a write survives the game being killed, and a file found damaged after a
+  /// power cut is moved aside and replaced.
+  bool waitsForDisk = true;
 };
 
 /// One SQLite connection, file-backed or in memory. Use from one thread at a time.

@@ -173,6 +173,25 @@ TEST(App, AScreenshotToAFullDiskFails) {
   EXPECT_EQ(run.output.find("wrote /dev/full"), std::string::npos) << run.output;
 }
 
+// The window opens while the game loads, so it is known only after the first frames that it
+// cannot open: that run still fails with the start-up line, in a window as with a screenshot.
+TEST(App, AWindowThatCannotOpenFailsTheRun) {
+  TempDir dir;
+  const std::string data = " --data-dir " + dir.Path().string();
+  const std::string shot = (dir.Path() / "shot.png").string();
+  setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+  for (const std::string& args :
+       {"--frames 5" + data, "--screenshot " + shot + " --frames 5" + data}) {
+    SCOPED_TRACE(args);
+    const Outcome run = RunGame(args);
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("cannot start: no window could be opened"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("wrote"), std::string::npos) << run.output;
+  }
+  unsetenv("SDL_VIDEODRIVER");
+}
+
 // The build list must hold the start-up scene and a level, each a file of scenes/.
 TEST(App, ValidateRefusesBuildListsTheGameCannotPlay) {
   TempDir dir;

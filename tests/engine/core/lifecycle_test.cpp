@@ -129,6 +129,64 @@ TEST_F(LifecycleTest, ExecutionOrderByTypeThenHierarchy) {
   EXPECT_LT(IndexOf("mid.update@1"), IndexOf("late.update@1"));
 }
 
+// The update order is kept between frames: it must follow behaviours added to objects made
+// earlier or later, objects freed, and objects moved under another parent.
+TEST_F(LifecycleTest, UpdateOrderFollowsBehavioursAmongPlainObjects) {
+  auto updates = [&] {
+    journal.clear();
+    engine.Step(0.016f);
+    std::vector<std::string> order;
+    for (const std::string& line : journal) {
+      if (line.find(".update@") != std::string::npos)
+        order.push_back(line.substr(0, line.find('.')));
+    }
+    return order;
+  };
+  SceneObject& plain = CreateObject("plain");
+  SceneObject& a = CreateObject("a");
+  a.AddComponent<Recorder>("a");
+  SceneObject& holder = CreateObject("holder");
+  SceneObject& b = CreateObject("b", &holder.GetTransform());
+  b.AddComponent<Recorder>("b");
+  EXPECT_EQ(updates(), (std::vector<std::string>{"a", "b"}));
+
+  // Objects without behaviours come and go; a behaviour lands on the first object of all.
+  CreateObject("more plain", &a.GetTransform());
+  DestroyImmediate(CreateObject("gone at once"));
+  plain.AddComponent<Recorder>("p");
+  updates();  // p starts
+  EXPECT_EQ(updates(), (std::vector<std::string>{"p", "a", "b"}));
+
+  // a goes under b's parent, after b; an earlier type order still comes first.
+  a.GetTransform().SetParent(&holder.GetTransform(), true);
+  CreateObject("last").AddComponent<Recorder>("early", -1);
+  updates();
+  EXPECT_EQ(updates(), (std::vector<std::string>{"early", "p", "b", "a"}));
+
+  // Freed with its parent, b updates no more; a plain object freed changes nothing.
+  DestroyImmediate(b);
+  Destroy(CreateObject("plain leaving"));
+  EXPECT_EQ(updates(), (std::vector<std::string>{"early", "p", "a"}));
+  DestroyImmediate(holder);
+  EXPECT_EQ(updates(), (std::vector<std::string>{"early", "p"}));
+
+  // A behaviour deep inside plain objects, carried with them under another plain object, then
+  // swapped for another.
+  SceneObject& outer = CreateObject("outer");
+  SceneObject& inner = CreateObject("inner", &outer.GetTransform());
+  SceneObject& deep =
+      CreateObject("deep", &CreateObject("mid", &inner.GetTransform()).GetTransform());
+  auto& first = deep.AddComponent<Recorder>("deep");
+  updates();
+  inner.GetTransform().SetParent(&plain.GetTransform(), true);
+  EXPECT_EQ(updates(), (std::vector<std::string>{"early", "p", "deep"}));
+  Destroy(first);
+  engine.Step(0.016f);
+  CreateObject("after", &deep.GetTransform()).AddComponent<Recorder>("after");
+  updates();
+  EXPECT_EQ(updates(), (std::vector<std::string>{"early", "p", "after"}));
+}
+
 TEST_F(LifecycleTest, FixedStepsComeFromAnAccumulator) {
   auto& r = CreateObject("r").AddComponent<Recorder>();
   engine.Step(0.0f);  // start

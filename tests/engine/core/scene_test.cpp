@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/math.h"
@@ -77,6 +81,71 @@ TEST(SceneQueries, FindFirstAndFindByNameSkipInactive) {
   EXPECT_EQ(FindByName("missing"), nullptr);
   SceneObject& child = CreateObject("kid", &shown.GetTransform());
   EXPECT_EQ(FindByName("x/kid"), &child);
+}
+
+// Reads its object's activity as it is told of a change.
+class ActivityProbe : public Behaviour {
+ public:
+  void OnEnable() override { seen.push_back(Owner().ActiveInHierarchy()); }
+  void OnDisable() override { seen.push_back(Owner().ActiveInHierarchy()); }
+  std::vector<bool> seen;
+};
+
+// Activity in the hierarchy is kept as flags and parents change: after every step it must be
+// what the object's and its ancestors' own flags say, and already so when the subtree is told.
+TEST(SceneQueries, ActiveInHierarchyFollowsEveryFlagAndParent) {
+  Engine engine;
+  SceneObject& a = CreateObject("a");
+  SceneObject& b = CreateObject("b", &a.GetTransform());
+  SceneObject& c = CreateObject("c", &b.GetTransform());
+  SceneObject& d = CreateObject("d");
+  auto& probe = c.AddComponent<ActivityProbe>();
+  d.SetActive(false);
+  SceneObject* late = nullptr;
+  std::vector<SceneObject*> all = {&a, &b, &c, &d};
+  auto fromFlags = [](const SceneObject& o) {
+    for (const Transform* t = &o.GetTransform(); t; t = t->Parent()) {
+      if (!t->Owner().ActiveSelf()) return false;
+    }
+    return true;
+  };
+  struct Step {
+    std::string what;
+    std::function<void()> run;
+  };
+  const std::vector<Step> steps = {
+      {"b off", [&] { b.SetActive(false); }},
+      {"c under inactive d", [&] { c.GetTransform().SetParent(&d.GetTransform(), false); }},
+      {"d on", [&] { d.SetActive(true); }},
+      {"a off", [&] { a.SetActive(false); }},
+      {"d under inactive a", [&] { d.GetTransform().SetParent(&a.GetTransform(), true); }},
+      {"a child made while a is off",
+       [&] {
+         late = &CreateObject("late", &c.GetTransform());
+         all.push_back(late);
+       }},
+      {"c off, then a on",
+       [&] {
+         c.SetActive(false);
+         a.SetActive(true);
+       }},
+      {"c on", [&] { c.SetActive(true); }},
+      {"b on and c under b",
+       [&] {
+         b.SetActive(true);
+         c.GetTransform().SetParent(&b.GetTransform(), true);
+       }},
+      {"c to the root", [&] { c.GetTransform().SetParent(nullptr, true); }},
+      {"b kept across scenes", [&] { b.KeepAcrossScenes(); }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.run();
+    for (const SceneObject* o : all) EXPECT_EQ(o->ActiveInHierarchy(), fromFlags(*o)) << o->Name();
+  }
+  // Told of each change with the new state already in place: on when made, off with b, on with
+  // d, off when d went under a, on with its own flag.
+  EXPECT_EQ(probe.seen, (std::vector<bool>{true, false, true, false, true}));
 }
 
 TEST(SceneQueries, EnabledListsFollowEnablingActivationAndDestruction) {

@@ -1,6 +1,8 @@
 #include "engine/platform/analytics.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -74,6 +76,23 @@ TEST_F(AnalyticsTest, RowsSurviveReopeningAndAccumulate) {
   std::vector<AnalyticsEvent> expected = GameEvents();
   expected.push_back(DesignEvent{"FBRecommandToAfriend", "Open"});
   EXPECT_EQ(OpenLog()->StoredEvents(), expected);
+}
+
+// The log never waits on the disk, yet a game killed straight after an event has stored it.
+TEST_F(AnalyticsTest, EventsSurviveAProcessThatNeverCloses) {
+  pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    std::string error;
+    Analytics* analytics = Analytics::Open(dir_.Path() / Analytics::kFileName, &error).release();
+    if (analytics == nullptr) _exit(1);
+    SendGameEvents(*analytics);  // never closed
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(OpenLog()->StoredEvents(), GameEvents());
 }
 
 TEST_F(AnalyticsTest, TextIsStoredAsGiven) {

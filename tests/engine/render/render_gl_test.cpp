@@ -397,6 +397,52 @@ TEST_F(RenderGlTest, ASecondRendererOpensAndClosesBesideTheFirst) {
   EXPECT_LE(Diff(image.At(270, 480), kSky), 2);
 }
 
+// The game opens its window on a worker thread while it loads; the thread that draws then takes
+// the context over. Its frames must be the ones a window opened in place draws.
+TEST_F(RenderGlTest, AWindowOpenedInTheBackgroundDrawsOnTheCallersThreadAsOneOpenedInPlace) {
+  MakeWorld();
+  MakeMesh("Box", PrimitiveShape::Box, {0.5f, 0.0f, 6.0f}, kRed);
+  MakeMesh("Ball", PrimitiveShape::Sphere, {-1.0f, 1.0f, 8.0f}, kRed);
+  const Image inPlace = renderer_->ReadScreen();
+  RenderOptions options;
+  options.hidden = true;
+  options.vsync = true;
+  auto opening = RenderModule::CreateInBackground(options);
+  // Asked for before the window is there, as the game's frame pacing does.
+  opening->SetVsync(false);
+  // A frame that shows a camera waits for the window rather than going undrawn.
+  opening->RunPhase(FramePhase::Render, 0.0f);
+  EXPECT_TRUE(opening->SceneShown());
+  EXPECT_EQ(opening->State(), RenderModule::WindowState::Open);
+  std::string error;
+  EXPECT_TRUE(opening->Ready(error)) << error;
+  const Image inBackground = opening->ReadScreen();
+  ASSERT_EQ(inBackground.width, inPlace.width);
+  ASSERT_EQ(inBackground.height, inPlace.height);
+  EXPECT_TRUE(inBackground.rgba == inPlace.rgba);
+}
+
+// A window that cannot open in the background says why once it is known, and every call after
+// that leaves it alone instead of drawing on nothing.
+TEST_F(RenderGlTest, AWindowThatCannotOpenInTheBackgroundSaysWhyAndDrawsNothing) {
+  MakeWorld();
+  RenderOptions options;
+  options.hidden = true;
+  // No context at all can be this large.
+  options.width = 1 << 20;
+  options.height = 1 << 20;
+  auto opening = RenderModule::CreateInBackground(options);
+  std::string error;
+  EXPECT_FALSE(opening->Ready(error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(opening->State(), RenderModule::WindowState::Failed);
+  opening->RunPhase(FramePhase::Render, 0.0f);
+  EXPECT_FALSE(opening->SceneShown());
+  EXPECT_EQ(opening->ReadScreen().width, 0);
+  EXPECT_EQ(opening->DrawableSize(), glm::ivec2(0));
+  EXPECT_FALSE(opening->IsFullscreen());
+}
+
 TEST_F(RenderGlTest, ALandscapeWindowKeepsThePortraitPictureBetweenBars) {
   Camera& camera = MakeWorld();
   MeshRenderer& box = MakeMesh("Box", PrimitiveShape::Box, {0.0f, 0.0f, 10.0f}, kRed);

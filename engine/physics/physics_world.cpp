@@ -123,6 +123,22 @@ std::uint32_t* IgnoredLayers() {
   return RunState::Current().Get<LayerMatrix>().ignored;
 }
 
+namespace {
+
+/// Composes `f` with the local poses of `chain[count - 1]` down to `chain[0]` (a chain listed
+/// from a transform up towards the root).
+void ComposeDown(Frame& f, const Transform* const* chain, int count) {
+  for (int i = count - 1; i >= 0; --i) {
+    const Transform& t = *chain[i];
+    f.position += f.linear * t.LocalPosition();
+    f.rotation = glm::normalize(f.rotation * t.LocalRotation());
+    f.scale *= t.LocalScale();
+    f.linear = f.linear * RotationScale(t.LocalRotation(), t.LocalScale());
+  }
+}
+
+}  // namespace
+
 Frame WorldFrame(const Transform& transform) {
   const Transform* chain[64];
   int count = 0;
@@ -133,13 +149,7 @@ Frame WorldFrame(const Transform& transform) {
   f.rotation = root.LocalRotation();
   f.scale = root.LocalScale();
   f.linear = RotationScale(f.rotation, f.scale);
-  for (int i = count - 2; i >= 0; --i) {
-    const Transform& t = *chain[i];
-    f.position += f.linear * t.LocalPosition();
-    f.rotation = glm::normalize(f.rotation * t.LocalRotation());
-    f.scale *= t.LocalScale();
-    f.linear = f.linear * RotationScale(t.LocalRotation(), t.LocalScale());
-  }
+  ComposeDown(f, chain, count - 1);
   return f;
 }
 
@@ -153,13 +163,7 @@ Frame FrameIn(const Transform& transform, const Transform& ancestor,
   f.scale = ancestorScale;
   f.linear = glm::mat3(glm::vec3(ancestorScale.x, 0, 0), glm::vec3(0, ancestorScale.y, 0),
                        glm::vec3(0, 0, ancestorScale.z));
-  for (int i = count - 1; i >= 0; --i) {
-    const Transform& t = *chain[i];
-    f.position += f.linear * t.LocalPosition();
-    f.rotation = glm::normalize(f.rotation * t.LocalRotation());
-    f.scale *= t.LocalScale();
-    f.linear = f.linear * RotationScale(t.LocalRotation(), t.LocalScale());
-  }
+  ComposeDown(f, chain, count);
   return f;
 }
 

@@ -131,16 +131,26 @@ bool Engine::SwitchTo(std::unique_ptr<SceneSource> source, int buildIndex) {
 }
 
 void Engine::RunBehaviours(void (Behaviour::*hook)(), bool requireStarted) {
-  std::vector<Ref<Behaviour>> snapshot;
-  const auto& order = scene_->UpdateOrder();
-  snapshot.reserve(order.size());
-  for (Behaviour* b : order) snapshot.emplace_back(b);
-  for (const Ref<Behaviour>& ref : snapshot) {
-    Behaviour* b = ref.Get();
+  // The pass runs over the order as it stands now: a behaviour a hook adds waits for the next
+  // pass, one a hook frees is skipped. Until some object is freed, every listed pointer is
+  // live and needs no look-up by id.
+  std::vector<PassEntry> nested;
+  const bool outermost = !passListInUse_;
+  std::vector<PassEntry>& pass = outermost ? passList_ : nested;
+  passListInUse_ = true;
+  pass.clear();
+  for (Behaviour* b : scene_->UpdateOrder()) pass.push_back({b, b->Id()});
+  const HandleTable& handles = RunState::Current().Handles();
+  const std::uint64_t freesBefore = handles.frees;
+  for (const PassEntry& entry : pass) {
+    Behaviour* b = handles.frees == freesBefore
+                       ? entry.behaviour
+                       : static_cast<Behaviour*>(Object::Resolve(entry.id));
     if (!b || b->IsDestroying() || !b->IsActiveAndEnabled()) continue;
     if (requireStarted && !b->Started()) continue;
     (b->*hook)();
   }
+  if (outermost) passListInUse_ = false;
 }
 
 void Engine::Step(float frameTime) {

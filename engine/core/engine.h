@@ -120,6 +120,12 @@ class Engine {
   bool SwitchTo(std::unique_ptr<SceneSource> source, int buildIndex);
   void RunBehaviours(void (Behaviour::*hook)(), bool requireStarted);
 
+  // One behaviour of a phase's pass, as it was when the pass began.
+  struct PassEntry {
+    Behaviour* behaviour;
+    ObjectId id;
+  };
+
   RunState run_;  // first made, last gone: everything below lives in this run
   Clock clock_;
   RoutineScheduler routines_;
@@ -132,6 +138,9 @@ class Engine {
   int pendingScene_ = -1;
   std::string loadFailure_;
   bool quitRequested_ = false;
+  // The outermost pass's list, kept from frame to frame (a pass inside a hook makes its own).
+  std::vector<PassEntry> passList_;
+  bool passListInUse_ = false;
   Engine* previous_ = nullptr;
 };
 

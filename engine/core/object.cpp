@@ -31,6 +31,7 @@ Object::~Object() {
   ++slot.generation;
   t.freeList.push_back(id_.index);
   --t.live;
+  ++t.frees;
 }
 
 Object* Object::Resolve(ObjectId id) {

@@ -31,6 +31,9 @@ struct HandleTable {
   std::vector<Slot> slots = std::vector<Slot>(1);  // slot 0 stays null
   std::vector<std::uint32_t> freeList;
   std::size_t live = 0;
+  // Objects freed so far: while it stands still, every pointer taken from a live object is
+  // still good.
+  std::uint64_t frees = 0;
 };
 
 /// Takes `self` out of a chain of nested scopes (`top` the innermost, `previous` the link to

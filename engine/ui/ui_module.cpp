@@ -54,14 +54,15 @@ struct UiModule::Textures {
 
 namespace {
 
-void Visit(const Transform& t, const RectFrame* parentFrame,
-           const std::function<void(const Graphic&, const RectFrame&)>& fn) {
+// Below the root canvas no rect is a root canvas itself, so frames follow from their parents'.
+template <typename Fn>
+void Visit(const Transform& t, const RectFrame* parentFrame, bool rootCanvas, Fn& fn) {
   const SceneObject& object = t.Owner();
   if (!object.ActiveSelf() || object.IsDestroying()) return;
   RectFrame own;
   const RectFrame* frame = parentFrame;
   if (const UiRect* rect = object.GetComponent<UiRect>()) {
-    own = rect->FrameIn(parentFrame);
+    own = rootCanvas ? rect->FrameIn(parentFrame) : rect->FrameInParent(parentFrame);
     frame = &own;
   }
   if (frame) {
@@ -73,7 +74,22 @@ void Visit(const Transform& t, const RectFrame* parentFrame,
       if (g && g->Enabled() && !g->IsDestroying() && g->IsShown()) fn(*g, *frame);
     }
   }
-  for (const Transform* child : t.Children()) Visit(*child, frame, fn);
+  for (const Transform* child : t.Children()) Visit(*child, frame, false, fn);
+}
+
+// `fn(graphic, frame)` for every shown graphic of the scene's root canvases, in drawing order.
+template <typename Fn>
+void ForEachShownGraphic(Scene& scene, Fn&& fn) {
+  std::vector<Canvas*> canvases;
+  for (Canvas* c : scene.Enabled<Canvas>()) {
+    if (c->IsRootCanvas()) canvases.push_back(c);
+  }
+  std::stable_sort(canvases.begin(), canvases.end(),
+                   [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
+  for (const Canvas* canvas : canvases) {
+    if (!canvas->Owner().GetComponent<UiRect>()) continue;
+    Visit(canvas->GetTransform(), nullptr, true, fn);
+  }
 }
 
 // The nearest object, from `hit` up, with enabled pointer handlers.
@@ -191,28 +207,20 @@ void UiModule::PointerUp(int pointerId, glm::vec2 screenPoint, bool canceled) {
 
 void UiModule::ForEachGraphic(
     const std::function<void(const Graphic&, const RectFrame&)>& fn) const {
-  std::vector<Canvas*> canvases;
-  for (Canvas* c : engine_->ActiveScene().Enabled<Canvas>()) {
-    if (c->IsRootCanvas()) canvases.push_back(c);
-  }
-  std::stable_sort(canvases.begin(), canvases.end(),
-                   [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
-  for (const Canvas* canvas : canvases) {
-    if (!canvas->Owner().GetComponent<UiRect>()) continue;
-    Visit(canvas->GetTransform(), nullptr, fn);
-  }
+  ForEachShownGraphic(engine_->ActiveScene(), fn);
 }
 
 Graphic* UiModule::Raycast(glm::vec2 screenPoint) const {
   const Graphic* top = nullptr;
-  ForEachGraphic([&](const Graphic& g, const RectFrame& frame) {
+  ForEachShownGraphic(engine_->ActiveScene(), [&](const Graphic& g, const RectFrame& frame) {
     if (g.raycastTarget && g.HitTest(screenPoint, frame)) top = &g;
   });
   return const_cast<Graphic*>(top);
 }
 
 void UiModule::Paint(UiPainter& painter) const {
-  ForEachGraphic([&](const Graphic& g, const RectFrame& frame) { g.Paint(painter, frame); });
+  ForEachShownGraphic(engine_->ActiveScene(),
+                      [&](const Graphic& g, const RectFrame& frame) { g.Paint(painter, frame); });
 }
 
 void UiModule::PaintInto(UiDrawList& list) {

@@ -81,6 +81,10 @@ RectFrame UiRect::FrameIn(const RectFrame* parent) const {
     f.toScreen = Translation(pivot * screen) * ScaleMatrix(glm::vec2(scale));
     return f;
   }
+  return FrameInParent(parent);
+}
+
+RectFrame UiRect::FrameInParent(const RectFrame* parent) const {
   const RectFrame screen = ScreenFrame();
   const RectFrame& p = parent ? *parent : screen;
   const RectPlacement placed =

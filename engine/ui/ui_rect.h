@@ -79,6 +79,9 @@ class UiRect : public Component {
   RectFrame Frame() const;
   /// This rect's frame given its parent's frame (null: the parent is the screen).
   RectFrame FrameIn(const RectFrame* parent) const;
+  /// The same for a rect known not to be a root canvas (one that lies below a canvas): no
+  /// look-up of its own or its ancestors' canvases.
+  RectFrame FrameInParent(const RectFrame* parent) const;
   /// The rect in its own space (origin at the pivot).
   UiBox LocalBox() const { return Frame().local; }
   /// The rect's size in its own units.

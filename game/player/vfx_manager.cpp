@@ -55,7 +55,12 @@ void VfxManager::PlayWaterSplash(const glm::vec3& position) {
 
 void VfxManager::PlayDuckHit(bool killed) {
   Audio::Play(killed ? "quack" : "hit");
-  if (HitMarker* marker = Owner().GetScene().FindFirst<HitMarker>()) marker->Show(killed);
+  // The scene lists its enabled markers: with one listed it is the one, otherwise the walk in
+  // hierarchy order decides (several, or none listed yet).
+  Scene& scene = Owner().GetScene();
+  const EnabledList<HitMarker> markers = scene.Enabled<HitMarker>();
+  HitMarker* marker = markers.size() == 1 ? markers[0] : scene.FindFirst<HitMarker>();
+  if (marker) marker->Show(killed);
 }
 
 }  // namespace duckrail

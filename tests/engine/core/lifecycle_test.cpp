@@ -239,6 +239,49 @@ TEST_F(LifecycleTest, DestroyAtEndOfFrameAndImmediate) {
   EXPECT_EQ(engine.ActiveScene().ObjectCount(), 0u);
 }
 
+// What an earlier behaviour does in its update decides whether a later one in the same pass
+// still runs: a freed one must never be reached through its stale pointer.
+TEST_F(LifecycleTest, ALaterBehaviourRunsInTheSamePassUnlessAnEarlierOneRemovedIt) {
+  struct Case {
+    const char* name;
+    void (*act)(SceneObject& later);
+    bool laterRuns;
+  };
+  const Case cases[] = {
+      {"frees the later one's object", [](SceneObject& later) { DestroyImmediate(later); }, false},
+      {"frees the later behaviour alone",
+       [](SceneObject& later) { DestroyImmediate(*later.GetComponent<Recorder>()); }, false},
+      {"marks the later one's object", [](SceneObject& later) { Destroy(later); }, false},
+      {"frees an unrelated object", [](SceneObject&) { DestroyImmediate(CreateObject("plain")); },
+       true},
+      {"frees and makes objects",
+       [](SceneObject&) {
+         DestroyImmediate(CreateObject("plain"));
+         CreateObject("new").AddComponent<Recorder>("new");
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine.ActiveScene().TearDown();
+    journal.clear();
+    auto& earlier = CreateObject("earlier").AddComponent<Recorder>("earlier", 0);
+    SceneObject& laterObject = CreateObject("later");
+    laterObject.AddComponent<Recorder>("later", 1);
+    engine.Step(0.016f);
+    const std::string frame = std::to_string(Time::FrameCount() + 1);
+    SceneObject* target = &laterObject;
+    earlier.onUpdate = [&](Recorder&) {
+      if (target) c.act(*target);
+      target = nullptr;
+    };
+    engine.Step(0.016f);
+    EXPECT_TRUE(Has("earlier.update@" + frame));
+    EXPECT_EQ(Has("later.update@" + frame), c.laterRuns);
+    earlier.onUpdate = nullptr;
+  }
+}
+
 TEST_F(LifecycleTest, DestroyedComponentLeavesItsObject) {
   SceneObject& o = CreateObject("o");
   auto& r = o.AddComponent<Recorder>("r");

@@ -4,6 +4,8 @@
 #include "engine/core/math.h"
 #include "engine/core/screen.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
+#include "engine/ui/ui_module.h"
 #include "engine/ui/ui_rect.h"
 
 namespace duckrail {
@@ -175,6 +177,45 @@ TEST_F(UiLayout, ReparentingKeepsThePlaceAndSizeOnScreen) {
   // Without keeping the place, the same settings apply inside the new parent.
   head.SetParent(&barA.GetTransform(), false);
   EXPECT_NE(head.ScreenCorners()[0], before[0]);
+}
+
+// The walk over the canvases hands each graphic the frame the rect works out on its own, also
+// below a nested canvas, a turned and scaled rect and an object without a rect, and a point
+// over the nested canvas's picture finds it.
+TEST_F(UiLayout, TheCanvasWalkGivesEachGraphicItsOwnFrame) {
+  UiModule& ui = InstallUi(engine);
+  UiRect& canvas = AddCanvas();
+  UiRect& panel = AddRect("panel", canvas, {0, 0}, {1, 0.5f}, {0.5f, 0}, {10, 20}, {-40, -30});
+  panel.GetTransform().SetLocalRotation(AngleAxis(10.0f, {0, 0, 1}));
+  panel.GetTransform().SetLocalScale({1.25f, 0.8f, 1});
+  UiRect& nested =
+      AddRect("nested canvas", panel, {0.2f, 0.2f}, {0.8f, 0.8f}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+  nested.Owner().AddComponent<Canvas>();
+  SceneObject& plain = CreateObject("no rect", &nested.GetTransform());
+  UiRect& icon = AddRect("icon", nested, {1, 1}, {1, 1}, {1, 1}, {-5, -5}, {60, 40});
+  icon.SetParent(&plain.GetTransform(), false);
+  std::vector<const UiRect*> withPictures = {&canvas, &panel, &nested, &icon};
+  for (const UiRect* r : withPictures) r->Owner().AddComponent<UiImage>();
+
+  std::vector<const UiRect*> seen;
+  ui.ForEachGraphic([&](const Graphic& g, const RectFrame& frame) {
+    const UiRect* rect = g.Owner().GetComponent<UiRect>();
+    ASSERT_NE(rect, nullptr);
+    seen.push_back(rect);
+    const RectFrame own = rect->Frame();
+    ExpectNear(frame.local.min, own.local.min);
+    ExpectNear(frame.local.max, own.local.max);
+    for (int k = 0; k < 4; ++k)
+      ExpectNear(UiApply(frame.toScreen, own.local.min + glm::vec2(k)),
+                 UiApply(own.toScreen, own.local.min + glm::vec2(k)));
+  });
+  EXPECT_EQ(seen, withPictures);
+
+  const auto c = nested.ScreenCorners();
+  const glm::vec2 insideNested = (c[0] + c[2]) * 0.5f;
+  const Graphic* hit = ui.Raycast(insideNested);
+  ASSERT_NE(hit, nullptr);
+  EXPECT_EQ(&hit->Owner(), &nested.Owner());
 }
 
 }  // namespace

@@ -1,15 +1,50 @@
 // Components: the parts attached to a scene object (renderers, colliders, behaviours...).
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <type_traits>
 
 #include "engine/core/object.h"
 
 namespace duckrail {
 
+class Behaviour;
 class SceneObject;
 class Transform;
 struct TypeInfo;
+
+/// The per-frame hooks of a behaviour type, as bits: a pass skips the types that keep the empty
+/// hook of `Behaviour`.
+enum BehaviourHook : std::uint8_t {
+  kFixedStepHook = 1,
+  kUpdateHook = 2,
+  kLateUpdateHook = 4,
+  kEveryHook = 7,
+};
+
+/// The hooks type T defines itself or takes from a base between it and `Behaviour`. A hook that
+/// cannot be named from outside counts as defined.
+template <typename T>
+constexpr std::uint8_t HooksOf() {
+  std::uint8_t hooks = kEveryHook;
+  if constexpr (requires { &T::OnFixedStep; }) {
+    if constexpr (std::is_same_v<decltype(&T::OnFixedStep), void (Behaviour::*)()>) {
+      hooks = static_cast<std::uint8_t>(hooks & ~kFixedStepHook);
+    }
+  }
+  if constexpr (requires { &T::OnUpdate; }) {
+    if constexpr (std::is_same_v<decltype(&T::OnUpdate), void (Behaviour::*)()>) {
+      hooks = static_cast<std::uint8_t>(hooks & ~kUpdateHook);
+    }
+  }
+  if constexpr (requires { &T::OnLateUpdate; }) {
+    if constexpr (std::is_same_v<decltype(&T::OnLateUpdate), void (Behaviour::*)()>) {
+      hooks = static_cast<std::uint8_t>(hooks & ~kLateUpdateHook);
+    }
+  }
+  return hooks;
+}
 
 /// A part of a scene object. The object owns it; it is freed when destroyed.
 class Component : public Object {
@@ -50,6 +85,10 @@ class Component : public Object {
   bool IsDestroying() const { return destroying_; }
   /// True for a Behaviour (the scene's walks tell them apart without a cast).
   bool IsBehaviour() const { return behaviour_; }
+  /// The per-frame hooks its type defines (`HooksOf`), every hook when the type was not known
+  /// where it was made.
+  std::uint8_t Hooks() const { return hooks_; }
+  void SetHooks(std::uint8_t hooks) { hooks_ = hooks; }
 
  private:
   friend class SceneObject;
@@ -62,6 +101,7 @@ class Component : public Object {
   bool destroying_ = false;
   bool listed_ = false;  // in the scene's per-type lists
   bool behaviour_ = false;
+  std::uint8_t hooks_ = kEveryHook;
   mutable const TypeInfo* typeInfo_ = nullptr;
   mutable bool typeInfoLooked_ = false;
 };

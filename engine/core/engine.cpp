@@ -130,16 +130,18 @@ bool Engine::SwitchTo(std::unique_ptr<SceneSource> source, int buildIndex) {
   return true;
 }
 
-void Engine::RunBehaviours(void (Behaviour::*hook)(), bool requireStarted) {
+void Engine::RunBehaviours(void (Behaviour::*hook)(), std::uint8_t hookBit, bool requireStarted) {
   // The pass runs over the order as it stands now: a behaviour a hook adds waits for the next
   // pass, one a hook frees is skipped. Until some object is freed, every listed pointer is
-  // live and needs no look-up by id.
+  // live and needs no look-up by id. Types that keep the empty hook are left out.
   std::vector<PassEntry> nested;
   const bool outermost = !passListInUse_;
   std::vector<PassEntry>& pass = outermost ? passList_ : nested;
   passListInUse_ = true;
   pass.clear();
-  for (Behaviour* b : scene_->UpdateOrder()) pass.push_back({b, b->Id()});
+  for (Behaviour* b : scene_->UpdateOrder()) {
+    if (b->Hooks() & hookBit) pass.push_back({b, b->Id()});
+  }
   const HandleTable& handles = RunState::Current().Handles();
   const std::uint64_t freesBefore = handles.frees;
   for (const PassEntry& entry : pass) {
@@ -174,19 +176,19 @@ void Engine::Step(float frameTime) {
   while (step > 0.0 && clock_.accumulator + 1e-7 >= step) {
     clock_.accumulator -= step;
     clock_.inFixedStep = true;
-    RunBehaviours(&Behaviour::OnFixedStep, true);
+    RunBehaviours(&Behaviour::OnFixedStep, kFixedStepHook, true);
     for (auto& s : scene_->Systems()) s->RunPhase(FramePhase::FixedStep, clock_.fixedStep);
     clock_.inFixedStep = false;
   }
   if (clock_.accumulator < 0.0) clock_.accumulator = 0.0;
 
   scene_->RunStarts(clock_.frame);
-  RunBehaviours(&Behaviour::OnUpdate, true);
+  RunBehaviours(&Behaviour::OnUpdate, kUpdateHook, true);
   calls_.Run(clock_.now);
   routines_.Run();
   for (auto& s : scene_->Systems()) s->RunPhase(FramePhase::Tweens, clock_.delta);
   for (auto& s : scene_->Systems()) s->RunPhase(FramePhase::Animation, clock_.delta);
-  RunBehaviours(&Behaviour::OnLateUpdate, true);
+  RunBehaviours(&Behaviour::OnLateUpdate, kLateUpdateHook, true);
   for (auto& m : modules_) m->RunPhase(FramePhase::Render, frameTime);
 
   scene_->FlushDestroys();

@@ -118,7 +118,7 @@ class Engine {
  private:
   std::unique_ptr<Scene> MakeScene(int buildIndex, std::string name);
   bool SwitchTo(std::unique_ptr<SceneSource> source, int buildIndex);
-  void RunBehaviours(void (Behaviour::*hook)(), bool requireStarted);
+  void RunBehaviours(void (Behaviour::*hook)(), std::uint8_t hookBit, bool requireStarted);
 
   // One behaviour of a phase's pass, as it was when the pass began.
   struct PassEntry {

@@ -50,6 +50,7 @@ class SceneObject final : public Object {
   template <typename T, typename... Args>
   T& AddComponent(Args&&... args) {
     auto component = std::make_unique<T>(std::forward<Args>(args)...);
+    component->SetHooks(HooksOf<T>());
     T& ref = *component;
     AttachComponent(std::move(component), true);
     return ref;

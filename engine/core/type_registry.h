@@ -11,6 +11,7 @@
 #include <typeindex>
 #include <vector>
 
+#include "engine/core/component.h"
 #include "engine/core/routine.h"
 
 namespace duckrail {
@@ -99,7 +100,11 @@ template <typename T>
 TypeBuilder<T> TypeRegistry::Register(std::string name) {
   TypeInfo& info = Entry(std::type_index(typeid(T)), std::move(name));
   if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>) {
-    info.factory = [] { return std::unique_ptr<Component>(new T()); };
+    info.factory = [] {
+      auto component = std::unique_ptr<Component>(new T());
+      component->SetHooks(HooksOf<T>());
+      return component;
+    };
   }
   return TypeBuilder<T>(info);
 }

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/engine.h"
 #include "engine/core/time.h"
+#include "engine/core/type_registry.h"
 
 namespace duckrail {
 namespace {
@@ -280,6 +282,53 @@ TEST_F(LifecycleTest, ALaterBehaviourRunsInTheSamePassUnlessAnEarlierOneRemovedI
     EXPECT_EQ(Has("later.update@" + frame), c.laterRuns);
     earlier.onUpdate = nullptr;
   }
+}
+
+// Passes leave out the types that keep Behaviour's empty hooks; every other type is reached,
+// whether it defines the hook itself, takes it from a base, or hides it from outside.
+class Quiet : public Behaviour {};
+class LateOnly : public Behaviour {
+ public:
+  void OnLateUpdate() override { Note("late"); }
+};
+class TakesLate : public LateOnly {};
+class FixedAndUpdate : public Behaviour {
+ public:
+  void OnFixedStep() override { Note("fixed"); }
+  void OnUpdate() override { Note("update"); }
+};
+class Hidden : public Behaviour {
+ private:
+  void OnUpdate() override { Note("hidden update"); }
+};
+
+TEST_F(LifecycleTest, PassesReachEveryTypeThatDefinesTheirHook) {
+  EXPECT_EQ(HooksOf<Quiet>(), 0);
+  EXPECT_EQ(HooksOf<LateOnly>(), kLateUpdateHook);
+  EXPECT_EQ(HooksOf<TakesLate>(), kLateUpdateHook);
+  EXPECT_EQ(HooksOf<FixedAndUpdate>(), kFixedStepHook | kUpdateHook);
+  EXPECT_EQ(HooksOf<Hidden>() & kUpdateHook, kUpdateHook);
+
+  SceneObject& o = CreateObject("o");
+  o.AddComponent<Quiet>();
+  o.AddComponent<TakesLate>();
+  o.AddComponent<FixedAndUpdate>();
+  o.AddComponent<Hidden>();
+  // Made by the registry (as the content loader does) it knows its hooks too; made without its
+  // type at hand it keeps every hook.
+  TypeRegistry::Instance().Register<TakesLate>("Lifecycle Takes Late");
+  std::unique_ptr<Component> loaded =
+      TypeRegistry::Instance().Find("Lifecycle Takes Late")->factory();
+  EXPECT_EQ(loaded->Hooks(), kLateUpdateHook);
+  EXPECT_EQ(std::make_unique<Quiet>()->Hooks(), kEveryHook);
+  engine.Step(0.016f);
+  journal.clear();
+  engine.Step(0.02f);
+  EXPECT_TRUE(Has("fixed"));
+  EXPECT_TRUE(Has("update"));
+  EXPECT_TRUE(Has("hidden update"));
+  EXPECT_TRUE(Has("late"));
+  EXPECT_LT(IndexOf("update"), IndexOf("late"));
 }
 
 TEST_F(LifecycleTest, DestroyedComponentLeavesItsObject) {

@@ -290,6 +290,7 @@ struct PhysicsWorldImpl {
   void RebuildBodyShape(BodyRec& rec);
   void ApplyBodyProps(BodyRec& rec);
   void InsertBody(BodyRec& rec);
+  bool ReleaseInPlace(BodyRec& rec);
   void RemoveFromWorld(BodyRec& rec);
   void DestroyConstraint(int slot);
   int FindOwner(const Collider& collider) const;

@@ -900,6 +900,33 @@ void PhysicsWorldImpl::InsertBody(BodyRec& b) {
   MarkAwake(bodies.SlotOf(b));
 }
 
+bool PhysicsWorldImpl::ReleaseInPlace(BodyRec& b) {
+  // Taking a body out of Bullet's world and putting it back scans every broadphase pair twice,
+  // and a shot duck lets go of all its limbs in one frame. A body that only turns dynamic keeps
+  // its proxy: it gets a dynamic body's filter, and it joins the bounds that are paired again
+  // in the coming step, which finds what it may now touch (static colliders, kinematic bodies).
+  // Turning kinematic still re-adds the body, which drops the pairs it may no longer have.
+  btBroadphaseProxy* proxy = b.rb->getBroadphaseHandle();
+  if (!b.inWorld || !proxy || b.body->IsKinematic() || !b.wasKinematic) return false;
+  ApplyBodyProps(b);
+  proxy->m_collisionFilterGroup = btBroadphaseProxy::DefaultFilter;
+  proxy->m_collisionFilterMask = btBroadphaseProxy::AllFilter;
+  // Touches that go on start again, as they would for a body put back into the world.
+  btCollisionDispatcher& d = *dispatcher;
+  for (int i = 0; i < d.getNumManifolds(); ++i) {
+    btPersistentManifold* m = d.getManifoldByIndexInternal(i);
+    if (m->getBody0() == b.rb.get() || m->getBody1() == b.rb.get()) m->clearManifold();
+  }
+  world->updateSingleAabb(b.rb.get());
+  broadphase->setAabbForceUpdate(proxy, proxy->m_aabbMin, proxy->m_aabbMax, dispatcher.get());
+  if (Idle(b))
+    b.rb->setActivationState(ISLAND_SLEEPING);
+  else
+    b.rb->activate(true);
+  MarkAwake(bodies.SlotOf(b));
+  return true;
+}
+
 bool PhysicsWorldImpl::Adrift(const BodyRec& b) const {
   return !b.body->IsKinematic() && b.rb->getCollisionShape() == emptyShape.get() &&
          b.joints.empty();
@@ -938,7 +965,9 @@ void PhysicsWorldImpl::FlushBody(int slot) {
     b.shapeDirty = true;
     b.modeDirty = true;
   }
-  if (b.shapeDirty || b.modeDirty) {
+  if (b.modeDirty && !b.shapeDirty && ReleaseInPlace(b)) {
+    b.modeDirty = false;
+  } else if (b.shapeDirty || b.modeDirty) {
     RemoveFromWorld(b);
     if (b.shapeDirty) RebuildBodyShape(b);
     ApplyBodyProps(b);

@@ -330,6 +330,36 @@ TEST_F(BodiesTest, ReleasedKinematicBodiesMeetWhatDynamicOnesMeet) {
   EXPECT_NEAR(ball.GetTransform().Position().y, 1.0f, 0.02f);
 }
 
+// A shot duck landing on a pile of sleeping ones settles on its own: the pile sleeps on under
+// it. A real push still wakes the pile, and what lay on the pushed body falls with it.
+TEST_F(BodiesTest, WhatLandsOnSleepingBodiesLeavesThemAsleepButAPushWakesThePile) {
+  Ground();
+  SceneObject& bottom = Make("Bottom", glm::vec3(0, 0.5f, 0));
+  bottom.AddComponent<BoxCollider>().SetSize(glm::vec3(2, 1, 2));
+  bottom.AddComponent<RigidBody>();
+  SceneObject& top = Make("Top", glm::vec3(0, 1.5f, 0));
+  top.AddComponent<BoxCollider>().SetSize(glm::vec3(2, 1, 2));
+  auto& topBody = top.AddComponent<RigidBody>();
+  Seconds(3.0f);
+  ASSERT_TRUE(topBody.IsSleeping());
+
+  SceneObject& newcomer = Ball("Newcomer", glm::vec3(0.3f, 5, 0.2f));
+  int pileWoke = 0;
+  for (int i = 0; i < 150; ++i) {
+    Steps(1);
+    pileWoke += !topBody.IsSleeping() || !bottom.GetComponent<RigidBody>()->IsSleeping();
+  }
+  EXPECT_EQ(pileWoke, 0) << "steps with the pile awake";
+  EXPECT_NEAR(newcomer.GetTransform().Position().y, 2.5f, 0.02f) << "not lying on the top box";
+  EXPECT_NEAR(top.GetTransform().Position().y, 1.5f, 0.01f);
+  EXPECT_TRUE(newcomer.GetComponent<RigidBody>()->IsSleeping());
+
+  topBody.AddForce(glm::vec3(0, 0, 8));  // off the bottom box, with the ball on it
+  Seconds(3.0f);
+  EXPECT_LT(top.GetTransform().Position().y, 1.0f) << "the pushed box stayed up";
+  EXPECT_LT(newcomer.GetTransform().Position().y, 2.0f) << "the ball stayed where the box was";
+}
+
 // A body whose only collider is switched off (a ragdoll's root) has nothing to land on: free, it
 // stays where it is and sleeps while its limbs fall; held by a joint, it goes with its partner.
 TEST_F(BodiesTest, ABodyWithoutAColliderFallsOnlyWithWhatHoldsIt) {

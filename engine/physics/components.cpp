@@ -133,6 +133,7 @@ void RigidBody::SetVelocity(const glm::vec3& velocity) {
   velocity_ = velocity;
   if (!world_ || isKinematic_) return;
   if (BodyRec* b = world_->impl_->Body(*this)) {
+    if (b->frozen) world_->impl_->Thaw(slot_);
     b->rb->setLinearVelocity(ToBt(velocity));
     b->rb->activate(true);
     world_->impl_->MarkAwake(slot_);
@@ -150,6 +151,7 @@ void RigidBody::SetAngularVelocity(const glm::vec3& velocity) {
   angularVelocity_ = velocity;
   if (!world_ || isKinematic_) return;
   if (BodyRec* b = world_->impl_->Body(*this)) {
+    if (b->frozen) world_->impl_->Thaw(slot_);
     b->rb->setAngularVelocity(ToBt(velocity));
     LimitSpin(*b->rb, maxAngularVelocity_);
     b->rb->activate(true);
@@ -160,6 +162,7 @@ void RigidBody::SetAngularVelocity(const glm::vec3& velocity) {
 void RigidBody::AddForce(const glm::vec3& impulse) {
   if (!world_ || isKinematic_) return;
   if (BodyRec* b = world_->impl_->Body(*this)) {
+    if (b->frozen) world_->impl_->Thaw(slot_);
     b->rb->applyCentralImpulse(ToBt(impulse));
     b->rb->activate(true);
     world_->impl_->MarkAwake(slot_);
@@ -169,6 +172,7 @@ void RigidBody::AddForce(const glm::vec3& impulse) {
 void RigidBody::AddTorque(const glm::vec3& impulse) {
   if (!world_ || isKinematic_) return;
   if (BodyRec* b = world_->impl_->Body(*this)) {
+    if (b->frozen) world_->impl_->Thaw(slot_);
     b->rb->updateInertiaTensor();
     b->rb->applyTorqueImpulse(ToBt(impulse));
     LimitSpin(*b->rb, maxAngularVelocity_);

@@ -21,8 +21,10 @@
 //   Casts first take the poses of transforms moved since the last sync, so a cast sees an
 //   object where it was just put. Setting a dynamic body's transform teleports it (its
 //   velocity stays); a kinematic body gets the velocity of its motion.
-// - A body released from kinematic starts at rest. Switching kinematic re-inserts the body,
-//   so touches that go on are reported again.
+// - A body at rest is held still while something lands on it (a pile of corpses sleeps on under
+//   a fresh one); a push, a teleport or a moved collider wakes it with what touches it.
+// - A body released from kinematic starts at rest. Switching kinematic starts the body's
+//   touches afresh, so touches that go on are reported again.
 // - Compound bodies keep their centre of mass at the body object's origin. Fast bodies use
 //   continuous collision on their own.
 // - Triggers report pairs in which at least one side has a body (never static against

@@ -125,6 +125,7 @@ struct BodyRec {
   int skeleton = -1;          // a body slot shared by every body joined to this one
   int torso = -1;             // the heaviest body of its skeleton
   float ccdThreshold = 0.0f;  // its continuous-collision threshold (0 while its skeleton coasts)
+  bool frozen = false;        // asleep and held still (Bullet's static flag) until it is woken
 };
 
 constexpr int kWorldBody = -2;  // a joint's connected side when it is the world
@@ -218,6 +219,8 @@ struct PhysicsWorldImpl {
   /// Marks a body as awake for the coming step (it is written back after it). A body that
   /// was `disturbed` (pushed, moved, released) starts measuring its rest again.
   void MarkAwake(int slot, bool disturbed = true);
+  /// Gives a body held still while it slept (and every body joined to it) its mass back.
+  void Thaw(int slot);
   /// The layer of the object behind a collision object.
   int LayerOf(const btCollisionObject& object) const;
   /// Whether two collision objects may touch.
@@ -265,6 +268,7 @@ struct PhysicsWorldImpl {
   std::vector<ManifoldPair> lapsed;
   std::vector<std::uint8_t> restlessIslands;  // by island tag, refilled each step
   std::vector<SkeletonRec> skeletons;
+  std::vector<int> frozen;  // slots of the bodies held still while they sleep
   /// Convex hulls already worked out, by the points they were made from: every knocked-off
   /// helmet is the same hull, and working one out takes longer than a whole step.
   struct HullRec {
@@ -290,6 +294,9 @@ struct PhysicsWorldImpl {
   void RebuildBodyShape(BodyRec& rec);
   void ApplyBodyProps(BodyRec& rec);
   void InsertBody(BodyRec& rec);
+  bool ReleaseInPlace(BodyRec& rec);
+  void Freeze(int slot);
+  void ThawWoken();
   void RemoveFromWorld(BodyRec& rec);
   void DestroyConstraint(int slot);
   int FindOwner(const Collider& collider) const;

@@ -94,9 +94,11 @@ struct WakeCallback final : btBroadphaseAabbCallback {
   explicit WakeCallback(PhysicsWorldImpl& world) : world_(&world) {}
   bool process(const btBroadphaseProxy* proxy) override {
     auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
-    if (object->getInternalType() == btCollisionObject::CO_RIGID_BODY &&
-        !object->isStaticOrKinematicObject()) {
-      object->activate();
+    if (object->getInternalType() != btCollisionObject::CO_RIGID_BODY) return true;
+    const bool frozen =
+        object->getUserIndex2() == kKindBody && world_->bodies[object->getUserIndex()].frozen;
+    if (frozen || !object->isStaticOrKinematicObject()) {
+      object->activate(frozen);
       // It may be pushed by what moved: its rest is measured again.
       if (object->getUserIndex2() == kKindBody)
         world_->bodies[object->getUserIndex()].restFor = -1.0f;
@@ -839,6 +841,7 @@ void PhysicsWorldImpl::ApplyBodyProps(BodyRec& b) {
   const float mass = std::max(body.Mass(), kMinMass);
   int flags = rb.getCollisionFlags() &
               ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+  b.frozen = false;
   if (body.IsKinematic()) {
     rb.setMassProps(0.0f, btVector3(0, 0, 0));
     // Kinematic bodies stay out of the static set so that they keep their place in Bullet's
@@ -900,6 +903,33 @@ void PhysicsWorldImpl::InsertBody(BodyRec& b) {
   MarkAwake(bodies.SlotOf(b));
 }
 
+bool PhysicsWorldImpl::ReleaseInPlace(BodyRec& b) {
+  // Taking a body out of Bullet's world and putting it back scans every broadphase pair twice,
+  // and a shot duck lets go of all its limbs in one frame. A body that only turns dynamic keeps
+  // its proxy: it gets a dynamic body's filter, and it joins the bounds that are paired again
+  // in the coming step, which finds what it may now touch (static colliders, kinematic bodies).
+  // Turning kinematic still re-adds the body, which drops the pairs it may no longer have.
+  btBroadphaseProxy* proxy = b.rb->getBroadphaseHandle();
+  if (!b.inWorld || !proxy || b.body->IsKinematic() || !b.wasKinematic) return false;
+  ApplyBodyProps(b);
+  proxy->m_collisionFilterGroup = btBroadphaseProxy::DefaultFilter;
+  proxy->m_collisionFilterMask = btBroadphaseProxy::AllFilter;
+  // Touches that go on start again, as they would for a body put back into the world.
+  btCollisionDispatcher& d = *dispatcher;
+  for (int i = 0; i < d.getNumManifolds(); ++i) {
+    btPersistentManifold* m = d.getManifoldByIndexInternal(i);
+    if (m->getBody0() == b.rb.get() || m->getBody1() == b.rb.get()) m->clearManifold();
+  }
+  world->updateSingleAabb(b.rb.get());
+  broadphase->setAabbForceUpdate(proxy, proxy->m_aabbMin, proxy->m_aabbMax, dispatcher.get());
+  if (Idle(b))
+    b.rb->setActivationState(ISLAND_SLEEPING);
+  else
+    b.rb->activate(true);
+  MarkAwake(bodies.SlotOf(b));
+  return true;
+}
+
 bool PhysicsWorldImpl::Adrift(const BodyRec& b) const {
   return !b.body->IsKinematic() && b.rb->getCollisionShape() == emptyShape.get() &&
          b.joints.empty();
@@ -938,7 +968,9 @@ void PhysicsWorldImpl::FlushBody(int slot) {
     b.shapeDirty = true;
     b.modeDirty = true;
   }
-  if (b.shapeDirty || b.modeDirty) {
+  if (b.modeDirty && !b.shapeDirty && ReleaseInPlace(b)) {
+    b.modeDirty = false;
+  } else if (b.shapeDirty || b.modeDirty) {
     RemoveFromWorld(b);
     if (b.shapeDirty) RebuildBodyShape(b);
     ApplyBodyProps(b);
@@ -1022,6 +1054,8 @@ void PhysicsWorldImpl::FlushJoint(int slot) {
   ra.joints.push_back(slot);
   if (b >= 0) bodies[b].joints.push_back(slot);
   for (int side : {a, b}) AnchorChanged(side);
+  for (int side : {a, b})
+    if (side >= 0 && bodies[side].frozen) bodies[side].rb->activate(true);
   rbA.activate();
   rbB->activate();
 }
@@ -1346,6 +1380,7 @@ void PhysicsWorldImpl::Step(float dt) {
   moved.clear();
   started.clear();
   lapsed.clear();
+  ThawWoken();
   CoastSkeletons(dt);
 
   stepping = true;
@@ -1443,7 +1478,83 @@ void PhysicsWorldImpl::SettleResting(float dt) {
     rb.setLinearVelocity(btVector3(0, 0, 0));
     rb.setAngularVelocity(btVector3(0, 0, 0));
     rb.setActivationState(ISLAND_SLEEPING);
+    Freeze(rb.getUserIndex());
   }
+}
+
+// A pile of corpses is one island to Bullet: a fresh duck landing on it would wake it whole
+// and have it solved until the newcomer rests. A body that has come to rest is held still
+// instead (no mass, so Bullet's static flag keeps it out of islands and the solver), so
+// what lands on it settles on its own. Whatever wakes a body (a push, a teleport, a moved
+// static collider, a kinematic body leaning on it, a joint made or destroyed) frees it first,
+// with every body joined to it or lying against it.
+void PhysicsWorldImpl::Freeze(int slot) {
+  BodyRec& b = bodies[slot];
+  if (b.frozen || !b.rb || b.body->IsKinematic()) return;
+  // No mass: Bullet's solver moves whatever has one, even a body it will not integrate.
+  b.rb->setMassProps(0.0f, btVector3(0, 0, 0));  // sets the static flag too
+  b.rb->updateInertiaTensor();
+  b.frozen = true;
+  frozen.push_back(slot);
+}
+
+void PhysicsWorldImpl::Thaw(int slot) {
+  if (!bodies[slot].frozen) return;
+  // What it touches wakes with it, as Bullet wakes a whole island: a body pushed out of a pile
+  // must not leave the one lying on it hanging in the air.
+  std::vector<std::pair<int, int>> touches;
+  for (int i = 0; i < dispatcher->getNumManifolds(); ++i) {
+    const btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+    if (m->getNumContacts() == 0 || m->getBody0()->getUserIndex2() != kKindBody ||
+        m->getBody1()->getUserIndex2() != kKindBody)
+      continue;
+    const int a = m->getBody0()->getUserIndex();
+    const int b = m->getBody1()->getUserIndex();
+    touches.emplace_back(a, b);
+    touches.emplace_back(b, a);
+  }
+  std::sort(touches.begin(), touches.end());
+  std::vector<int> open{slot};
+  while (!open.empty()) {
+    const int at = open.back();
+    open.pop_back();
+    BodyRec& b = bodies[at];
+    if (!b.frozen) continue;
+    ApplyBodyProps(b);  // its mass back, the static flag off
+    b.rb->activate(true);
+    MarkAwake(at);
+    for (int j : b.joints) {
+      for (int side : {joints[j].bodyA, joints[j].bodyB})
+        if (side >= 0 && bodies[side].frozen) open.push_back(side);
+    }
+    auto it = std::lower_bound(touches.begin(), touches.end(), std::make_pair(at, -1));
+    for (; it != touches.end() && it->first == at; ++it)
+      if (bodies[it->second].frozen) open.push_back(it->second);
+  }
+}
+
+void PhysicsWorldImpl::ThawWoken() {
+  if (frozen.empty()) return;
+  // Bullet wakes what an awake kinematic body touches, but not a body marked static.
+  for (int i = 0; i < dispatcher->getNumManifolds(); ++i) {
+    const btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+    if (m->getNumContacts() == 0) continue;
+    const btCollisionObject* ends[2] = {m->getBody0(), m->getBody1()};
+    for (int k = 0; k < 2; ++k) {
+      const btCollisionObject* pusher = ends[k];
+      const btCollisionObject* other = ends[1 - k];
+      if (pusher->isKinematicObject() && pusher->isActive() && pusher->hasContactResponse() &&
+          other->getUserIndex2() == kKindBody && bodies[other->getUserIndex()].frozen)
+        Thaw(other->getUserIndex());
+    }
+  }
+  for (int slot : frozen) {
+    BodyRec& b = bodies[slot];
+    if (b.frozen && b.rb && b.rb->getActivationState() != ISLAND_SLEEPING) Thaw(slot);
+  }
+  frozen.erase(
+      std::remove_if(frozen.begin(), frozen.end(), [&](int slot) { return !bodies[slot].frozen; }),
+      frozen.end());
 }
 
 // ---- filters --------------------------------------------------------------------------------

@@ -292,6 +292,74 @@ TEST_F(BodiesTest, ReleasedKinematicBodiesStartAtRestAndSettle) {
   EXPECT_TRUE(body.IsSleeping());
 }
 
+// A body let go from kinematic keeps its place in Bullet's world (a shot duck lets go of all its
+// limbs at once), and must then meet what a dynamic body meets from its first step: the ground
+// it was held on, a kinematic wall it is flung at (continuous collision, too fast for the
+// discrete test), and the ball lying on it, whose touch starts again as on a body newly added.
+TEST_F(BodiesTest, ReleasedKinematicBodiesMeetWhatDynamicOnesMeet) {
+  Ground();
+  SceneObject& wall = Make("Wall", glm::vec3(0, 2, 10));
+  wall.AddComponent<BoxCollider>().SetSize(glm::vec3(10, 4, 0.1f));
+  wall.AddComponent<RigidBody>().SetIsKinematic(true);
+  SceneObject& dart = Make("Dart", glm::vec3(0, 2, 0));
+  dart.AddComponent<SphereCollider>().SetRadius(0.1f);
+  auto& dartBody = dart.AddComponent<RigidBody>();
+  dartBody.SetIsKinematic(true);
+  dartBody.SetUseGravity(false);
+  SceneObject& tray = Make("Tray", glm::vec3(-20, 0.25f, 0));
+  tray.AddComponent<BoxCollider>().SetSize(glm::vec3(4, 0.5f, 4));
+  auto& trayBody = tray.AddComponent<RigidBody>();
+  trayBody.SetIsKinematic(true);
+  SceneObject& ball = Ball("Ball", glm::vec3(-20, 1.0f, 0));
+  auto& ear = ball.AddComponent<ContactRecorder>();
+  // Long enough for every bound to settle among those Bullet no longer pairs again.
+  Seconds(3.0f);
+  ASSERT_EQ(ear.collisions.size(), 1u);
+
+  dartBody.SetIsKinematic(false);
+  trayBody.SetIsKinematic(false);
+  Steps(1);
+  EXPECT_EQ(ear.collisions.size(), 2u) << "the ball's touch on the released tray went unheard";
+  EXPECT_NEAR(tray.GetTransform().Position().y, 0.25f, 1e-3f) << "a step into the ground";
+  dartBody.SetVelocity(glm::vec3(0, 0, 500));  // 10 units a step
+  Steps(3);
+  // The wall's face is at z = 9.95: the dart (radius 0.1) stops against it, not inside it.
+  EXPECT_LT(dart.GetTransform().Position().z, 9.87f) << "the dart went into the wall";
+  Seconds(1.0f);
+  EXPECT_NEAR(tray.GetTransform().Position().y, 0.25f, 0.02f);
+  EXPECT_NEAR(ball.GetTransform().Position().y, 1.0f, 0.02f);
+}
+
+// A shot duck landing on a pile of sleeping ones settles on its own: the pile sleeps on under
+// it. A real push still wakes the pile, and what lay on the pushed body falls with it.
+TEST_F(BodiesTest, WhatLandsOnSleepingBodiesLeavesThemAsleepButAPushWakesThePile) {
+  Ground();
+  SceneObject& bottom = Make("Bottom", glm::vec3(0, 0.5f, 0));
+  bottom.AddComponent<BoxCollider>().SetSize(glm::vec3(2, 1, 2));
+  bottom.AddComponent<RigidBody>();
+  SceneObject& top = Make("Top", glm::vec3(0, 1.5f, 0));
+  top.AddComponent<BoxCollider>().SetSize(glm::vec3(2, 1, 2));
+  auto& topBody = top.AddComponent<RigidBody>();
+  Seconds(3.0f);
+  ASSERT_TRUE(topBody.IsSleeping());
+
+  SceneObject& newcomer = Ball("Newcomer", glm::vec3(0.3f, 5, 0.2f));
+  int pileWoke = 0;
+  for (int i = 0; i < 150; ++i) {
+    Steps(1);
+    pileWoke += !topBody.IsSleeping() || !bottom.GetComponent<RigidBody>()->IsSleeping();
+  }
+  EXPECT_EQ(pileWoke, 0) << "steps with the pile awake";
+  EXPECT_NEAR(newcomer.GetTransform().Position().y, 2.5f, 0.02f) << "not lying on the top box";
+  EXPECT_NEAR(top.GetTransform().Position().y, 1.5f, 0.01f);
+  EXPECT_TRUE(newcomer.GetComponent<RigidBody>()->IsSleeping());
+
+  topBody.AddForce(glm::vec3(0, 0, 8));  // off the bottom box, with the ball on it
+  Seconds(3.0f);
+  EXPECT_LT(top.GetTransform().Position().y, 1.0f) << "the pushed box stayed up";
+  EXPECT_LT(newcomer.GetTransform().Position().y, 2.0f) << "the ball stayed where the box was";
+}
+
 // A body whose only collider is switched off (a ragdoll's root) has nothing to land on: free, it
 // stays where it is and sleeps while its limbs fall; held by a joint, it goes with its partner.
 TEST_F(BodiesTest, ABodyWithoutAColliderFallsOnlyWithWhatHoldsIt) {

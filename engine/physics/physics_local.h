@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -221,6 +222,10 @@ struct PhysicsWorldImpl {
   void MarkAwake(int slot, bool disturbed = true);
   /// Gives a body held still while it slept (and every body joined to it) its mass back.
   void Thaw(int slot);
+  /// Thaws `slot` and what it is joined to or lies against, by the sorted `touches`.
+  void ThawFrom(int slot, const std::vector<std::pair<int, int>>& touches);
+  /// Fills `touches` with every pair of bodies in contact (both ways round), sorted.
+  const std::vector<std::pair<int, int>>& Touches(std::vector<std::pair<int, int>>& touches) const;
   /// The layer of the object behind a collision object.
   int LayerOf(const btCollisionObject& object) const;
   /// Whether two collision objects may touch.
@@ -268,7 +273,9 @@ struct PhysicsWorldImpl {
   std::vector<ManifoldPair> lapsed;
   std::vector<std::uint8_t> restlessIslands;  // by island tag, refilled each step
   std::vector<SkeletonRec> skeletons;
-  std::vector<int> frozen;  // slots of the bodies held still while they sleep
+  std::vector<int> frozen;                       // slots of the bodies held still while they sleep
+  std::vector<int> thawSeeds;                    // frozen bodies woken in the coming step
+  std::vector<std::pair<int, int>> thawTouches;  // the touches those thaws go by
   /// Convex hulls already worked out, by the points they were made from: every knocked-off
   /// helmet is the same hull, and working one out takes longer than a whole step.
   struct HullRec {

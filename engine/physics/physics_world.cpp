@@ -1500,9 +1500,13 @@ void PhysicsWorldImpl::Freeze(int slot) {
 
 void PhysicsWorldImpl::Thaw(int slot) {
   if (!bodies[slot].frozen) return;
-  // What it touches wakes with it, as Bullet wakes a whole island: a body pushed out of a pile
-  // must not leave the one lying on it hanging in the air.
   std::vector<std::pair<int, int>> touches;
+  ThawFrom(slot, Touches(touches));
+}
+
+const std::vector<std::pair<int, int>>& PhysicsWorldImpl::Touches(
+    std::vector<std::pair<int, int>>& touches) const {
+  touches.clear();
   for (int i = 0; i < dispatcher->getNumManifolds(); ++i) {
     const btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
     if (m->getNumContacts() == 0 || m->getBody0()->getUserIndex2() != kKindBody ||
@@ -1514,6 +1518,12 @@ void PhysicsWorldImpl::Thaw(int slot) {
     touches.emplace_back(b, a);
   }
   std::sort(touches.begin(), touches.end());
+  return touches;
+}
+
+void PhysicsWorldImpl::ThawFrom(int slot, const std::vector<std::pair<int, int>>& touches) {
+  // What it touches wakes with it, as Bullet wakes a whole island: a body pushed out of a pile
+  // must not leave the one lying on it hanging in the air.
   std::vector<int> open{slot};
   while (!open.empty()) {
     const int at = open.back();
@@ -1536,6 +1546,7 @@ void PhysicsWorldImpl::Thaw(int slot) {
 void PhysicsWorldImpl::ThawWoken() {
   if (frozen.empty()) return;
   // Bullet wakes what an awake kinematic body touches, but not a body marked static.
+  thawSeeds.clear();
   for (int i = 0; i < dispatcher->getNumManifolds(); ++i) {
     const btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
     if (m->getNumContacts() == 0) continue;
@@ -1545,12 +1556,22 @@ void PhysicsWorldImpl::ThawWoken() {
       const btCollisionObject* other = ends[1 - k];
       if (pusher->isKinematicObject() && pusher->isActive() && pusher->hasContactResponse() &&
           other->getUserIndex2() == kKindBody && bodies[other->getUserIndex()].frozen)
-        Thaw(other->getUserIndex());
+        thawSeeds.push_back(other->getUserIndex());
     }
   }
   for (int slot : frozen) {
-    BodyRec& b = bodies[slot];
-    if (b.frozen && b.rb && b.rb->getActivationState() != ISLAND_SLEEPING) Thaw(slot);
+    const BodyRec& b = bodies[slot];
+    if (b.frozen && b.rb && b.rb->getActivationState() != ISLAND_SLEEPING)
+      thawSeeds.push_back(slot);
+  }
+  // Thawing changes no contact, so one list of touches serves every thaw of the step; it is
+  // only made when something thaws.
+  bool listed = false;
+  for (int slot : thawSeeds) {
+    if (!bodies[slot].frozen) continue;
+    if (!listed) Touches(thawTouches);
+    listed = true;
+    ThawFrom(slot, thawTouches);
   }
   frozen.erase(
       std::remove_if(frozen.begin(), frozen.end(), [&](int slot) { return !bodies[slot].frozen; }),

@@ -224,7 +224,7 @@ struct PhysicsWorldImpl {
   void Thaw(int slot);
   /// Thaws `slot` and what it is joined to or lies against, by the sorted `touches`.
   void ThawFrom(int slot, const std::vector<std::pair<int, int>>& touches);
-  /// Fills `touches` with every pair of bodies in contact (both ways round), sorted.
+  /// Fills `touches` with every pair of frozen bodies in contact (both ways round), sorted.
   const std::vector<std::pair<int, int>>& Touches(std::vector<std::pair<int, int>>& touches) const;
   /// The layer of the object behind a collision object.
   int LayerOf(const btCollisionObject& object) const;
@@ -272,6 +272,8 @@ struct PhysicsWorldImpl {
   // before: when they gain a point again in the same step, the touch goes on.
   std::vector<ManifoldPair> lapsed;
   std::vector<std::uint8_t> restlessIslands;  // by island tag, refilled each step
+  std::vector<int> settling;                  // bodies measured for rest in the running step
+  std::vector<const btDbvtNode*> wakeStack;   // the walk of WakeAround
   std::vector<SkeletonRec> skeletons;
   std::vector<int> frozen;                       // slots of the bodies held still while they sleep
   std::vector<int> thawSeeds;                    // frozen bodies woken in the coming step

@@ -89,26 +89,17 @@ class PairFilter final : public btOverlapFilterCallback {
   const PhysicsWorldImpl* world_;
 };
 
-/// Wakes the dynamic bodies whose bounds a moved static collider touches.
-struct WakeCallback final : btBroadphaseAabbCallback {
-  explicit WakeCallback(PhysicsWorldImpl& world) : world_(&world) {}
-  bool process(const btBroadphaseProxy* proxy) override {
-    auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
-    if (object->getInternalType() != btCollisionObject::CO_RIGID_BODY) return true;
-    const bool frozen =
-        object->getUserIndex2() == kKindBody && world_->bodies[object->getUserIndex()].frozen;
-    if (frozen || !object->isStaticOrKinematicObject()) {
-      object->activate(frozen);
-      // It may be pushed by what moved: its rest is measured again.
-      if (object->getUserIndex2() == kKindBody)
-        world_->bodies[object->getUserIndex()].restFor = -1.0f;
-    }
-    return true;
+/// Wakes a dynamic body whose bounds a moved static collider touches.
+void WakeTouched(PhysicsWorldImpl& world, btCollisionObject& object) {
+  if (object.getInternalType() != btCollisionObject::CO_RIGID_BODY) return;
+  const bool frozen =
+      object.getUserIndex2() == kKindBody && world.bodies[object.getUserIndex()].frozen;
+  if (frozen || !object.isStaticOrKinematicObject()) {
+    object.activate(frozen);
+    // It may be pushed by what moved: its rest is measured again.
+    if (object.getUserIndex2() == kKindBody) world.bodies[object.getUserIndex()].restFor = -1.0f;
   }
-
- private:
-  PhysicsWorldImpl* world_;
-};
+}
 
 }  // namespace
 
@@ -1064,8 +1055,31 @@ void PhysicsWorldImpl::FlushJoint(int slot) {
 
 void PhysicsWorldImpl::WakeAround(const btVector3& min, const btVector3& max) {
   if (!broadphase) return;
-  WakeCallback wake(*this);
-  broadphase->aabbTest(min, max, wake);
+  // The walk of the broadphase's box query (both of its trees, every node whose bounds meet the
+  // box, in the same order), without its two virtual calls for every bound it reaches: moved
+  // barricades ask this many times a step.
+  const btDbvtVolume box = btDbvtVolume::FromMM(min, max);
+  std::vector<const btDbvtNode*>& stack = wakeStack;
+  for (const btDbvt& tree : broadphase->m_sets) {
+    if (!tree.m_root) continue;
+    std::size_t top = 0;
+    auto push = [&](const btDbvtNode* node) {
+      if (top == stack.size()) stack.resize(2 * stack.size() + 64);
+      stack[top++] = node;
+    };
+    push(tree.m_root);
+    while (top > 0) {
+      const btDbvtNode* node = stack[--top];
+      if (!::Intersect(node->volume, box)) continue;
+      if (node->isinternal()) {
+        push(node->childs[0]);
+        push(node->childs[1]);
+      } else {
+        auto* proxy = static_cast<btBroadphaseProxy*>(static_cast<btDbvtProxy*>(node->data));
+        WakeTouched(*this, *static_cast<btCollisionObject*>(proxy->m_clientObject));
+      }
+    }
+  }
 }
 
 void PhysicsWorldImpl::MoveBody(BodyRec& b, const Frame& frame, bool forQuery) {
@@ -1422,25 +1436,55 @@ bool PhysicsWorldImpl::Resting(const BodyRec& b) const {
          bodies[b.torso].restFor >= kSkeletonRestTime;
 }
 
+namespace {
+
+/// Whether `pose` has turned more than the half-angle whose cosine is `cosHalfTurn` away from
+/// `rest`. The turn between two rotations has |q1 . q2| = cos(angle / 2), and the trace of
+/// rest^T * pose is 4 cos^2(angle / 2) - 1: away from the limit the two matrices tell the answer
+/// without a quaternion worked out of either; close to it the quaternions decide, as they are.
+bool TurnedAway(const btMatrix3x3& pose, const btMatrix3x3& rest, float cosHalfTurn) {
+  constexpr float kSure = 1e-4f;  // far beyond the rounding of either way
+  float trace = 0.0f;
+  for (int r = 0; r < 3; ++r) trace += pose[r].dot(rest[r]);
+  const float cos2 = (trace + 1.0f) * 0.25f;
+  const float limit = cosHalfTurn * cosHalfTurn;
+  if (cos2 > limit + kSure) return false;
+  if (cos2 < limit - kSure) return true;
+  btQuaternion q, r;
+  pose.getRotation(q);
+  rest.getRotation(r);
+  return std::abs(q.dot(r)) < cosHalfTurn;
+}
+
+}  // namespace
+
 void PhysicsWorldImpl::SettleResting(float dt) {
   const float cosHalfTurn = std::cos(glm::radians(kRestTurnDegrees) * 0.5f);
-  btAlignedObjectArray<btRigidBody*>& moving = world->getNonStaticRigidBodies();
   const int islands = world->getNumCollisionObjects();
   restlessIslands.assign(static_cast<std::size_t>(islands), 0);
   auto restless = [&](const btCollisionObject& o) {
     const int tag = o.getIslandTag();
     if (tag >= 0 && tag < islands) restlessIslands[static_cast<std::size_t>(tag)] = 1;
   };
+  auto calm = [&](const btCollisionObject& o) {
+    const int tag = o.getIslandTag();
+    return !(tag >= 0 && tag < islands && restlessIslands[static_cast<std::size_t>(tag)]);
+  };
+  // Bullet hands every awake dynamic body to its motion state after the step, in the order of
+  // its own list of moving bodies: `moved` holds the bodies to measure, in that order, without
+  // a walk past the hundreds asleep.
+  settling.clear();
   bool anyResting = false;
-  for (int i = 0; i < moving.size(); ++i) {
-    btRigidBody& rb = *moving[i];
-    if (!rb.isActive() || rb.isStaticOrKinematicObject() || rb.getUserIndex2() != kKindBody)
-      continue;
-    BodyRec& b = bodies[rb.getUserIndex()];
+  for (int slot : moved) {
+    BodyRec& b = bodies[slot];
+    if (!b.rb) continue;
+    btRigidBody& rb = *b.rb;
+    if (!rb.isActive() || rb.isStaticOrKinematicObject()) continue;
+    settling.push_back(slot);
     const btTransform& pose = rb.getWorldTransform();
     if (b.restFor < 0.0f ||
         (pose.getOrigin() - b.restPose.getOrigin()).length2() > kRestDrift * kRestDrift ||
-        std::abs(pose.getRotation().dot(b.restPose.getRotation())) < cosHalfTurn) {
+        TurnedAway(pose.getBasis(), b.restPose.getBasis(), cosHalfTurn)) {
       b.restPose = pose;
       b.restFor = 0.0f;
     } else {
@@ -1450,12 +1494,21 @@ void PhysicsWorldImpl::SettleResting(float dt) {
       restless(rb);
     else
       anyResting = true;
-    if (b.torso >= 0 && b.torso != rb.getUserIndex() && bodies[b.torso].restFor >= kRestTime) {
+    if (b.torso >= 0 && b.torso != slot && bodies[b.torso].restFor >= kRestTime) {
       rb.setLinearVelocity(rb.getLinearVelocity() * (1.0f - kLimbSettleDamping));
       rb.setAngularVelocity(rb.getAngularVelocity() * (1.0f - kLimbSettleDamping));
     }
   }
   if (!anyResting) return;
+  // The bodies that may go to sleep now: resting, in an island that nothing keeps awake. When
+  // there are none, what leans on what changes nothing.
+  std::size_t kept = 0;
+  for (int slot : settling) {
+    const BodyRec& b = bodies[slot];
+    if (Resting(b) && calm(*b.rb)) settling[kept++] = slot;
+  }
+  settling.resize(kept);
+  if (settling.empty()) return;
   // A body a moving kinematic body leans on is being pushed, not resting.
   for (int i = 0; i < dispatcher->getNumManifolds(); ++i) {
     const btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
@@ -1467,18 +1520,13 @@ void PhysicsWorldImpl::SettleResting(float dt) {
     if (pushA && !b->isStaticOrKinematicObject()) restless(*b);
     if (pushB && !a->isStaticOrKinematicObject()) restless(*a);
   }
-  for (int i = 0; i < moving.size(); ++i) {
-    btRigidBody& rb = *moving[i];
-    if (!rb.isActive() || rb.isStaticOrKinematicObject() || rb.getUserIndex2() != kKindBody)
-      continue;
-    const BodyRec& b = bodies[rb.getUserIndex()];
-    const int tag = rb.getIslandTag();
-    if (!Resting(b)) continue;
-    if (tag >= 0 && tag < islands && restlessIslands[static_cast<std::size_t>(tag)]) continue;
+  for (int slot : settling) {
+    btRigidBody& rb = *bodies[slot].rb;
+    if (!calm(rb)) continue;
     rb.setLinearVelocity(btVector3(0, 0, 0));
     rb.setAngularVelocity(btVector3(0, 0, 0));
     rb.setActivationState(ISLAND_SLEEPING);
-    Freeze(rb.getUserIndex());
+    Freeze(slot);
   }
 }
 
@@ -1507,9 +1555,15 @@ void PhysicsWorldImpl::Thaw(int slot) {
 const std::vector<std::pair<int, int>>& PhysicsWorldImpl::Touches(
     std::vector<std::pair<int, int>>& touches) const {
   touches.clear();
-  for (int i = 0; i < dispatcher->getNumManifolds(); ++i) {
-    const btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
-    if (m->getNumContacts() == 0 || m->getBody0()->getUserIndex2() != kKindBody ||
+  // A thaw only spreads from frozen bodies to frozen ones, and a body that is not frozen now
+  // does not freeze while thaws go on: touches with any other end are left out. A frozen body
+  // is the only one of ours with the static flag (every other has a mass).
+  btPersistentManifold* const* manifolds = dispatcher->getInternalManifoldPointer();
+  const int count = dispatcher->getNumManifolds();
+  for (int i = 0; i < count; ++i) {
+    const btPersistentManifold* m = manifolds[i];
+    if (m->getNumContacts() == 0 || !m->getBody0()->isStaticObject() ||
+        !m->getBody1()->isStaticObject() || m->getBody0()->getUserIndex2() != kKindBody ||
         m->getBody1()->getUserIndex2() != kKindBody)
       continue;
     const int a = m->getBody0()->getUserIndex();
@@ -1547,15 +1601,30 @@ void PhysicsWorldImpl::ThawWoken() {
   if (frozen.empty()) return;
   // Bullet wakes what an awake kinematic body touches, but not a body marked static.
   thawSeeds.clear();
-  for (int i = 0; i < dispatcher->getNumManifolds(); ++i) {
-    const btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+  // A pusher is kinematic with a contact response and a frozen body carries the static flag:
+  // the touches of a pile (frozen on frozen, frozen on the ground), of moving bodies and of
+  // triggers are passed over on the two ends' flags alone.
+  constexpr int kPushing = btCollisionObject::CF_KINEMATIC_OBJECT;
+  constexpr int kPusherMask =
+      btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE;
+  constexpr int kStatic = btCollisionObject::CF_STATIC_OBJECT;
+  btPersistentManifold* const* manifolds = dispatcher->getInternalManifoldPointer();
+  const int count = dispatcher->getNumManifolds();
+  for (int i = 0; i < count; ++i) {
+    const btPersistentManifold* m = manifolds[i];
     if (m->getNumContacts() == 0) continue;
     const btCollisionObject* ends[2] = {m->getBody0(), m->getBody1()};
+    const int f0 = ends[0]->getCollisionFlags();
+    const int f1 = ends[1]->getCollisionFlags();
+    if (!((f0 & kPusherMask) == kPushing && (f1 & kStatic)) &&
+        !((f1 & kPusherMask) == kPushing && (f0 & kStatic)))
+      continue;
     for (int k = 0; k < 2; ++k) {
       const btCollisionObject* pusher = ends[k];
       const btCollisionObject* other = ends[1 - k];
       if (pusher->isKinematicObject() && pusher->isActive() && pusher->hasContactResponse() &&
-          other->getUserIndex2() == kKindBody && bodies[other->getUserIndex()].frozen)
+          other->isStaticObject() && other->getUserIndex2() == kKindBody &&
+          bodies[other->getUserIndex()].frozen)
         thawSeeds.push_back(other->getUserIndex());
     }
   }
@@ -1591,39 +1660,33 @@ int PhysicsWorldImpl::LayerOf(const btCollisionObject& object) const {
 }
 
 bool PhysicsWorldImpl::PairAllowed(const btCollisionObject& a, const btCollisionObject& b) const {
-  struct Kind {
-    int body = -1;
-    bool trigger = false;
-    bool dynamic = false;
-  };
-  auto kind = [&](const btCollisionObject& o) {
-    Kind k;
-    const int slot = o.getUserIndex();
-    if (o.getUserIndex2() == kKindColliderObject) {
-      const ColliderRec& c = colliders[slot];
-      k.body = c.body;
-      k.trigger = c.mode == ColliderMode::Trigger;
-    } else {
-      k.body = slot;
-      const RigidBody* body = bodies[slot].body;
-      k.dynamic = body && !body->IsKinematic();
-    }
-    return k;
-  };
-  const Kind ka = kind(a);
-  const Kind kb = kind(b);
-  if (ka.body >= 0 && ka.body == kb.body) return false;
+  // Bullet asks again every step for each pair of moving bounds that overlap and were refused
+  // (the limbs of every ragdoll): what the records alone tell comes first, the components'
+  // own settings only after.
+  const bool aBody = a.getUserIndex2() != kKindColliderObject;
+  const bool bBody = b.getUserIndex2() != kKindColliderObject;
+  const ColliderRec* ca = aBody ? nullptr : &colliders[a.getUserIndex()];
+  const ColliderRec* cb = bBody ? nullptr : &colliders[b.getUserIndex()];
+  const int bodyA = aBody ? a.getUserIndex() : ca->body;
+  const int bodyB = bBody ? b.getUserIndex() : cb->body;
+  if (bodyA >= 0 && bodyA == bodyB) return false;
   // The limbs of one skeleton keep out of each other through their joint limits; left to
   // collide, a limb pressed into its own torso trembles and keeps the whole body awake.
   if (a.getUserIndex2() == kKindBody && b.getUserIndex2() == kKindBody) {
-    const int sa = bodies[ka.body].skeleton;
-    if (sa >= 0 && sa == bodies[kb.body].skeleton) return false;
+    const int sa = bodies[bodyA].skeleton;
+    if (sa >= 0 && sa == bodies[bodyB].skeleton) return false;
   }
-  if (ka.trigger && kb.trigger) return false;
-  if (ka.trigger || kb.trigger) {
-    if (ka.body < 0 && kb.body < 0) return false;
-  } else if (!ka.dynamic && !kb.dynamic) {
-    return false;
+  const bool triggerA = ca && ca->mode == ColliderMode::Trigger;
+  const bool triggerB = cb && cb->mode == ColliderMode::Trigger;
+  if (triggerA && triggerB) return false;
+  if (triggerA || triggerB) {
+    if (bodyA < 0 && bodyB < 0) return false;
+  } else {
+    auto dynamic = [&](bool isBody, int slot) {
+      const RigidBody* body = isBody ? bodies[slot].body : nullptr;
+      return body && !body->IsKinematic();
+    };
+    if (!dynamic(aBody, bodyA) && !dynamic(bBody, bodyB)) return false;
   }
   const int la = LayerOf(a);
   const int lb = LayerOf(b);

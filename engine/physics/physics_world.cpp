@@ -89,6 +89,18 @@ class PairFilter final : public btOverlapFilterCallback {
   const PhysicsWorldImpl* world_;
 };
 
+/// Whether two of the broadphase's bounds overlap (touching counts), as Bullet's own test
+/// tells it, but as one expression without a branch for each of its six compares: which way
+/// each goes is hard to foretell, and mispredicted branches were most of a box query's time.
+inline bool Meets(const btDbvtVolume& a, const btDbvtVolume& b) {
+  const btVector3& aMin = a.Mins();
+  const btVector3& aMax = a.Maxs();
+  const btVector3& bMin = b.Mins();
+  const btVector3& bMax = b.Maxs();
+  return ((aMin.x() <= bMax.x()) & (aMax.x() >= bMin.x()) & (aMin.y() <= bMax.y()) &
+          (aMax.y() >= bMin.y()) & (aMin.z() <= bMax.z()) & (aMax.z() >= bMin.z())) != 0;
+}
+
 /// Wakes a dynamic body whose bounds a moved static collider touches.
 void WakeTouched(PhysicsWorldImpl& world, btCollisionObject& object) {
   if (object.getInternalType() != btCollisionObject::CO_RIGID_BODY) return;
@@ -1055,25 +1067,33 @@ void PhysicsWorldImpl::FlushJoint(int slot) {
 
 void PhysicsWorldImpl::WakeAround(const btVector3& min, const btVector3& max) {
   if (!broadphase) return;
-  // The walk of the broadphase's box query (both of its trees, every node whose bounds meet the
-  // box, in the same order), without its two virtual calls for every bound it reaches: moved
-  // barricades ask this many times a step.
+  // The broadphase's own box query (every bound in both of its trees that meets the box, in
+  // the same order), walked here without its two virtual calls for every node it reaches, and
+  // with both children of a node tested together and their children fetched ahead: moved
+  // barricades ask it dozens of times a step, and the nodes are seldom in the cache.
   const btDbvtVolume box = btDbvtVolume::FromMM(min, max);
   std::vector<const btDbvtNode*>& stack = wakeStack;
   for (const btDbvt& tree : broadphase->m_sets) {
-    if (!tree.m_root) continue;
+    if (!tree.m_root || !Meets(tree.m_root->volume, box)) continue;
     std::size_t top = 0;
     auto push = [&](const btDbvtNode* node) {
+      if (node->isinternal()) {
+        __builtin_prefetch(node->childs[0]);
+        __builtin_prefetch(node->childs[1]);
+      }
       if (top == stack.size()) stack.resize(2 * stack.size() + 64);
       stack[top++] = node;
     };
     push(tree.m_root);
     while (top > 0) {
       const btDbvtNode* node = stack[--top];
-      if (!::Intersect(node->volume, box)) continue;
       if (node->isinternal()) {
-        push(node->childs[0]);
-        push(node->childs[1]);
+        const btDbvtNode* first = node->childs[0];
+        const btDbvtNode* second = node->childs[1];
+        const bool meetsFirst = Meets(first->volume, box);
+        const bool meetsSecond = Meets(second->volume, box);
+        if (meetsFirst) push(first);
+        if (meetsSecond) push(second);
       } else {
         auto* proxy = static_cast<btBroadphaseProxy*>(static_cast<btDbvtProxy*>(node->data));
         WakeTouched(*this, *static_cast<btCollisionObject*>(proxy->m_clientObject));

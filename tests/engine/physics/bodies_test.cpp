@@ -360,6 +360,30 @@ TEST_F(BodiesTest, WhatLandsOnSleepingBodiesLeavesThemAsleepButAPushWakesThePile
   EXPECT_LT(newcomer.GetTransform().Position().y, 2.0f) << "the ball stayed where the box was";
 }
 
+// At rest a body may tremble on the spot but not turn: one turning slowly in empty space, tilted
+// any way, sleeps once it has turned less than five degrees in half a second, long before
+// Bullet's own sleep; one turning a little faster stays awake.
+TEST_F(BodiesTest, ABodyTurningOnTheSpotRestsOnlyWhileItsTurnStaysSmall) {
+  struct Case {
+    float degreesPerHalfSecond;
+    bool sleeps;
+  };
+  const Case cases[] = {{3.0f, true}, {4.5f, true}, {5.5f, false}, {20.0f, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.degreesPerHalfSecond << " degrees a half second");
+    SceneObject& ball = Ball("Spinner", glm::vec3(0, 5, 0));
+    ball.GetTransform().SetRotation(Euler(40, 25, 70));
+    auto* body = ball.GetComponent<RigidBody>();
+    body->SetUseGravity(false);
+    body->SetAngularDrag(0.0f);
+    const glm::vec3 axis = glm::normalize(glm::vec3(1, 2, -0.5f));
+    body->SetAngularVelocity(axis * glm::radians(c.degreesPerHalfSecond) * 2.0f);
+    Seconds(1.2f);
+    EXPECT_EQ(body->IsSleeping(), c.sleeps);
+    DestroyImmediate(ball);
+  }
+}
+
 // A body whose only collider is switched off (a ragdoll's root) has nothing to land on: free, it
 // stays where it is and sleeps while its limbs fall; held by a joint, it goes with its partner.
 TEST_F(BodiesTest, ABodyWithoutAColliderFallsOnlyWithWhatHoldsIt) {

@@ -1264,6 +1264,13 @@ void PhysicsWorldImpl::WriteBack() {
   for (int slot : awake) add(slot);
   for (int slot : moved) add(slot);
   std::sort(order.begin(), order.end());
+  // The limbs of a ragdoll share a parent and come one after another: its frame (and the
+  // inverse of it) is worked out once while nothing on its chain is set.
+  const Transform* lastParent = nullptr;
+  std::uint64_t lastParentStamp = 0;
+  Frame pf;
+  glm::mat3 pfInverse(1.0f);
+  glm::quat pfTurnBack(1.0f, 0.0f, 0.0f, 0.0f);
   for (const auto& [depth, slot] : order) {
     BodyRec& b = bodies[slot];
     const btTransform& pose = b.rb->getWorldTransform();
@@ -1271,10 +1278,18 @@ void PhysicsWorldImpl::WriteBack() {
     const glm::quat q = glm::normalize(ToGlm(pose.getRotation()));
     Transform& t = *b.transform;
     if (Transform* parent = t.Parent()) {
-      const Frame pf = WorldFrame(*parent);
+      if (parent != lastParent || parent->ChangedSince(lastParentStamp)) {
+        pf = WorldFrame(*parent);
+        lastParent = parent;
+        lastParentStamp = Transform::ChangeCounter();
+        if (std::abs(glm::determinant(pf.linear)) >= 1e-12f) {
+          pfInverse = glm::inverse(pf.linear);
+          pfTurnBack = glm::inverse(pf.rotation);
+        }
+      }
       if (std::abs(glm::determinant(pf.linear)) < 1e-12f) continue;
-      t.SetLocalPosition(glm::inverse(pf.linear) * (p - pf.position));
-      t.SetLocalRotation(glm::inverse(pf.rotation) * q);
+      t.SetLocalPosition(pfInverse * (p - pf.position));
+      t.SetLocalRotation(pfTurnBack * q);
     } else {
       t.SetLocalPosition(p);
       t.SetLocalRotation(q);

@@ -277,8 +277,8 @@ struct PhysicsWorldImpl {
   std::vector<int> settling;                  // bodies measured for rest in the running step
   std::vector<const btDbvtNode*> wakeStack;   // the walk of WakeAround
   std::vector<SkeletonRec> skeletons;
-  std::vector<int> frozen;                       // slots of the bodies held still while they sleep
-  std::vector<int> thawSeeds;                    // frozen bodies woken in the coming step
+  std::vector<int> frozen;     // slots of the bodies held still while they sleep, in slot order
+  std::vector<int> thawSeeds;  // frozen bodies woken in the coming step
   std::vector<std::pair<int, int>> thawTouches;  // the touches those thaws go by
   /// Convex hulls already worked out, by the points they were made from: every knocked-off
   /// helmet is the same hull, and working one out takes longer than a whole step.

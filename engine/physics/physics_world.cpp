@@ -1652,7 +1652,9 @@ void PhysicsWorldImpl::Freeze(int slot) {
   b.rb->setMassProps(0.0f, btVector3(0, 0, 0));  // sets the static flag too
   b.rb->updateInertiaTensor();
   b.frozen = true;
-  frozen.push_back(slot);
+  // Kept in slot order, so that the scan of every step goes through the records front to back.
+  const auto at = std::lower_bound(frozen.begin(), frozen.end(), slot);
+  if (at == frozen.end() || *at != slot) frozen.insert(at, slot);
 }
 
 void PhysicsWorldImpl::Thaw(int slot) {

@@ -178,7 +178,38 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
   ~DynamicsWorld() override { releasePredictiveContacts(); }
 
+  /// A joint and the simulation island it is solved in (below 0: none, it is not solved).
+  struct IslandJoint {
+    int island = -1;
+    btTypedConstraint* constraint = nullptr;
+    bool operator==(const IslandJoint&) const = default;
+  };
+  /// Where one island's joints lie in the sorted list.
+  struct IslandRun {
+    std::int64_t sort = -1;  // the sort that found it (an older one: the island has none)
+    int first = 0;
+    int count = 0;
+  };
+  /// The joints of a step, sorted by island in exactly the base class's order, and the run of
+  /// each island among them.
+  struct SortedJoints {
+    btAlignedObjectArray<IslandJoint> keys;    // in the world's order, as of the last sort
+    btAlignedObjectArray<IslandJoint> fresh;   // in the world's order, as of this step
+    btAlignedObjectArray<IslandJoint> sorted;  // by island
+    std::vector<IslandRun> runs;               // by island
+    std::int64_t steps = 0;  // steps solved
+    std::int64_t sorts = 0;  // of them, the steps whose joints had to be sorted again
+  };
+  const SortedJoints& Joints() const { return joints_; }
+
  protected:
+  /// Solves each awake island with its joints as the base class does, batch for batch and in
+  /// the same order, so the simulation is the same to the last bit; but the base class sorts
+  /// every joint by island each step and then searches the whole sorted list for each
+  /// island's joints. Here the sort is redone only when some joint's island has changed, and
+  /// each island finds its joints in one look.
+  void solveConstraints(btContactSolverInfo& solverInfo) override;
+
   /// Damps and predicts the awake bodies only. The base class does it for every dynamic body,
   /// asleep or not: a level's hundreds of corpses cost a prediction each step, yet a sleeping
   /// body has no velocity and its prediction stays its pose.
@@ -190,6 +221,14 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
       body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
     }
   }
+
+ private:
+  SortedJoints joints_;
+  // Islands too small to be worth a solver call of their own wait here for the next ones.
+  btAlignedObjectArray<btCollisionObject*> batchBodies_;
+  btAlignedObjectArray<btPersistentManifold*> batchManifolds_;
+  btAlignedObjectArray<btTypedConstraint*> batchJoints_;
+  friend class IslandSolver;
 };
 
 struct PhysicsWorldImpl {

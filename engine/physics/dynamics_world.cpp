@@ -84,8 +84,8 @@ class IslandSolver final : public btSimulationIslandManager::IslandCallback {
   void Solve(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
              int numManifolds, btTypedConstraint** joints, int numJoints) {
     DynamicsWorld& w = *world_;
-    w.m_constraintSolver->solveGroup(bodies, numBodies, manifolds, numManifolds, joints,
-                                     numJoints, *info_, w.getDebugDrawer(), w.m_dispatcher1);
+    w.m_constraintSolver->solveGroup(bodies, numBodies, manifolds, numManifolds, joints, numJoints,
+                                     *info_, w.getDebugDrawer(), w.m_dispatcher1);
   }
 
   DynamicsWorld* world_;
@@ -97,7 +97,8 @@ void DynamicsWorld::solveConstraints(btContactSolverInfo& solverInfo) {
   ++s.steps;
   const int count = m_constraints.size();
   s.fresh.resize(count);
-  for (int i = 0; i < count; ++i) s.fresh[i] = IslandJoint{IslandOf(*m_constraints[i]), m_constraints[i]};
+  for (int i = 0; i < count; ++i)
+    s.fresh[i] = IslandJoint{IslandOf(*m_constraints[i]), m_constraints[i]};
   if (!SameKeys(s.fresh, s.keys)) {
     // The sort works from comparisons alone, so sorting the islands with their joints beside
     // them gives the order the base class's sort of the joints themselves gives.

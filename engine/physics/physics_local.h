@@ -197,7 +197,7 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
     btAlignedObjectArray<IslandJoint> fresh;   // in the world's order, as of this step
     btAlignedObjectArray<IslandJoint> sorted;  // by island
     std::vector<IslandRun> runs;               // by island
-    std::int64_t steps = 0;  // steps solved
+    std::int64_t steps = 0;                    // steps solved
     std::int64_t sorts = 0;  // of them, the steps whose joints had to be sorted again
   };
   const SortedJoints& Joints() const { return joints_; }

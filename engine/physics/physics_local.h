@@ -221,6 +221,22 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
       body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
     }
   }
+  /// Tells the motion state of each awake body that its body moved. The base class first
+  /// works out a pose between the last two steps for it, which our motion states never read
+  /// (see BodyMotionState): after a step they only note the body, and its pose is read from
+  /// the body itself.
+  void synchronizeMotionStates() override {
+    if (m_synchronizeAllMotionStates) {
+      btDiscreteDynamicsWorld::synchronizeMotionStates();
+      return;
+    }
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+      btRigidBody* body = m_nonStaticRigidBodies[i];
+      if (!body->isActive() || body->isStaticOrKinematicObject() || !body->getMotionState())
+        continue;
+      body->getMotionState()->setWorldTransform(body->getWorldTransform());
+    }
+  }
 
  private:
   SortedJoints joints_;

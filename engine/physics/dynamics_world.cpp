@@ -2,6 +2,9 @@
 // order as the base class, found without searching.
 #include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/physics/physics_local.h"
 
 namespace duckrail {
@@ -123,6 +126,36 @@ void DynamicsWorld::solveConstraints(btContactSolverInfo& solverInfo) {
   m_islandManager->buildAndProcessIslands(m_dispatcher1, this, &islands);
   islands.SolveBatch();
   m_constraintSolver->allSolved(solverInfo, getDebugDrawer());
+}
+
+void DynamicsWorld::addRigidBody(btRigidBody* body) {
+  if (body->getCollisionShape() && body->isStaticObject()) staticBodies_.push_back(body);
+  btDiscreteDynamicsWorld::addRigidBody(body);
+}
+
+void DynamicsWorld::addRigidBody(btRigidBody* body, int group, int mask) {
+  if (body->getCollisionShape() && body->isStaticObject()) staticBodies_.push_back(body);
+  btDiscreteDynamicsWorld::addRigidBody(body, group, mask);
+}
+
+void DynamicsWorld::removeRigidBody(btRigidBody* body) {
+  if (!staticBodies_.empty())
+    staticBodies_.erase(std::remove(staticBodies_.begin(), staticBodies_.end(), body),
+                        staticBodies_.end());
+  btDiscreteDynamicsWorld::removeRigidBody(body);
+}
+
+void DynamicsWorld::saveKinematicState(btScalar timeStep) {
+  // A body added static and made kinematic later is not among the moving ones.
+  if (!staticBodies_.empty()) {
+    btDiscreteDynamicsWorld::saveKinematicState(timeStep);
+    return;
+  }
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+    btRigidBody* body = m_nonStaticRigidBodies[i];
+    if (body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject())
+      body->saveKinematicState(timeStep);
+  }
 }
 
 }  // namespace duckrail

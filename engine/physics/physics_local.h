@@ -202,6 +202,10 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
   };
   const SortedJoints& Joints() const { return joints_; }
 
+  void addRigidBody(btRigidBody* body) override;
+  void addRigidBody(btRigidBody* body, int group, int mask) override;
+  void removeRigidBody(btRigidBody* body) override;
+
  protected:
   /// Solves each awake island with its joints as the base class does, batch for batch and in
   /// the same order, so the simulation is the same to the last bit; but the base class sorts
@@ -209,6 +213,10 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
   /// island's joints. Here the sort is redone only when some joint's island has changed, and
   /// each island finds its joints in one look.
   void solveConstraints(btContactSolverInfo& solverInfo) override;
+  /// Lets the awake kinematic bodies note where they were, for the speed they move at. The
+  /// base class looks through every collision object for them, the level's static colliders
+  /// included; they are all among the moving bodies, unless a body was static when added.
+  void saveKinematicState(btScalar timeStep) override;
 
   /// Damps and predicts the awake bodies only. The base class does it for every dynamic body,
   /// asleep or not: a level's hundreds of corpses cost a prediction each step, yet a sleeping
@@ -240,6 +248,7 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
 
  private:
   SortedJoints joints_;
+  std::vector<btRigidBody*> staticBodies_;  // bodies that were static when added (not moving)
   // Islands too small to be worth a solver call of their own wait here for the next ones.
   btAlignedObjectArray<btCollisionObject*> batchBodies_;
   btAlignedObjectArray<btPersistentManifold*> batchManifolds_;

@@ -22,25 +22,31 @@ struct Heap {
   std::unique_ptr<btDiscreteDynamicsWorld> world;
   btBoxShape box{btVector3(0.2f, 0.1f, 0.1f)};
   btBoxShape floorShape{btVector3(20, 1, 20)};
+  btCollisionObject floor;  // used when the floor is no body
+  btRigidBody* hook = nullptr;
   std::vector<std::unique_ptr<btRigidBody>> bodies;
   std::vector<std::unique_ptr<btTypedConstraint>> joints;
 
-  Heap(bool ours, int batchSize) {
+  Heap(bool ours, int batchSize, bool floorIsBody) {
     if (ours)
       world = std::make_unique<DynamicsWorld>(&dispatcher, &broadphase, &solver, &config);
     else
       world = std::make_unique<btDiscreteDynamicsWorld>(&dispatcher, &broadphase, &solver, &config);
     world->getSolverInfo().m_minimumSolverBatchSize = batchSize;
-    Body(0.0f, &floorShape, btVector3(0, -1, 0));
+    if (floorIsBody) {
+      Body(0.0f, &floorShape, btVector3(0, -1, 0));
+    } else {
+      floor.setCollisionShape(&floorShape);
+      floor.getWorldTransform().setOrigin(btVector3(0, -1, 0));
+      floor.setFriction(0.6f);
+      world->addCollisionObject(&floor);
+    }
     for (int chain = 0; chain < 6; ++chain) {
       const btVector3 start(0.3f * static_cast<float>(chain % 3), 1.0f + 0.7f * chain,
                             0.25f * static_cast<float>(chain / 3));
       btRigidBody* previous = nullptr;
       if (chain == 5) {
-        previous = Body(0.0f, &box, start - btVector3(0.45f, 0, 0));
-        previous->setCollisionFlags(previous->getCollisionFlags() |
-                                    btCollisionObject::CF_KINEMATIC_OBJECT);
-        previous->setActivationState(DISABLE_DEACTIVATION);
+        hook = previous = Body(0.0f, &box, start - btVector3(0.45f, 0, 0), true);
       }
       for (int link = 0; link < 4; ++link) {
         btRigidBody* body = Body(1.0f, &box, start + btVector3(0.45f * link, 0.02f * chain, 0));
@@ -54,15 +60,24 @@ struct Heap {
   ~Heap() {
     for (auto& joint : joints) world->removeConstraint(joint.get());
     for (auto& body : bodies) world->removeRigidBody(body.get());
+    world->removeCollisionObject(&floor);
   }
 
-  btRigidBody* Body(float mass, btCollisionShape* shape, const btVector3& at) {
+  btRigidBody* Body(float mass, btCollisionShape* shape, const btVector3& at,
+                    bool kinematic = false) {
     btVector3 inertia(0, 0, 0);
     if (mass > 0.0f) shape->calculateLocalInertia(mass, inertia);
     btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
     info.m_startWorldTransform.setOrigin(at);
     info.m_friction = 0.6f;
     auto body = std::make_unique<btRigidBody>(info);
+    if (kinematic) {
+      // Made kinematic before it is added, as the game's bodies are; its swing moves the chain
+      // it holds only through the speed it is given for each step.
+      body->setCollisionFlags((body->getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT) |
+                              btCollisionObject::CF_KINEMATIC_OBJECT);
+      body->setActivationState(DISABLE_DEACTIVATION);
+    }
     world->addRigidBody(body.get());
     bodies.push_back(std::move(body));
     return bodies.back().get();
@@ -105,20 +120,25 @@ bool SamePoses(const Heap& a, const Heap& b) {
   return true;
 }
 
-TEST(DynamicsWorldTest, SolvesEveryIslandWithItsJointsExactlyAsBulletDoes) {
-  for (int batchSize : {1, 8, 128}) {
-    SCOPED_TRACE(batchSize);
-    Heap bullet(false, batchSize);
-    Heap ours(true, batchSize);
+TEST(DynamicsWorldTest, StepsExactlyAsBulletDoesWhateverItsIslandsAndJoints) {
+  struct Case {
+    int batchSize;
+    bool floorIsBody;  // a static body (the world then looks through every object for the
+                       // kinematic ones) or a plain collision object
+  };
+  for (const Case& c : {Case{1, false}, Case{8, true}, Case{128, false}, Case{128, true}}) {
+    SCOPED_TRACE(testing::Message() << c.batchSize << (c.floorIsBody ? " body" : " object"));
+    Heap bullet(false, c.batchSize, c.floorIsBody);
+    Heap ours(true, c.batchSize, c.floorIsBody);
     int apart = -1;
     for (int step = 0; step < 240 && apart < 0; ++step) {
       bullet.Change(step);
       ours.Change(step);
       // The hook swings, so the hanging chain's island never sleeps.
       for (Heap* heap : {&bullet, &ours}) {
-        btTransform hook = heap->bodies[21]->getWorldTransform();
-        hook.getOrigin() += btVector3(0, 0, 0.01f * std::sin(0.1f * static_cast<float>(step)));
-        heap->bodies[21]->setWorldTransform(hook);
+        btTransform pose = heap->hook->getWorldTransform();
+        pose.getOrigin() += btVector3(0, 0, 0.01f * std::sin(0.1f * static_cast<float>(step)));
+        heap->hook->setWorldTransform(pose);
         heap->world->stepSimulation(1.0f / 60.0f, 0);
       }
       if (!SamePoses(bullet, ours)) apart = step;
@@ -131,7 +151,7 @@ TEST(DynamicsWorldTest, SolvesEveryIslandWithItsJointsExactlyAsBulletDoes) {
     EXPECT_GT(sorted.sorts, 1);
     // The heap did form: some island held more than one chain at some point, and the
     // bodies came to rest on the floor.
-    EXPECT_LT(ours.bodies[1]->getWorldTransform().getOrigin().y(), 1.0f);
+    EXPECT_LT(ours.bodies[c.floorIsBody ? 1 : 0]->getWorldTransform().getOrigin().y(), 1.0f);
   }
 }
 

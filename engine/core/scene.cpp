@@ -225,7 +225,12 @@ void Scene::FreeObject(SceneObject& object) {
 
   auto& siblings = object.transform_.SiblingList();
   siblings.erase(std::remove(siblings.begin(), siblings.end(), &object.transform_), siblings.end());
+  UnlistMoved(object.transform_);
   // Its children are gone: what it still counts is its own.
+  if (object.transform_.watchedBelow_ != 0) {
+    if (Transform* parent = object.transform_.parent_)
+      parent->CountWatched(-object.transform_.watchedBelow_);
+  }
   if (object.behavioursBelow_ != 0) {
     orderDirty_ = true;
     if (Transform* parent = object.transform_.parent_) {
@@ -304,6 +309,21 @@ void Scene::RunStarts(std::int64_t frame) {
   }
 }
 
+void Scene::TakeMoved(std::vector<Transform*>& tops) {
+  tops.clear();
+  for (Transform* t : moved_) {
+    if (!t) continue;
+    bool below = false;
+    for (const Transform* up = t->parent_; up && !below; up = up->parent_)
+      below = up->movedSlot_ >= 0;
+    if (!below) tops.push_back(t);
+  }
+  for (Transform* t : moved_) {
+    if (t) t->movedSlot_ = -1;
+  }
+  moved_.clear();
+}
+
 void Scene::AddSystem(std::unique_ptr<SceneSystem> system) {
   systems_.push_back(std::move(system));
 }
@@ -316,6 +336,7 @@ std::vector<std::unique_ptr<SceneObject>> Scene::ReleaseKeptObjects() {
   }
   std::function<void(Transform*)> take = [&](Transform* t) {
     SceneObject& o = t->Owner();
+    UnlistMoved(*t);
     kept.push_back(std::move(objects_[o.slot_]));
     for (Transform* child : t->Children()) take(child);
   };

@@ -153,6 +153,11 @@ class Scene {
   }
   const std::vector<std::unique_ptr<SceneSystem>>& Systems() const { return systems_; }
 
+  /// Fills `tops` with the transforms set since the last call that lie at or above a watched
+  /// one (Transform::Watch), leaving out any below another listed one: whatever may have moved
+  /// is at or below a transform in `tops`. In the order they were first set.
+  void TakeMoved(std::vector<Transform*>& tops);
+
   /// Takes over kept objects (roots with their subtrees) from the previous scene.
   void AdoptKept(std::vector<std::unique_ptr<SceneObject>> objects);
   /// Hands over the kept root objects and their subtrees.
@@ -162,6 +167,14 @@ class Scene {
   friend class Transform;
   friend class SceneObject;
   friend class Component;
+  void ListMoved(Transform& t) {
+    t.movedSlot_ = static_cast<int>(moved_.size());
+    moved_.push_back(&t);
+  }
+  void UnlistMoved(Transform& t) {
+    if (t.movedSlot_ >= 0) moved_[static_cast<std::size_t>(t.movedSlot_)] = nullptr;
+    t.movedSlot_ = -1;
+  }
   // `fn(SceneObject&)` for each active object not marked for destruction, in hierarchy order,
   // until it returns false.
   template <typename Fn>
@@ -210,6 +223,7 @@ class Scene {
   std::string name_;
   std::vector<std::unique_ptr<SceneObject>> objects_;
   std::vector<Transform*> rootTransforms_;
+  std::vector<Transform*> moved_;  // set since TakeMoved, at or above a watched transform
   std::vector<ObjectId> pendingDestroyObjects_;
   std::vector<ObjectId> pendingDestroyComponents_;
   std::vector<Behaviour*> updateOrder_;

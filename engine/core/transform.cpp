@@ -136,8 +136,10 @@ void Transform::SetParent(Transform* parent, bool keepWorld) {
   oldList.erase(std::remove(oldList.begin(), oldList.end(), this), oldList.end());
   const int behaviours = owner_->behavioursBelow_;
   if (parent_) parent_->Owner().CountBehaviours(-behaviours);
+  if (parent_ && watchedBelow_ != 0) parent_->CountWatched(-watchedBelow_);
   parent_ = parent;
   if (parent_) parent_->Owner().CountBehaviours(behaviours);
+  if (parent_ && watchedBelow_ != 0) parent_->CountWatched(watchedBelow_);
   SiblingList().push_back(this);
   owner_->RefreshActiveInHierarchy();
   Touch();
@@ -154,6 +156,19 @@ void Transform::SetParent(Transform* parent, bool keepWorld) {
   Scene& scene = owner_->GetScene();
   scene.MarkOrderDirty();
   if (wasActive != owner_->ActiveInHierarchy()) owner_->ActivationChanged(!wasActive);
+}
+
+void Transform::Watch(int delta) {
+  watchers_ += delta;
+  CountWatched(delta);
+}
+
+void Transform::CountWatched(int count) {
+  for (Transform* t = this; t; t = t->parent_) t->watchedBelow_ += count;
+}
+
+void Transform::ListMoved() {
+  owner_->GetScene().ListMoved(*this);
 }
 
 Transform& Transform::Root() {

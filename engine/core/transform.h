@@ -116,11 +116,31 @@ class Transform final : public Object {
     return false;
   }
 
+  /// A system that mirrors this transform elsewhere (physics) watches it: from then on its
+  /// scene lists every transform set at or above a watched one (Scene::TakeMoved), so that the
+  /// system visits what moved instead of all it mirrors. Calls are counted; `delta` is +1 to
+  /// watch, -1 to stop.
+  void Watch(int delta);
+  /// Watched by some system itself.
+  bool Watched() const { return watchers_ > 0; }
+  /// This transform or one below it is watched.
+  bool WatchedBelow() const { return watchedBelow_ > 0; }
+  /// A number the watching system keeps here to find its own record of this transform
+  /// quickly; it must check that the number is its own (another system may have set it).
+  int WatchTag() const { return watchTag_; }
+  void SetWatchTag(int tag) { watchTag_ = tag; }
+
  private:
   friend class SceneObject;
   friend class Scene;
   std::vector<Transform*>& SiblingList();
-  void Touch() { changeStamp_ = ++RunState::Current().transformChanges; }
+  void Touch() {
+    changeStamp_ = ++RunState::Current().transformChanges;
+    if (watchedBelow_ > 0 && movedSlot_ < 0) ListMoved();
+  }
+  void ListMoved();
+  /// Adds `count` to the watched counts of this transform and its ancestors.
+  void CountWatched(int count);
 
   SceneObject* owner_;
   Transform* parent_ = nullptr;
@@ -129,6 +149,10 @@ class Transform final : public Object {
   glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec3 localScale_{1.0f};
   std::uint64_t changeStamp_ = 0;
+  int watchers_ = 0;      // systems watching this transform
+  int watchedBelow_ = 0;  // watchers of this transform and its descendants
+  int movedSlot_ = -1;    // its place in the scene's list of moved transforms
+  int watchTag_ = -1;
 };
 
 }  // namespace duckrail

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -119,6 +120,7 @@ struct BodyRec {
   bool wasKinematic = false;
   std::int64_t awakeMark = -1;  // the awake list's epoch it is in
   std::int64_t writeMark = -1;  // the step it was last written back in
+  std::uint64_t written = 0;    // the transform change counter right after its last write-back
   std::int64_t preStep = -1;    // the step preVelocity was taken for
   glm::vec3 preVelocity{0.0f};
   btTransform restPose;       // where the body was when it last moved noticeably
@@ -347,6 +349,19 @@ struct PhysicsWorldImpl {
     std::vector<btVector3> hull;
   };
   std::vector<HullRec> hulls;
+  /// The records mirroring each watched transform: a body slot s as 2s, a collider slot s as
+  /// 2s + 1. Found by the transform's watch tag (its entry's index) or, should another world
+  /// have tagged it, by `mirroredAt`.
+  struct MirrorEntry {
+    const Transform* transform = nullptr;  // null: a free entry
+    std::vector<int> codes;
+  };
+  std::vector<MirrorEntry> mirrored;
+  std::vector<int> freeMirrors;
+  std::unordered_map<const Transform*, int> mirroredAt;
+  // Scratch lists of Sync.
+  std::vector<Transform*> movedTops, movedWalk;
+  std::vector<int> movedBodies, movedColliders;
 
   std::uint64_t syncStamp = 0;
   std::uint64_t parentStamp = 0;
@@ -375,6 +390,14 @@ struct PhysicsWorldImpl {
   void QueueCollider(int slot);
   void QueueBody(int slot);
   void QueueJoint(int slot);
+  /// Watches `transform` for the record `code` (see `mirrored`), or stops.
+  void Mirror(Transform& transform, int code);
+  void Unmirror(Transform& transform, int code);
+  /// The index of the entry of `transform` in `mirrored`, or -1.
+  int MirrorOf(const Transform& transform) const;
+  /// Fills movedBodies and movedColliders, in slot order, with the records at or below the
+  /// transforms set since the last sync.
+  void CollectMoved();
   void MoveBody(BodyRec& rec, const Frame& frame, bool forQuery);
   void MoveColliderObject(ColliderRec& rec, const Frame& frame);
   void WakeAround(const btVector3& min, const btVector3& max);

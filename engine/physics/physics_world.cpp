@@ -308,6 +308,7 @@ void PhysicsWorldImpl::AddCollider(Collider& collider) {
   ColliderRec& c = colliders[slot];
   c.collider = &collider;
   c.transform = &collider.GetTransform();
+  Mirror(*c.transform, 2 * slot + 1);
   collider.world_ = owner;
   collider.slot_ = slot;
   QueueCollider(slot);
@@ -353,6 +354,7 @@ void PhysicsWorldImpl::RemoveCollider(Collider& collider) {
   ColliderRec& c = colliders[slot];
   // A body may still use the shape until it is rebuilt at the next flush.
   if (c.shape) retiredShapes.push_back(std::move(c.shape));
+  Unmirror(*c.transform, 2 * slot + 1);
   colliders.Free(slot);
   collider.world_ = nullptr;
   collider.slot_ = -1;
@@ -371,6 +373,7 @@ void PhysicsWorldImpl::AddBody(RigidBody& body) {
   BodyRec& b = bodies[slot];
   b.body = &body;
   b.transform = &body.GetTransform();
+  Mirror(*b.transform, 2 * slot);
   body.world_ = owner;
   body.slot_ = slot;
   QueueBody(slot);
@@ -415,6 +418,7 @@ void PhysicsWorldImpl::RemoveBody(RigidBody& body) {
   b.rb.reset();
   b.motion.reset();
   b.compound.reset();
+  Unmirror(*b.transform, 2 * slot);
   bodies.Free(slot);
   awake.erase(std::remove(awake.begin(), awake.end(), slot), awake.end());
   body.world_ = nullptr;
@@ -1068,6 +1072,73 @@ void PhysicsWorldImpl::WakeAround(const btVector3& min, const btVector3& max) {
   broadphase->aabbTest(min, max, wake);
 }
 
+int PhysicsWorldImpl::MirrorOf(const Transform& transform) const {
+  const int tag = transform.WatchTag();
+  if (tag >= 0 && tag < static_cast<int>(mirrored.size()) &&
+      mirrored[static_cast<std::size_t>(tag)].transform == &transform)
+    return tag;
+  const auto it = mirroredAt.find(&transform);
+  return it == mirroredAt.end() ? -1 : it->second;
+}
+
+void PhysicsWorldImpl::Mirror(Transform& transform, int code) {
+  int at = MirrorOf(transform);
+  if (at < 0) {
+    if (freeMirrors.empty()) {
+      at = static_cast<int>(mirrored.size());
+      mirrored.emplace_back();
+    } else {
+      at = freeMirrors.back();
+      freeMirrors.pop_back();
+    }
+    mirrored[static_cast<std::size_t>(at)].transform = &transform;
+    mirroredAt[&transform] = at;
+  }
+  mirrored[static_cast<std::size_t>(at)].codes.push_back(code);
+  transform.SetWatchTag(at);
+  transform.Watch(1);
+}
+
+void PhysicsWorldImpl::Unmirror(Transform& transform, int code) {
+  const int at = MirrorOf(transform);
+  if (at < 0) return;
+  MirrorEntry& entry = mirrored[static_cast<std::size_t>(at)];
+  const auto it = std::find(entry.codes.begin(), entry.codes.end(), code);
+  if (it == entry.codes.end()) return;
+  entry.codes.erase(it);
+  transform.Watch(-1);
+  if (!entry.codes.empty()) return;
+  entry.transform = nullptr;
+  freeMirrors.push_back(at);
+  mirroredAt.erase(&transform);
+  if (transform.WatchTag() == at) transform.SetWatchTag(-1);
+}
+
+void PhysicsWorldImpl::CollectMoved() {
+  movedBodies.clear();
+  movedColliders.clear();
+  scene->TakeMoved(movedTops);
+  for (Transform* top : movedTops) {
+    movedWalk.assign(1, top);
+    while (!movedWalk.empty()) {
+      const Transform* t = movedWalk.back();
+      movedWalk.pop_back();
+      if (t->Watched()) {
+        if (const int at = MirrorOf(*t); at >= 0) {
+          for (int code : mirrored[static_cast<std::size_t>(at)].codes)
+            (code & 1 ? movedColliders : movedBodies).push_back(code >> 1);
+        }
+      }
+      for (Transform* child : t->Children()) {
+        if (child->WatchedBelow()) movedWalk.push_back(child);
+      }
+    }
+  }
+  // In slot order, as a walk over every record would meet them.
+  std::sort(movedBodies.begin(), movedBodies.end());
+  std::sort(movedColliders.begin(), movedColliders.end());
+}
+
 void PhysicsWorldImpl::MoveBody(BodyRec& b, const Frame& frame, bool forQuery) {
   const btTransform pose = ToBt(frame.position, frame.rotation);
   btRigidBody& rb = *b.rb;
@@ -1114,14 +1185,17 @@ void PhysicsWorldImpl::Sync(bool forQuery) {
   Flush();
   const std::uint64_t now = Transform::ChangeCounter();
   if (now == syncStamp) return;
-  const std::uint64_t since = syncStamp;
   syncStamp = now;
   const bool reparented = Transform::ParentChangeCounter() != parentStamp;
   parentStamp = Transform::ParentChangeCounter();
   bool restructured = false;
 
-  for (BodyRec& b : bodies) {
-    if (!b.rb || !b.transform->ChangedSince(since)) continue;
+  CollectMoved();
+  for (int slot : movedBodies) {
+    BodyRec& b = bodies[slot];
+    if (!b.rb) continue;
+    // Untouched since its write-back: it stands where Bullet has it.
+    if (b.written != 0 && !b.transform->ChangedSince(b.written)) continue;
     const Frame frame = WorldFrame(*b.transform);
     if (!SameScale(frame.scale, b.synced.scale)) {
       for (int c : b.solids) {
@@ -1133,10 +1207,9 @@ void PhysicsWorldImpl::Sync(bool forQuery) {
     }
     if (!SamePlace(b.synced, frame.position, frame.rotation)) MoveBody(b, frame, forQuery);
   }
-  for (int i = 0; i < colliders.Size(); ++i) {
+  for (int i : movedColliders) {
     ColliderRec& c = colliders[i];
     if (!c.collider || c.mode == ColliderMode::Pending || c.mode == ColliderMode::Direct) continue;
-    if (!c.transform->ChangedSince(since)) continue;
     if (reparented && FindOwner(*c.collider) != c.body) {
       QueueCollider(static_cast<int>(i));
       restructured = true;
@@ -1191,6 +1264,13 @@ void PhysicsWorldImpl::WriteBack() {
   for (int slot : awake) add(slot);
   for (int slot : moved) add(slot);
   std::sort(order.begin(), order.end());
+  // The limbs of a ragdoll share a parent and come one after another: its frame (and the
+  // inverse of it) is worked out once while nothing on its chain is set.
+  const Transform* lastParent = nullptr;
+  std::uint64_t lastParentStamp = 0;
+  Frame pf;
+  glm::mat3 pfInverse(1.0f);
+  glm::quat pfTurnBack(1.0f, 0.0f, 0.0f, 0.0f);
   for (const auto& [depth, slot] : order) {
     BodyRec& b = bodies[slot];
     const btTransform& pose = b.rb->getWorldTransform();
@@ -1198,16 +1278,25 @@ void PhysicsWorldImpl::WriteBack() {
     const glm::quat q = glm::normalize(ToGlm(pose.getRotation()));
     Transform& t = *b.transform;
     if (Transform* parent = t.Parent()) {
-      const Frame pf = WorldFrame(*parent);
+      if (parent != lastParent || parent->ChangedSince(lastParentStamp)) {
+        pf = WorldFrame(*parent);
+        lastParent = parent;
+        lastParentStamp = Transform::ChangeCounter();
+        if (std::abs(glm::determinant(pf.linear)) >= 1e-12f) {
+          pfInverse = glm::inverse(pf.linear);
+          pfTurnBack = glm::inverse(pf.rotation);
+        }
+      }
       if (std::abs(glm::determinant(pf.linear)) < 1e-12f) continue;
-      t.SetLocalPosition(glm::inverse(pf.linear) * (p - pf.position));
-      t.SetLocalRotation(glm::inverse(pf.rotation) * q);
+      t.SetLocalPosition(pfInverse * (p - pf.position));
+      t.SetLocalRotation(pfTurnBack * q);
     } else {
       t.SetLocalPosition(p);
       t.SetLocalRotation(q);
     }
     b.synced.position = p;
     b.synced.rotation = q;
+    b.written = Transform::ChangeCounter();
   }
   // The bodies awake now are the ones to write back after the next step.
   awake.clear();

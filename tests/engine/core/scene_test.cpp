@@ -48,6 +48,64 @@ TEST(Transforms, WorldPoseThroughParentsAndReparentingKeepsWorld) {
   ExpectNear(child.GetTransform().LocalPosition(), {2, 0, 10});
 }
 
+// What a system watching some transforms is told of: the topmost transforms set since it last
+// asked, at or above a watched one, each once.
+TEST(Transforms, TheSceneListsWhatWasSetAtOrAboveWatchedTransforms) {
+  Engine engine;
+  Scene& scene = engine.ActiveScene();
+  SceneObject& root = CreateObject("root");
+  SceneObject& mid = CreateObject("mid", &root.GetTransform());
+  SceneObject& leaf = CreateObject("leaf", &mid.GetTransform());
+  SceneObject& aside = CreateObject("aside", &root.GetTransform());
+  SceneObject& other = CreateObject("other");
+  leaf.GetTransform().Watch(1);
+  std::vector<Transform*> tops;
+  auto taken = [&] {
+    scene.TakeMoved(tops);
+    std::vector<std::string> names;
+    for (Transform* t : tops) names.push_back(t->Owner().Name());
+    return names;
+  };
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(taken(), Names{});
+
+  // Beside or away from what is watched: nothing.
+  aside.GetTransform().SetLocalPosition({1, 0, 0});
+  other.GetTransform().SetLocalPosition({1, 0, 0});
+  EXPECT_EQ(taken(), Names{});
+  // At or above it: the topmost, once, however often it was set.
+  leaf.GetTransform().SetLocalPosition({0, 1, 0});
+  mid.GetTransform().SetLocalRotation(Euler(0, 30, 0));
+  mid.GetTransform().SetLocalPosition({0, 2, 0});
+  EXPECT_EQ(taken(), (Names{"mid"}));
+  leaf.GetTransform().SetLocalScale(glm::vec3(2));
+  root.GetTransform().SetLocalPosition({0, 0, 3});
+  EXPECT_EQ(taken(), (Names{"root"}));
+  EXPECT_EQ(taken(), Names{});
+
+  // The watch moves with a reparented subtree, and a freed object leaves the list.
+  mid.GetTransform().SetParent(&other.GetTransform());
+  EXPECT_EQ(taken(), (Names{"mid"}));
+  root.GetTransform().SetLocalPosition({0, 0, 4});
+  other.GetTransform().SetLocalPosition({0, 0, 5});
+  EXPECT_EQ(taken(), (Names{"other"}));
+  leaf.GetTransform().SetLocalPosition({0, 3, 0});
+  DestroyImmediate(mid);
+  EXPECT_EQ(taken(), Names{});
+  other.GetTransform().SetLocalPosition({0, 0, 6});
+  EXPECT_EQ(taken(), Names{});  // nothing watched is left below it
+
+  // Stopping the watch ends the listing.
+  aside.GetTransform().Watch(1);
+  aside.GetTransform().Watch(1);
+  aside.GetTransform().Watch(-1);
+  root.GetTransform().SetLocalPosition({0, 0, 7});
+  EXPECT_EQ(taken(), (Names{"root"}));
+  aside.GetTransform().Watch(-1);
+  root.GetTransform().SetLocalPosition({0, 0, 8});
+  EXPECT_EQ(taken(), Names{});
+}
+
 TEST(Transforms, ChildrenBySiblingIndexAndFind) {
   Engine engine;
   SceneObject& root = CreateObject("root");

@@ -1,6 +1,7 @@
 // Rigid bodies and colliders: gravity, impulses, kinematic and static following, teleports,
 // bodies added and removed at run time, stepping with the fixed step and the time scale.
 #include <cmath>
+#include <functional>
 
 #include "engine/core/log.h"
 #include "engine/core/math.h"
@@ -160,6 +161,75 @@ TEST_F(BodiesTest, StaticCollidersFollowTheirTransformsAndWakeWhatRestsOnThem) {
   Seconds(0.5f);
   EXPECT_FALSE(crateBody.IsSleeping());
   EXPECT_LT(crate.GetTransform().Position().y, -0.5f);
+}
+
+// Whatever is set on the way from the root down to a collider or body moves it in Bullet,
+// however far up the change, and whenever its record was made.
+TEST_F(BodiesTest, MovesAnywhereAboveAColliderReachIt) {
+  enum class Kind { Static, Kinematic, Sleeping };
+  struct Case {
+    const char* name;
+    Kind kind;
+    std::function<void(Transform& root, Transform& mid, Transform& leaf, Transform& cart)> edit;
+  };
+  const Case cases[] = {
+      {"root moved", Kind::Static,
+       [](Transform& root, Transform&, Transform&, Transform&) {
+         root.SetPosition(glm::vec3(4, 0, 0));
+       }},
+      {"middle turned", Kind::Static,
+       [](Transform&, Transform& mid, Transform&, Transform&) {
+         mid.SetLocalRotation(Euler(0, 90, 0));
+       }},
+      {"moved under a cart, then the cart moved", Kind::Static,
+       [this](Transform&, Transform& mid, Transform&, Transform& cart) {
+         mid.SetParent(&cart);
+         Steps(1);
+         cart.SetPosition(glm::vec3(-3, 0, 0));
+       }},
+      {"root moved", Kind::Kinematic,
+       [](Transform& root, Transform&, Transform&, Transform&) {
+         root.SetPosition(glm::vec3(4, 0, 0));
+       }},
+      {"moved under a cart, then the cart moved", Kind::Kinematic,
+       [this](Transform&, Transform& mid, Transform&, Transform& cart) {
+         mid.SetParent(&cart);
+         Steps(1);
+         cart.SetPosition(glm::vec3(-3, 0, 0));
+       }},
+      {"root moved", Kind::Sleeping,
+       [](Transform& root, Transform&, Transform&, Transform&) {
+         root.SetPosition(glm::vec3(4, 0, 0));
+       }},
+  };
+  Ground();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.name << " kind " << static_cast<int>(c.kind));
+    SceneObject& cart = Make("Cart", glm::vec3(0, 0, 0));
+    SceneObject& root = Make("Root", glm::vec3(0, 0, 0));
+    SceneObject& mid = Make("Mid", glm::vec3(1, 0, 0), &root.GetTransform());
+    SceneObject& leaf = Make("Leaf", glm::vec3(0, 0.5f, 2), &mid.GetTransform());
+    leaf.AddComponent<BoxCollider>();
+    if (c.kind != Kind::Static) {
+      auto& body = leaf.AddComponent<RigidBody>();
+      body.SetIsKinematic(c.kind == Kind::Kinematic);
+      Seconds(c.kind == Kind::Sleeping ? 4.0f : 0.1f);
+      if (c.kind == Kind::Sleeping) ASSERT_TRUE(body.IsSleeping());
+    } else {
+      Steps(2);
+    }
+    c.edit(root.GetTransform(), mid.GetTransform(), leaf.GetTransform(), cart.GetTransform());
+    const glm::vec3 at = leaf.GetTransform().Position();
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(at + glm::vec3(0, 5, 0), glm::vec3(0, -1, 0), hit));
+    EXPECT_EQ(hit.object.Get(), &leaf);
+    EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
+    Steps(1);
+    ASSERT_TRUE(Physics::Raycast(at + glm::vec3(0, 5, 0), glm::vec3(0, -1, 0), hit));
+    EXPECT_EQ(hit.object.Get(), &leaf);
+    DestroyImmediate(root);
+    DestroyImmediate(cart);
+  }
 }
 
 TEST_F(BodiesTest, TeleportedDynamicBodiesCarryOnFromTheNewPlace) {

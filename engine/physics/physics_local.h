@@ -219,6 +219,10 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
   /// base class looks through every collision object for them, the level's static colliders
   /// included; they are all among the moving bodies, unless a body was static when added.
   void saveKinematicState(btScalar timeStep) override;
+  /// Counts down to sleep and puts bodies to sleep as the base class does, passing over the
+  /// sleeping bodies held still (frozen corpses, carried limbs): all it would do to one of
+  /// them is put it to sleep again.
+  void updateActivationState(btScalar timeStep) override;
 
   /// Damps and predicts the awake bodies only. The base class does it for every dynamic body,
   /// asleep or not: a level's hundreds of corpses cost a prediction each step, yet a sleeping

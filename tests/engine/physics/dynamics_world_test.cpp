@@ -2,6 +2,7 @@
 // own results to the last bit, however the islands form, split and change their joints.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -102,12 +103,30 @@ struct Heap {
     joints.push_back(std::move(joint));
   }
 
-  /// What changes part-way: a joint switched off and on, one taken out, one more made.
+  /// What changes part-way: a joint switched off and on, one taken out, one more made, a
+  /// chain held still without mass, as the game holds a sleeping corpse, and let go again.
   void Change(int step) {
     if (step == 40) joints[2]->setEnabled(false);
     if (step == 90) joints[2]->setEnabled(true);
     if (step == 120) world->removeConstraint(joints[7].get());
     if (step == 150) Join(*bodies[4], *bodies[12], true);
+    btRigidBody* const chain[] = {bodies[bodies.size() - 9].get(), bodies[bodies.size() - 8].get()};
+    if (step == 160) {
+      for (btRigidBody* body : chain) {
+        body->setMassProps(0.0f, btVector3(0, 0, 0));
+        body->updateInertiaTensor();
+        body->setActivationState(ISLAND_SLEEPING);
+      }
+    }
+    if (step == 200) {
+      for (btRigidBody* body : chain) {
+        btVector3 inertia;
+        box.calculateLocalInertia(1.0f, inertia);
+        body->setMassProps(1.0f, inertia);
+        body->updateInertiaTensor();
+        body->activate(true);
+      }
+    }
   }
 };
 
@@ -130,8 +149,10 @@ TEST(DynamicsWorldTest, StepsExactlyAsBulletDoesWhateverItsIslandsAndJoints) {
     SCOPED_TRACE(testing::Message() << c.batchSize << (c.floorIsBody ? " body" : " object"));
     Heap bullet(false, c.batchSize, c.floorIsBody);
     Heap ours(true, c.batchSize, c.floorIsBody);
+    constexpr int kSteps = 480;
     int apart = -1;
-    for (int step = 0; step < 240 && apart < 0; ++step) {
+    int mostAsleep = 0;  // dynamic bodies asleep at once
+    for (int step = 0; step < kSteps && apart < 0; ++step) {
       bullet.Change(step);
       ours.Change(step);
       // The hook swings, so the hanging chain's island never sleeps.
@@ -142,16 +163,21 @@ TEST(DynamicsWorldTest, StepsExactlyAsBulletDoesWhateverItsIslandsAndJoints) {
         heap->world->stepSimulation(1.0f / 60.0f, 0);
       }
       if (!SamePoses(bullet, ours)) apart = step;
+      int asleep = 0;
+      for (const auto& body : ours.bodies)
+        asleep +=
+            body->getActivationState() == ISLAND_SLEEPING && !body->isStaticOrKinematicObject();
+      mostAsleep = std::max(mostAsleep, asleep);
     }
     EXPECT_EQ(apart, -1) << "the two worlds went apart at step " << apart;
     const auto& sorted = static_cast<const DynamicsWorld&>(*ours.world).Joints();
-    EXPECT_EQ(sorted.steps, 240);
+    EXPECT_EQ(sorted.steps, kSteps);
     // The islands kept their joints on most steps, and those steps needed no sort.
     EXPECT_LT(sorted.sorts, sorted.steps / 2);
     EXPECT_GT(sorted.sorts, 1);
-    // The heap did form: some island held more than one chain at some point, and the
-    // bodies came to rest on the floor.
+    // The chains came down on the floor, and some of them fell asleep there.
     EXPECT_LT(ours.bodies[c.floorIsBody ? 1 : 0]->getWorldTransform().getOrigin().y(), 1.0f);
+    EXPECT_GE(mostAsleep, 4);
   }
 }
 

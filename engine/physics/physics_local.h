@@ -172,9 +172,10 @@ struct ContactEvent {
   std::vector<ContactPoint> points;  // normals point from b toward a
 };
 
-/// Bullet's world, which lets go of the contacts it predicted for fast bodies when it is
-/// destroyed: once the manifold pool has run dry those come from the heap, and the base class
-/// leaves them there.
+/// Bullet's world, stepping exactly as the base class does with less work where a level's
+/// hundreds of sleeping bodies and joints make the base class's loops long (the overrides
+/// below). It lets go of the contacts it predicted for fast bodies when it is destroyed: once
+/// the manifold pool has run dry those come from the heap, and the base class leaves them there.
 class DynamicsWorld final : public btDiscreteDynamicsWorld {
  public:
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
@@ -204,9 +205,26 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
   };
   const SortedJoints& Joints() const { return joints_; }
 
+  /// Add and remove bodies as the base class does, keeping note of those added static.
   void addRigidBody(btRigidBody* body) override;
   void addRigidBody(btRigidBody* body, int group, int mask) override;
   void removeRigidBody(btRigidBody* body) override;
+  /// Tells the motion state of each awake body that its body moved. The base class first
+  /// works out a pose between the last two steps for it, which our motion states never read
+  /// (see BodyMotionState): after a step they only note the body, and its pose is read from
+  /// the body itself.
+  void synchronizeMotionStates() override {
+    if (m_synchronizeAllMotionStates) {
+      btDiscreteDynamicsWorld::synchronizeMotionStates();
+      return;
+    }
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+      btRigidBody* body = m_nonStaticRigidBodies[i];
+      if (!body->isActive() || body->isStaticOrKinematicObject() || !body->getMotionState())
+        continue;
+      body->getMotionState()->setWorldTransform(body->getWorldTransform());
+    }
+  }
 
  protected:
   /// Solves each awake island with its joints as the base class does, batch for batch and in
@@ -233,22 +251,6 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
       if (body->isStaticOrKinematicObject() || !body->isActive()) continue;
       body->applyDamping(timeStep);
       body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
-    }
-  }
-  /// Tells the motion state of each awake body that its body moved. The base class first
-  /// works out a pose between the last two steps for it, which our motion states never read
-  /// (see BodyMotionState): after a step they only note the body, and its pose is read from
-  /// the body itself.
-  void synchronizeMotionStates() override {
-    if (m_synchronizeAllMotionStates) {
-      btDiscreteDynamicsWorld::synchronizeMotionStates();
-      return;
-    }
-    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
-      btRigidBody* body = m_nonStaticRigidBodies[i];
-      if (!body->isActive() || body->isStaticOrKinematicObject() || !body->getMotionState())
-        continue;
-      body->getMotionState()->setWorldTransform(body->getWorldTransform());
     }
   }
 

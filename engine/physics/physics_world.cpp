@@ -1072,19 +1072,15 @@ void PhysicsWorldImpl::FlushJoint(int slot) {
 void PhysicsWorldImpl::WakeAround(const btVector3& min, const btVector3& max) {
   if (!broadphase) return;
   // The broadphase's own box query (every bound in both of its trees that meets the box, in
-  // the same order), walked here without its two virtual calls for every node it reaches, and
-  // with both children of a node tested together and their children fetched ahead: moved
-  // barricades ask it dozens of times a step, and the nodes are seldom in the cache.
+  // the same order), walked here without its two virtual calls for every node it reaches and
+  // with a test that does not branch: moved barricades ask it dozens of times a step, and
+  // nearly every query finds nothing to wake.
   const btDbvtVolume box = btDbvtVolume::FromMM(min, max);
   std::vector<const btDbvtNode*>& stack = wakeStack;
   for (const btDbvt& tree : broadphase->m_sets) {
     if (!tree.m_root || !Meets(tree.m_root->volume, box)) continue;
     std::size_t top = 0;
     auto push = [&](const btDbvtNode* node) {
-      if (node->isinternal()) {
-        __builtin_prefetch(node->childs[0]);
-        __builtin_prefetch(node->childs[1]);
-      }
       if (top == stack.size()) stack.resize(2 * stack.size() + 64);
       stack[top++] = node;
     };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,34 +51,49 @@ bool IsObstacle(const SceneObject& object) {
 glm::vec3 ShapeCentre(const Collider& collider) {
   const Transform& t = collider.Owner().GetTransform();
   glm::vec3 local{0.0f};
-  if (auto* box = dynamic_cast<const BoxCollider*>(&collider)) local = box->Center();
-  if (auto* sphere = dynamic_cast<const SphereCollider*>(&collider)) local = sphere->Center();
-  if (auto* capsule = dynamic_cast<const CapsuleCollider*>(&collider)) local = capsule->Center();
+  if (auto* box = ComponentCast<BoxCollider>(&collider)) local = box->Center();
+  if (auto* sphere = ComponentCast<SphereCollider>(&collider)) local = sphere->Center();
+  if (auto* capsule = ComponentCast<CapsuleCollider>(&collider)) local = capsule->Center();
   return t.TransformPoint(local);
 }
 
-/// True when the segment from `from` to `to` passes through the collider's shape. Worked out
-/// here rather than with a physics query: a query brings the physics world up to date with the
-/// transforms at that moment, and the bot must not change the game it watches (a replay,
-/// which has no bot, must see the very same world).
-bool Crosses(const Collider& collider, const glm::vec3& from, const glm::vec3& to) {
-  const Transform& t = collider.Owner().GetTransform();
-  const glm::vec3 a = t.InverseTransformPoint(from);
-  const glm::vec3 b = t.InverseTransformPoint(to);
+/// An obstacle as seen from the eye: its shape's box in its own space and the eye there, worked
+/// out once per pick rather than once per target. Worked out here rather than with a physics
+/// query: a query brings the physics world up to date with the transforms at that moment, and
+/// the bot must not change the game it watches (a replay, which has no bot, must see the very
+/// same world).
+struct Obstacle {
+  glm::mat4 worldToLocal;
+  glm::vec3 eye;  // in the obstacle's space
   glm::vec3 lo{-0.5f};
   glm::vec3 hi{0.5f};
-  if (auto* box = dynamic_cast<const BoxCollider*>(&collider)) {
-    lo = box->Center() - box->Size() * 0.5f;
-    hi = box->Center() + box->Size() * 0.5f;
-  } else if (auto* sphere = dynamic_cast<const SphereCollider*>(&collider)) {
-    lo = sphere->Center() - glm::vec3(sphere->Radius());
-    hi = sphere->Center() + glm::vec3(sphere->Radius());
-  } else if (auto* capsule = dynamic_cast<const CapsuleCollider*>(&collider)) {
+};
+
+Obstacle ObstacleSeenFrom(const Collider& collider, const glm::vec3& eye) {
+  Obstacle o;
+  o.worldToLocal = collider.Owner().GetTransform().WorldToLocal();
+  o.eye = glm::vec3(o.worldToLocal * glm::vec4(eye, 1.0f));
+  if (auto* box = ComponentCast<BoxCollider>(&collider)) {
+    o.lo = box->Center() - box->Size() * 0.5f;
+    o.hi = box->Center() + box->Size() * 0.5f;
+  } else if (auto* sphere = ComponentCast<SphereCollider>(&collider)) {
+    o.lo = sphere->Center() - glm::vec3(sphere->Radius());
+    o.hi = sphere->Center() + glm::vec3(sphere->Radius());
+  } else if (auto* capsule = ComponentCast<CapsuleCollider>(&collider)) {
     glm::vec3 half(capsule->Radius());
     half[static_cast<int>(capsule->Direction())] = capsule->Height() * 0.5f;
-    lo = capsule->Center() - half;
-    hi = capsule->Center() + half;
+    o.lo = capsule->Center() - half;
+    o.hi = capsule->Center() + half;
   }
+  return o;
+}
+
+/// True when the segment from the eye to `to` passes through the obstacle's shape.
+bool Crosses(const Obstacle& o, const glm::vec3& to) {
+  const glm::vec3& a = o.eye;
+  const glm::vec3 b = glm::vec3(o.worldToLocal * glm::vec4(to, 1.0f));
+  const glm::vec3& lo = o.lo;
+  const glm::vec3& hi = o.hi;
   // The segment against the shape's box, one pair of faces at a time.
   float enter = 0.0f;
   float leave = 1.0f;
@@ -97,11 +113,26 @@ bool Crosses(const Collider& collider, const glm::vec3& from, const glm::vec3& t
   return true;
 }
 
-bool Blocked(const glm::vec3& eye, const glm::vec3& target,
-             const std::vector<const Collider*>& obstacles) {
-  return std::any_of(obstacles.begin(), obstacles.end(),
-                     [&](const Collider* c) { return Crosses(*c, eye, target); });
-}
+/// The obstacles of one pick, each worked out when a target first needs it.
+class Obstacles {
+ public:
+  explicit Obstacles(const glm::vec3& eye) : eye_(eye) {}
+  void Add(const Collider& collider) { colliders_.push_back(&collider); }
+  /// True when any obstacle stands between the eye and `target`.
+  bool Block(const glm::vec3& target) {
+    if (seen_.size() < colliders_.size()) seen_.resize(colliders_.size());
+    for (std::size_t i = 0; i < colliders_.size(); ++i) {
+      if (!seen_[i]) seen_[i] = ObstacleSeenFrom(*colliders_[i], eye_);
+      if (Crosses(*seen_[i], target)) return true;
+    }
+    return false;
+  }
+
+ private:
+  glm::vec3 eye_;
+  std::vector<const Collider*> colliders_;
+  std::vector<std::optional<Obstacle>> seen_;
+};
 
 }  // namespace
 
@@ -165,25 +196,30 @@ Collider* HunterBot::PickTarget(const SimpleGun& gun, TargetHistory* history) {
   const glm::vec3 eye = view->Position();
   const SceneObject& hunter = gun.Owner();
   TargetHistory seen;
-  std::vector<const Collider*> obstacles;
+  Obstacles obstacles(eye);
+  // One pass sorts the solid colliders on the gun's layers into obstacles and candidates.
+  struct Candidate {
+    Collider* collider;
+    const SceneObject* hit;
+  };
+  std::vector<Candidate> candidates;
   // The scene's list of enabled colliders, not a walk of the whole tree every frame.
-  const EnabledList<Collider> colliders = ActiveScene().Enabled<Collider>();
-  for (Collider* collider : colliders) {
-    if (collider->Enabled() && !collider->IsTrigger() &&
-        gun.weaponLayer.Contains(collider->Owner().Layer()) &&
-        (IsObstacle(collider->Owner()) || IsObstacle(collider->HitObject()))) {
-      obstacles.push_back(collider);
+  for (Collider* collider : ActiveScene().Enabled<Collider>()) {
+    if (!collider->Enabled() || collider->IsTrigger()) continue;
+    const SceneObject& own = collider->Owner();
+    if (!gun.weaponLayer.Contains(own.Layer())) continue;
+    const SceneObject& hit = collider->HitObject();
+    if (IsObstacle(own) || IsObstacle(hit)) {
+      obstacles.Add(*collider);
+    } else {
+      candidates.push_back({collider, &hit});
     }
   }
 
   Collider* best = nullptr;
   float bestScore = 1e9f;
-  for (Collider* collider : colliders) {
-    if (!collider->Enabled() || collider->IsTrigger()) continue;
-    const SceneObject& own = collider->Owner();
-    if (!gun.weaponLayer.Contains(own.Layer())) continue;
-    const SceneObject& hit = collider->HitObject();
-    if (IsObstacle(own) || IsObstacle(hit)) continue;
+  for (const auto& [collider, hitObject] : candidates) {
+    const SceneObject& hit = *hitObject;
     if (&hit == &hunter || hit.GetTransform().IsChildOf(hunter.GetTransform())) continue;
 
     const glm::vec3 point = ShapeCentre(*collider);
@@ -195,7 +231,7 @@ Collider* HunterBot::PickTarget(const SimpleGun& gun, TargetHistory* history) {
     seen[collider->Id().index] = point;
 
     // A barricade or another obstacle in the way: wait until it moves.
-    if (Blocked(eye, point, obstacles)) continue;
+    if (obstacles.Block(point)) continue;
     float score = distance;
     if (history) {
       if (auto before = history->find(collider->Id().index); before != history->end()) {

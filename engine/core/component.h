@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <type_traits>
 
@@ -46,6 +47,10 @@ constexpr std::uint8_t HooksOf() {
   return hooks;
 }
 
+/// One byte per component type: its address tells the types apart without a look at their names.
+template <typename T>
+inline constexpr char kComponentTypeKey = 0;
+
 /// A part of a scene object. The object owns it; it is freed when destroyed.
 class Component : public Object {
  public:
@@ -89,6 +94,17 @@ class Component : public Object {
   /// where it was made.
   std::uint8_t Hooks() const { return hooks_; }
   void SetHooks(std::uint8_t hooks) { hooks_ = hooks; }
+  /// `kComponentTypeKey` of the type it was made as by `Make`, or null when made another way.
+  const void* MadeAs() const { return madeAs_; }
+
+  /// Makes a component of type T that knows its hooks and the type it was made as.
+  template <typename T, typename... Args>
+  static std::unique_ptr<T> Make(Args&&... args) {
+    auto component = std::make_unique<T>(std::forward<Args>(args)...);
+    component->SetHooks(HooksOf<T>());
+    component->madeAs_ = &kComponentTypeKey<T>;
+    return component;
+  }
 
  private:
   friend class SceneObject;
@@ -102,8 +118,26 @@ class Component : public Object {
   bool listed_ = false;  // in the scene's per-type lists
   bool behaviour_ = false;
   std::uint8_t hooks_ = kEveryHook;
+  const void* madeAs_ = nullptr;
   mutable const TypeInfo* typeInfo_ = nullptr;
   mutable bool typeInfoLooked_ = false;
 };
+
+/// `dynamic_cast<T*>` for components, quicker for one made by `Component::Make`: its own type
+/// needs no cast, and another type is never a final T.
+template <typename T>
+T* ComponentCast(Component* c) {
+  static_assert(!std::is_const_v<T>);
+  if (!c) return nullptr;
+  if (c->MadeAs() == &kComponentTypeKey<T>) return static_cast<T*>(c);
+  if constexpr (std::is_final_v<T>) {
+    if (c->MadeAs()) return nullptr;
+  }
+  return dynamic_cast<T*>(c);
+}
+template <typename T>
+const T* ComponentCast(const Component* c) {
+  return ComponentCast<T>(const_cast<Component*>(c));
+}
 
 }  // namespace duckrail

@@ -49,8 +49,7 @@ class SceneObject final : public Object {
   /// Adds a component built here; it gets OnCreate (and OnEnable) at once when active.
   template <typename T, typename... Args>
   T& AddComponent(Args&&... args) {
-    auto component = std::make_unique<T>(std::forward<Args>(args)...);
-    component->SetHooks(HooksOf<T>());
+    auto component = Component::Make<T>(std::forward<Args>(args)...);
     T& ref = *component;
     AttachComponent(std::move(component), true);
     return ref;
@@ -62,7 +61,9 @@ class SceneObject final : public Object {
   template <typename T>
   T* GetComponent() const {
     for (const auto& c : components_) {
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroying()) return t;
+      if (auto* t = ComponentCast<std::remove_const_t<T>>(c.get()); t && !c->IsDestroying()) {
+        return t;
+      }
     }
     return nullptr;
   }
@@ -71,7 +72,9 @@ class SceneObject final : public Object {
   std::vector<T*> GetComponents() const {
     std::vector<T*> out;
     for (const auto& c : components_) {
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroying()) out.push_back(t);
+      if (auto* t = ComponentCast<std::remove_const_t<T>>(c.get()); t && !c->IsDestroying()) {
+        out.push_back(t);
+      }
     }
     return out;
   }

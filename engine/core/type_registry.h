@@ -100,11 +100,7 @@ template <typename T>
 TypeBuilder<T> TypeRegistry::Register(std::string name) {
   TypeInfo& info = Entry(std::type_index(typeid(T)), std::move(name));
   if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>) {
-    info.factory = [] {
-      auto component = std::unique_ptr<Component>(new T());
-      component->SetHooks(HooksOf<T>());
-      return component;
-    };
+    info.factory = [] { return std::unique_ptr<Component>(Component::Make<T>()); };
   }
   return TypeBuilder<T>(info);
 }

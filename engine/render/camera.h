@@ -37,7 +37,7 @@ enum class CameraClear {
 };
 
 /// A view of the scene drawn to the screen.
-class Camera : public Component {
+class Camera final : public Component {
  public:
   /// Vertical field of view in degrees (perspective).
   float fieldOfView = 60.0f;

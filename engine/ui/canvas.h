@@ -26,7 +26,7 @@ enum class ScreenMatchMode { MatchWidthOrHeight, Expand, Shrink };
 float CanvasScale(glm::vec2 screen, glm::vec2 reference, ScreenMatchMode mode, float match);
 
 /// The root of a screen-space widget tree.
-class Canvas : public Component {
+class Canvas final : public Component {
  public:
   /// Constant size or scaled from the reference resolution.
   CanvasScaleMode scaleMode = CanvasScaleMode::ScaleWithScreenSize;

@@ -51,7 +51,7 @@ using FillQuad = std::array<glm::vec2, 4>;
 std::vector<FillQuad> FillGeometry(FillMethod method, int origin, bool clockwise, float amount);
 
 /// A rectangle widget with a colour and an optional picture.
-class UiImage : public Graphic {
+class UiImage final : public Graphic {
  public:
   /// The picture; None draws a plain rectangle.
   Sprite sprite = Sprite::None;

@@ -69,7 +69,7 @@ class Button : public Selectable {
 };
 
 /// An on/off switch: a click flips `isOn` and raises the value-changed event.
-class Toggle : public Selectable {
+class Toggle final : public Selectable {
  public:
   /// The current value. Writing it directly raises no event: use SetIsOn for that.
   bool isOn = false;

@@ -69,7 +69,7 @@ struct TextLayout {
 };
 
 /// A text widget.
-class Text : public Graphic {
+class Text final : public Graphic {
  public:
   /// What it shows (with link markup when `richText`).
   std::string text;

@@ -1,6 +1,7 @@
 #include "engine/ui/ui_module.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -12,8 +13,11 @@
 #include "engine/render/render_module.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/image.h"
 #include "engine/ui/pointer.h"
 #include "engine/ui/selectable.h"
+#include "engine/ui/text.h"
+#include "engine/ui/ui_rect.h"
 
 namespace duckrail {
 
@@ -54,6 +58,16 @@ struct UiModule::Textures {
 
 namespace {
 
+// The component as a graphic, or null: the rect that every object here has never is one, and
+// images and texts need no cast either.
+const Graphic* AsGraphic(const Component* c) {
+  static_assert(std::is_final_v<UiRect> && !std::is_base_of_v<Graphic, UiRect>);
+  if (c->MadeAs() == &kComponentTypeKey<UiRect>) return nullptr;
+  if (const auto* image = ComponentCast<UiImage>(c)) return image;
+  if (const auto* text = ComponentCast<Text>(c)) return text;
+  return ComponentCast<Graphic>(c);
+}
+
 // Below the root canvas no rect is a root canvas itself, so frames follow from their parents'.
 template <typename Fn>
 void Visit(const Transform& t, const RectFrame* parentFrame, bool rootCanvas, Fn& fn) {
@@ -67,10 +81,10 @@ void Visit(const Transform& t, const RectFrame* parentFrame, bool rootCanvas, Fn
   }
   if (frame) {
     for (const auto& c : object.Components()) {
-      if (auto* toggle = dynamic_cast<Toggle*>(c.get())) toggle->SyncGraphic();
+      if (auto* toggle = ComponentCast<Toggle>(c.get())) toggle->SyncGraphic();
     }
     for (const auto& c : object.Components()) {
-      const auto* g = dynamic_cast<const Graphic*>(c.get());
+      const Graphic* g = AsGraphic(c.get());
       if (g && g->Enabled() && !g->IsDestroying() && g->IsShown()) fn(*g, *frame);
     }
   }

@@ -60,7 +60,7 @@ struct RectFrame {
 };
 
 /// The anchored rectangle of a widget.
-class UiRect : public Component {
+class UiRect final : public Component {
  public:
   /// Lower-left anchor, as a fraction of the parent's rectangle.
   glm::vec2 anchorMin{0.5f};

@@ -116,11 +116,12 @@ void PostRectangle::OnLateUpdate() {
   auto* canvas = frame ? frame->Owner().GetComponentInParent<Canvas>() : nullptr;
   if (!rect || !canvas) return;
   // The view is the topmost camera that clears the screen (the boss camera once it follows
-  // the throw, the main camera before).
+  // the throw, the main camera before): drawn last, so the deepest, the later of equals.
   const Camera* view = nullptr;
-  for (const Camera* camera : Camera::AllInDrawOrder()) {
-    if (camera->clearFlags == CameraClear::Skybox ||
-        camera->clearFlags == CameraClear::SolidColor) {
+  for (const Camera* camera : ActiveScene().Enabled<Camera>()) {
+    if ((camera->clearFlags == CameraClear::Skybox ||
+         camera->clearFlags == CameraClear::SolidColor) &&
+        (!view || camera->depth >= view->depth)) {
       view = camera;
     }
   }

@@ -7,6 +7,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/math.h"
+#include "engine/core/type_registry.h"
 #include "tests/support/test_helpers.h"
 
 namespace duckrail {
@@ -17,6 +18,8 @@ using testing::ExpectNear;
 class Marker : public Behaviour {};
 class Other : public Behaviour {};
 class SubMarker : public Marker {};
+class FinalMarker final : public Marker {};
+class FinalOther final : public Behaviour {};
 // Switches itself off as soon as it is switched on.
 class Shy : public Marker {
  public:
@@ -139,6 +142,41 @@ TEST(SceneQueries, FindFirstAndFindByNameSkipInactive) {
   EXPECT_EQ(FindByName("missing"), nullptr);
   SceneObject& child = CreateObject("kid", &shown.GetTransform());
   EXPECT_EQ(FindByName("x/kid"), &child);
+}
+
+// The quick type test gives what dynamic_cast gives, however the component was made: by
+// AddComponent, by the registry (as the content loader does) or attached from outside.
+TEST(SceneQueries, ComponentsAreFoundByTheirOwnTypeAndBasesHoweverMade) {
+  Engine engine;
+  TypeRegistry::Instance().Register<FinalMarker>("Scene Final Marker");
+  const TypeInfo* info = TypeRegistry::Instance().Find("Scene Final Marker");
+  ASSERT_TRUE(info && info->factory);
+  const std::vector<std::function<Component&(SceneObject&)>> makers = {
+      [](SceneObject& o) -> Component& { return o.AddComponent<FinalMarker>(); },
+      [info](SceneObject& o) -> Component& { return o.AttachComponent(info->factory(), true); },
+      [](SceneObject& o) -> Component& {
+        return o.AttachComponent(std::make_unique<FinalMarker>(), true);
+      },
+  };
+  for (std::size_t i = 0; i < makers.size(); ++i) {
+    SCOPED_TRACE(i);
+    SceneObject& o = CreateObject("o");
+    auto& sub = o.AddComponent<SubMarker>();
+    Component& made = makers[i](o);
+    auto& other = o.AddComponent<FinalOther>();
+    EXPECT_EQ(o.GetComponent<FinalMarker>(), &made);
+    EXPECT_EQ(o.GetComponent<FinalOther>(), &other);
+    EXPECT_EQ(o.GetComponent<SubMarker>(), &sub);
+    EXPECT_EQ(o.GetComponents<Marker>(),
+              (std::vector<Marker*>{&sub, o.GetComponent<FinalMarker>()}));
+    EXPECT_EQ(o.GetComponents<const Behaviour>().size(), 3u);
+    EXPECT_EQ(ComponentCast<FinalOther>(&made), nullptr);
+    EXPECT_EQ(ComponentCast<Other>(&made), nullptr);
+    EXPECT_EQ(ComponentCast<Marker>(static_cast<const Component*>(&made)),
+              dynamic_cast<const Marker*>(&made));
+    Destroy(made);
+    EXPECT_EQ(o.GetComponent<FinalMarker>(), nullptr);
+  }
 }
 
 // Reads its object's activity as it is told of a change.

@@ -7,6 +7,7 @@
 // ever runs inside Bullet.
 #pragma once
 
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <cstdint>
@@ -178,7 +179,24 @@ struct ContactEvent {
 /// the manifold pool has run dry those come from the heap, and the base class leaves them there.
 class DynamicsWorld final : public btDiscreteDynamicsWorld {
  public:
-  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  /// Bullet's island building, walking the level's static colliders and frozen corpses once a
+  /// step instead of twice. Bullet numbers the objects that are neither static nor kinematic,
+  /// unites them, then walks every object again to store each one's island. Here the first walk
+  /// already gives the static and kinematic objects the marks Bullet's second walk would (no
+  /// island, no solver body: nothing between the walks reads them) and notes where the others
+  /// lie, so the second walk visits only those. Island ids, the order of the islands' bodies
+  /// and every object's marks are Bullet's.
+  class Islands final : public btSimulationIslandManager {
+   public:
+    void updateActivationState(btCollisionWorld* world, btDispatcher* dispatcher) override;
+    void storeIslandActivationState(btCollisionWorld* world) override;
+
+   private:
+    btAlignedObjectArray<int> numbered_;  // where each numbered object lies in the world's array
+  };
+
+  DynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
+                btConstraintSolver* solver, btCollisionConfiguration* config);
   ~DynamicsWorld() override { releasePredictiveContacts(); }
 
   /// A joint and the simulation island it is solved in (below 0: none, it is not solved).
@@ -255,6 +273,7 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
   }
 
  private:
+  Islands islands_;
   SortedJoints joints_;
   std::vector<btRigidBody*> staticBodies_;  // bodies that were static when added (not moving)
   // Islands too small to be worth a solver call of their own wait here for the next ones.

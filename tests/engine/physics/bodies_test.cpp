@@ -214,7 +214,9 @@ TEST_F(BodiesTest, MovesAnywhereAboveAColliderReachIt) {
       auto& body = leaf.AddComponent<RigidBody>();
       body.SetIsKinematic(c.kind == Kind::Kinematic);
       Seconds(c.kind == Kind::Sleeping ? 4.0f : 0.1f);
-      if (c.kind == Kind::Sleeping) ASSERT_TRUE(body.IsSleeping());
+      if (c.kind == Kind::Sleeping) {
+        ASSERT_TRUE(body.IsSleeping());
+      }
     } else {
       Steps(2);
     }

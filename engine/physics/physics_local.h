@@ -311,6 +311,8 @@ struct PhysicsWorldImpl {
   /// Marks a body as awake for the coming step (it is written back after it). A body that
   /// was `disturbed` (pushed, moved, released) starts measuring its rest again.
   void MarkAwake(int slot, bool disturbed = true);
+  /// Wakes `object` in Bullet; a frozen body so woken is noted, and the coming step thaws it.
+  void Activate(btCollisionObject& object);
   /// Gives a body held still while it slept (and every body joined to it) its mass back.
   void Thaw(int slot);
   /// Thaws `slot` and what it is joined to or lies against, by the sorted `touches`.
@@ -366,8 +368,9 @@ struct PhysicsWorldImpl {
   std::vector<int> settling;                  // bodies measured for rest in the running step
   std::vector<const btDbvtNode*> wakeStack;   // the walk of WakeAround
   std::vector<SkeletonRec> skeletons;
-  std::vector<int> frozen;     // slots of the bodies held still while they sleep, in slot order
-  std::vector<int> thawSeeds;  // frozen bodies woken in the coming step
+  std::vector<int> frozen;       // slots of the bodies held still while they sleep, in slot order
+  std::vector<int> thawSeeds;    // frozen bodies woken in the coming step
+  std::vector<int> wokenFrozen;  // frozen bodies activated since the last step (see Activate)
   std::vector<std::pair<int, int>> thawTouches;  // the touches those thaws go by
   /// Convex hulls already worked out, by the points they were made from: every knocked-off
   /// helmet is the same hull, and working one out takes longer than a whole step.

@@ -190,7 +190,7 @@ bool RigidBody::IsSleeping() const {
 void RigidBody::WakeUp() {
   if (!world_) return;
   if (BodyRec* b = world_->impl_->Body(*this)) {
-    b->rb->activate(true);
+    world_->impl_->Activate(*b->rb);
     world_->impl_->MarkAwake(slot_);
   }
 }

@@ -95,6 +95,49 @@ class IslandSolver final : public btSimulationIslandManager::IslandCallback {
   const btContactSolverInfo* info_;
 };
 
+void DynamicsWorld::Islands::updateActivationState(btCollisionWorld* world,
+                                                   btDispatcher* dispatcher) {
+  btCollisionObjectArray& objects = world->getCollisionObjectArray();
+  numbered_.resize(0);
+  for (int i = 0; i < objects.size(); ++i) {
+    btCollisionObject* object = objects[i];
+    object->setHitFraction(btScalar(1));
+    if (object->isStaticOrKinematicObject()) {
+      object->setIslandTag(-1);
+      object->setCompanionId(-2);
+    } else {
+      object->setIslandTag(numbered_.size());
+      object->setCompanionId(-1);
+      numbered_.push_back(i);
+    }
+  }
+  initUnionFind(numbered_.size());
+  findUnions(dispatcher, world);
+}
+
+void DynamicsWorld::Islands::storeIslandActivationState(btCollisionWorld* world) {
+  btCollisionObjectArray& objects = world->getCollisionObjectArray();
+  btUnionFind& unions = getUnionFind();
+  for (int index = 0; index < numbered_.size(); ++index) {
+    const int i = numbered_[index];
+    objects[i]->setIslandTag(unions.find(index));
+    unions.getElement(index).m_sz = i;
+  }
+}
+
+DynamicsWorld::DynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
+                             btConstraintSolver* solver, btCollisionConfiguration* config)
+    : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config) {
+  // The base class made its own island manager; ours takes its place, with its settings.
+  islands_.setSplitIslands(m_islandManager->getSplitIslands());
+  if (m_ownsIslandManager) {
+    m_islandManager->~btSimulationIslandManager();
+    btAlignedFree(m_islandManager);
+  }
+  m_islandManager = &islands_;
+  m_ownsIslandManager = false;
+}
+
 void DynamicsWorld::solveConstraints(btContactSolverInfo& solverInfo) {
   SortedJoints& s = joints_;
   ++s.steps;

@@ -7,6 +7,7 @@
 // ever runs inside Bullet.
 #pragma once
 
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <cstdint>
@@ -178,7 +179,24 @@ struct ContactEvent {
 /// the manifold pool has run dry those come from the heap, and the base class leaves them there.
 class DynamicsWorld final : public btDiscreteDynamicsWorld {
  public:
-  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  /// Bullet's island building, walking the level's static colliders and frozen corpses once a
+  /// step instead of twice. Bullet numbers the objects that are neither static nor kinematic,
+  /// unites them, then walks every object again to store each one's island. Here the first walk
+  /// already gives the static and kinematic objects the marks Bullet's second walk would (no
+  /// island, no solver body: nothing between the walks reads them) and notes where the others
+  /// lie, so the second walk visits only those. Island ids, the order of the islands' bodies
+  /// and every object's marks are Bullet's.
+  class Islands final : public btSimulationIslandManager {
+   public:
+    void updateActivationState(btCollisionWorld* world, btDispatcher* dispatcher) override;
+    void storeIslandActivationState(btCollisionWorld* world) override;
+
+   private:
+    btAlignedObjectArray<int> numbered_;  // where each numbered object lies in the world's array
+  };
+
+  DynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
+                btConstraintSolver* solver, btCollisionConfiguration* config);
   ~DynamicsWorld() override { releasePredictiveContacts(); }
 
   /// A joint and the simulation island it is solved in (below 0: none, it is not solved).
@@ -255,6 +273,7 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
   }
 
  private:
+  Islands islands_;
   SortedJoints joints_;
   std::vector<btRigidBody*> staticBodies_;  // bodies that were static when added (not moving)
   // Islands too small to be worth a solver call of their own wait here for the next ones.
@@ -292,6 +311,8 @@ struct PhysicsWorldImpl {
   /// Marks a body as awake for the coming step (it is written back after it). A body that
   /// was `disturbed` (pushed, moved, released) starts measuring its rest again.
   void MarkAwake(int slot, bool disturbed = true);
+  /// Wakes `object` in Bullet; a frozen body so woken is noted, and the coming step thaws it.
+  void Activate(btCollisionObject& object);
   /// Gives a body held still while it slept (and every body joined to it) its mass back.
   void Thaw(int slot);
   /// Thaws `slot` and what it is joined to or lies against, by the sorted `touches`.
@@ -347,8 +368,9 @@ struct PhysicsWorldImpl {
   std::vector<int> settling;                  // bodies measured for rest in the running step
   std::vector<const btDbvtNode*> wakeStack;   // the walk of WakeAround
   std::vector<SkeletonRec> skeletons;
-  std::vector<int> frozen;     // slots of the bodies held still while they sleep, in slot order
-  std::vector<int> thawSeeds;  // frozen bodies woken in the coming step
+  std::vector<int> frozen;       // slots of the bodies held still while they sleep, in slot order
+  std::vector<int> thawSeeds;    // frozen bodies woken in the coming step
+  std::vector<int> wokenFrozen;  // frozen bodies activated since the last step (see Activate)
   std::vector<std::pair<int, int>> thawTouches;  // the touches those thaws go by
   /// Convex hulls already worked out, by the points they were made from: every knocked-off
   /// helmet is the same hull, and working one out takes longer than a whole step.

@@ -106,8 +106,12 @@ void WakeTouched(PhysicsWorldImpl& world, btCollisionObject& object) {
   if (object.getInternalType() != btCollisionObject::CO_RIGID_BODY) return;
   const bool frozen =
       object.getUserIndex2() == kKindBody && world.bodies[object.getUserIndex()].frozen;
+  if (frozen) {
+    world.Activate(object);
+  } else if (!object.isStaticOrKinematicObject()) {
+    object.activate(false);
+  }
   if (frozen || !object.isStaticOrKinematicObject()) {
-    object.activate(frozen);
     // It may be pushed by what moved: its rest is measured again.
     if (object.getUserIndex2() == kKindBody) world.bodies[object.getUserIndex()].restFor = -1.0f;
   }
@@ -454,7 +458,7 @@ void PhysicsWorldImpl::AnchorChanged(int slot) {
   BodyRec& b = bodies[slot];
   if (!b.body || !b.rb || b.rb->getCollisionShape() != emptyShape.get()) return;
   ApplyBodyProps(b);
-  b.rb->activate(true);
+  Activate(*b.rb);
   MarkAwake(slot);
 }
 
@@ -472,7 +476,7 @@ void PhysicsWorldImpl::DestroyConstraint(int slot) {
     AnchorChanged(side);
     // What the joint held may have been asleep: a limb hanging still falls once it is let go.
     if (bodies[side].rb) {
-      bodies[side].rb->activate(true);
+      Activate(*bodies[side].rb);
       MarkAwake(side);
     }
   }
@@ -906,7 +910,7 @@ void PhysicsWorldImpl::InsertBody(BodyRec& b) {
   if (Idle(b))
     b.rb->setActivationState(ISLAND_SLEEPING);
   else
-    b.rb->activate(true);
+    Activate(*b.rb);
   MarkAwake(bodies.SlotOf(b));
 }
 
@@ -932,7 +936,7 @@ bool PhysicsWorldImpl::ReleaseInPlace(BodyRec& b) {
   if (Idle(b))
     b.rb->setActivationState(ISLAND_SLEEPING);
   else
-    b.rb->activate(true);
+    Activate(*b.rb);
   MarkAwake(bodies.SlotOf(b));
   return true;
 }
@@ -985,7 +989,7 @@ void PhysicsWorldImpl::FlushBody(int slot) {
     b.modeDirty = false;
   } else if (b.propsDirty) {
     ApplyBodyProps(b);
-    b.rb->activate(true);
+    Activate(*b.rb);
     MarkAwake(slot);
   }
 }
@@ -1062,7 +1066,7 @@ void PhysicsWorldImpl::FlushJoint(int slot) {
   if (b >= 0) bodies[b].joints.push_back(slot);
   for (int side : {a, b}) AnchorChanged(side);
   for (int side : {a, b})
-    if (side >= 0 && bodies[side].frozen) bodies[side].rb->activate(true);
+    if (side >= 0 && bodies[side].frozen) Activate(*bodies[side].rb);
   rbA.activate();
   rbB->activate();
 }
@@ -1185,7 +1189,7 @@ void PhysicsWorldImpl::MoveBody(BodyRec& b, const Frame& frame, bool forQuery) {
   if (Idle(b)) {
     if (rb.isActive()) rb.setActivationState(ISLAND_SLEEPING);
   } else {
-    rb.activate(true);
+    Activate(rb);
     if (forQuery && b.inWorld) world->updateSingleAabb(&rb);
   }
   b.synced.position = frame.position;
@@ -1269,7 +1273,7 @@ void PhysicsWorldImpl::Sync(bool forQuery) {
       b.compound->updateChildTransform(c.child, local, true);
       c.synced.position = p;
       c.synced.rotation = q;
-      b.rb->activate(true);
+      Activate(*b.rb);
       if (forQuery && b.inWorld) world->updateSingleAabb(b.rb.get());
       continue;
     }
@@ -1511,12 +1515,11 @@ void PhysicsWorldImpl::Step(float dt) {
   world->stepSimulation(dt, 0);
   tCollector = nullptr;
   // Contacts may spin a body up within the step; each keeps to its own limit.
-  btAlignedObjectArray<btRigidBody*>& moving = world->getNonStaticRigidBodies();
-  for (int i = 0; i < moving.size(); ++i) {
-    btRigidBody& rb = *moving[i];
-    if (!rb.isActive() || rb.getUserIndex2() != kKindBody) continue;
-    const BodyRec& b = bodies[rb.getUserIndex()];
-    if (b.body && !b.body->IsKinematic()) LimitSpin(rb, b.body->MaxAngularVelocity());
+  // The bodies it moved are the awake dynamic ones (their motion states heard of it).
+  for (int slot : moved) {
+    const BodyRec& b = bodies[slot];
+    if (b.rb && b.rb->isActive() && b.body && !b.body->IsKinematic())
+      LimitSpin(*b.rb, b.body->MaxAngularVelocity());
   }
   gContactStartedCallback = previous;
   gContactEndedCallback = previousEnded;
@@ -1653,6 +1656,12 @@ void PhysicsWorldImpl::Freeze(int slot) {
   if (at == frozen.end() || *at != slot) frozen.insert(at, slot);
 }
 
+void PhysicsWorldImpl::Activate(btCollisionObject& object) {
+  object.activate(true);
+  if (object.getUserIndex2() == kKindBody && bodies[object.getUserIndex()].frozen)
+    wokenFrozen.push_back(object.getUserIndex());
+}
+
 void PhysicsWorldImpl::Thaw(int slot) {
   if (!bodies[slot].frozen) return;
   std::vector<std::pair<int, int>> touches;
@@ -1692,7 +1701,7 @@ void PhysicsWorldImpl::ThawFrom(int slot, const std::vector<std::pair<int, int>>
     BodyRec& b = bodies[at];
     if (!b.frozen) continue;
     ApplyBodyProps(b);  // its mass back, the static flag off
-    b.rb->activate(true);
+    Activate(*b.rb);
     MarkAwake(at);
     for (int j : b.joints) {
       for (int side : {joints[j].bodyA, joints[j].bodyB})
@@ -1705,7 +1714,10 @@ void PhysicsWorldImpl::ThawFrom(int slot, const std::vector<std::pair<int, int>>
 }
 
 void PhysicsWorldImpl::ThawWoken() {
-  if (frozen.empty()) return;
+  if (frozen.empty()) {
+    wokenFrozen.clear();
+    return;
+  }
   // Bullet wakes what an awake kinematic body touches, but not a body marked static.
   thawSeeds.clear();
   // A pusher is kinematic with a contact response and a frozen body carries the static flag:
@@ -1735,11 +1747,30 @@ void PhysicsWorldImpl::ThawWoken() {
         thawSeeds.push_back(other->getUserIndex());
     }
   }
-  for (int slot : frozen) {
+  // Whatever wakes a frozen body goes through Activate, which notes it: the woken ones are
+  // found without a look at every frozen body, in slot order as that look would find them.
+  std::sort(wokenFrozen.begin(), wokenFrozen.end());
+  wokenFrozen.erase(std::unique(wokenFrozen.begin(), wokenFrozen.end()), wokenFrozen.end());
+  [[maybe_unused]] const std::size_t fromPushers = thawSeeds.size();
+  for (int slot : wokenFrozen) {
     const BodyRec& b = bodies[slot];
     if (b.frozen && b.rb && b.rb->getActivationState() != ISLAND_SLEEPING)
       thawSeeds.push_back(slot);
   }
+  wokenFrozen.clear();
+#ifndef NDEBUG
+  {
+    std::vector<int> scanned;
+    for (int slot : frozen) {
+      const BodyRec& b = bodies[slot];
+      if (b.frozen && b.rb && b.rb->getActivationState() != ISLAND_SLEEPING)
+        scanned.push_back(slot);
+    }
+    DUCKRAIL_ASSERT(std::equal(scanned.begin(), scanned.end(),
+                               thawSeeds.begin() + static_cast<std::ptrdiff_t>(fromPushers),
+                               thawSeeds.end()));
+  }
+#endif
   // Thawing changes no contact, so one list of touches serves every thaw of the step; it is
   // only made when something thaws.
   bool listed = false;

@@ -167,40 +167,32 @@ TEST_F(BodiesTest, StaticCollidersFollowTheirTransformsAndWakeWhatRestsOnThem) {
 // however far up the change, and whenever its record was made.
 TEST_F(BodiesTest, MovesAnywhereAboveAColliderReachIt) {
   enum class Kind { Static, Kinematic, Sleeping };
+  using Edit =
+      std::function<void(Transform & root, Transform & mid, Transform & leaf, Transform & cart)>;
   struct Case {
     const char* name;
     Kind kind;
-    std::function<void(Transform& root, Transform& mid, Transform& leaf, Transform& cart)> edit;
+    Edit edit;
+  };
+  const Edit rootMoved = [](Transform& root, Transform&, Transform&, Transform&) {
+    root.SetPosition(glm::vec3(4, 0, 0));
+  };
+  const Edit midTurned = [](Transform&, Transform& mid, Transform&, Transform&) {
+    mid.SetLocalRotation(Euler(0, 90, 0));
+  };
+  // Moved under a cart, then (a step later) the cart moved.
+  const Edit underCart = [this](Transform&, Transform& mid, Transform&, Transform& cart) {
+    mid.SetParent(&cart);
+    Steps(1);
+    cart.SetPosition(glm::vec3(-3, 0, 0));
   };
   const Case cases[] = {
-      {"root moved", Kind::Static,
-       [](Transform& root, Transform&, Transform&, Transform&) {
-         root.SetPosition(glm::vec3(4, 0, 0));
-       }},
-      {"middle turned", Kind::Static,
-       [](Transform&, Transform& mid, Transform&, Transform&) {
-         mid.SetLocalRotation(Euler(0, 90, 0));
-       }},
-      {"moved under a cart, then the cart moved", Kind::Static,
-       [this](Transform&, Transform& mid, Transform&, Transform& cart) {
-         mid.SetParent(&cart);
-         Steps(1);
-         cart.SetPosition(glm::vec3(-3, 0, 0));
-       }},
-      {"root moved", Kind::Kinematic,
-       [](Transform& root, Transform&, Transform&, Transform&) {
-         root.SetPosition(glm::vec3(4, 0, 0));
-       }},
-      {"moved under a cart, then the cart moved", Kind::Kinematic,
-       [this](Transform&, Transform& mid, Transform&, Transform& cart) {
-         mid.SetParent(&cart);
-         Steps(1);
-         cart.SetPosition(glm::vec3(-3, 0, 0));
-       }},
-      {"root moved", Kind::Sleeping,
-       [](Transform& root, Transform&, Transform&, Transform&) {
-         root.SetPosition(glm::vec3(4, 0, 0));
-       }},
+      {"root moved", Kind::Static, rootMoved},
+      {"middle turned", Kind::Static, midTurned},
+      {"moved under a cart", Kind::Static, underCart},
+      {"root moved", Kind::Kinematic, rootMoved},
+      {"moved under a cart", Kind::Kinematic, underCart},
+      {"root moved", Kind::Sleeping, rootMoved},
   };
   Ground();
   for (const Case& c : cases) {
@@ -214,7 +206,9 @@ TEST_F(BodiesTest, MovesAnywhereAboveAColliderReachIt) {
       auto& body = leaf.AddComponent<RigidBody>();
       body.SetIsKinematic(c.kind == Kind::Kinematic);
       Seconds(c.kind == Kind::Sleeping ? 4.0f : 0.1f);
-      if (c.kind == Kind::Sleeping) ASSERT_TRUE(body.IsSleeping());
+      if (c.kind == Kind::Sleeping) {
+        ASSERT_TRUE(body.IsSleeping());
+      }
     } else {
       Steps(2);
     }

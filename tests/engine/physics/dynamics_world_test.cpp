@@ -15,6 +15,8 @@ namespace {
 
 /// A few chains of boxes over a floor, the same in any world they are built in: they fall,
 /// land in a heap (their islands merge) and roll apart; one chain hangs from a kinematic hook.
+/// Static posts stand between the chains in the world's list of objects, as a level's colliders
+/// and frozen corpses lie among its moving bodies.
 struct Heap {
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
@@ -24,6 +26,8 @@ struct Heap {
   btBoxShape box{btVector3(0.2f, 0.1f, 0.1f)};
   btBoxShape floorShape{btVector3(20, 1, 20)};
   btCollisionObject floor;  // used when the floor is no body
+  btBoxShape postShape{btVector3(0.1f, 0.5f, 0.1f)};
+  std::vector<std::unique_ptr<btCollisionObject>> posts;
   btRigidBody* hook = nullptr;
   std::vector<std::unique_ptr<btRigidBody>> bodies;
   std::vector<std::unique_ptr<btTypedConstraint>> joints;
@@ -55,12 +59,19 @@ struct Heap {
         if (previous) Join(*previous, *body, link % 2 == 0);
         previous = body;
       }
+      // A post beside each chain, some of them in reach of the heap.
+      auto post = std::make_unique<btCollisionObject>();
+      post->setCollisionShape(&postShape);
+      post->getWorldTransform().setOrigin(btVector3(-0.6f + 0.5f * chain, 0.5f, -0.4f));
+      world->addCollisionObject(post.get());
+      posts.push_back(std::move(post));
     }
   }
 
   ~Heap() {
     for (auto& joint : joints) world->removeConstraint(joint.get());
     for (auto& body : bodies) world->removeRigidBody(body.get());
+    for (auto& post : posts) world->removeCollisionObject(post.get());
     world->removeCollisionObject(&floor);
   }
 
@@ -104,8 +115,15 @@ struct Heap {
   }
 
   /// What changes part-way: a joint switched off and on, one taken out, one more made, a
-  /// chain held still without mass, as the game holds a sleeping corpse, and let go again.
+  /// chain held still without mass, as the game holds a sleeping corpse, and let go again;
+  /// once the heap sleeps, a box dropped on it and a sleeping body nudged awake.
   void Change(int step) {
+    if (step == 10) posts[2]->setHitFraction(0.5f);  // the step sets every object's afresh
+    if (step == 400) Body(1.0f, &box, btVector3(0.5f, 1.2f, 0.1f))->setLinearVelocity({0, -3, 0});
+    if (step == 440) {
+      bodies[3]->setLinearVelocity(btVector3(0, 1, 0));
+      bodies[3]->activate();
+    }
     if (step == 40) joints[2]->setEnabled(false);
     if (step == 90) joints[2]->setEnabled(true);
     if (step == 120) world->removeConstraint(joints[7].get());
@@ -139,6 +157,22 @@ bool SamePoses(const Heap& a, const Heap& b) {
   return true;
 }
 
+/// Every object's island, solver mark, sleep state and sleep countdown, static ones included.
+bool SameMarks(const Heap& a, const Heap& b) {
+  const btCollisionObjectArray& x = a.world->getCollisionObjectArray();
+  const btCollisionObjectArray& y = b.world->getCollisionObjectArray();
+  if (x.size() != y.size()) return false;
+  for (int i = 0; i < x.size(); ++i) {
+    if (x[i]->getIslandTag() != y[i]->getIslandTag() ||
+        x[i]->getCompanionId() != y[i]->getCompanionId() ||
+        x[i]->getActivationState() != y[i]->getActivationState() ||
+        x[i]->getDeactivationTime() != y[i]->getDeactivationTime() ||
+        x[i]->getHitFraction() != y[i]->getHitFraction())
+      return false;
+  }
+  return true;
+}
+
 TEST(DynamicsWorldTest, StepsExactlyAsBulletDoesWhateverItsIslandsAndJoints) {
   struct Case {
     int batchSize;
@@ -152,6 +186,8 @@ TEST(DynamicsWorldTest, StepsExactlyAsBulletDoesWhateverItsIslandsAndJoints) {
     constexpr int kSteps = 480;
     int apart = -1;
     int mostAsleep = 0;  // dynamic bodies asleep at once
+    int woken = 0;       // times a dynamic body woke from sleep
+    std::vector<int> was(ours.bodies.size(), ACTIVE_TAG);
     for (int step = 0; step < kSteps && apart < 0; ++step) {
       bullet.Change(step);
       ours.Change(step);
@@ -162,11 +198,16 @@ TEST(DynamicsWorldTest, StepsExactlyAsBulletDoesWhateverItsIslandsAndJoints) {
         heap->hook->setWorldTransform(pose);
         heap->world->stepSimulation(1.0f / 60.0f, 0);
       }
-      if (!SamePoses(bullet, ours)) apart = step;
+      if (!SamePoses(bullet, ours) || !SameMarks(bullet, ours)) apart = step;
       int asleep = 0;
-      for (const auto& body : ours.bodies)
-        asleep +=
-            body->getActivationState() == ISLAND_SLEEPING && !body->isStaticOrKinematicObject();
+      for (std::size_t i = 0; i < was.size(); ++i) {
+        const btRigidBody& body = *ours.bodies[i];
+        const bool sleeping = body.getActivationState() == ISLAND_SLEEPING;
+        if (body.isStaticOrKinematicObject()) continue;
+        asleep += sleeping;
+        woken += was[i] == ISLAND_SLEEPING && !sleeping;
+        was[i] = body.getActivationState();
+      }
       mostAsleep = std::max(mostAsleep, asleep);
     }
     EXPECT_EQ(apart, -1) << "the two worlds went apart at step " << apart;
@@ -178,6 +219,7 @@ TEST(DynamicsWorldTest, StepsExactlyAsBulletDoesWhateverItsIslandsAndJoints) {
     // The chains came down on the floor, and some of them fell asleep there.
     EXPECT_LT(ours.bodies[c.floorIsBody ? 1 : 0]->getWorldTransform().getOrigin().y(), 1.0f);
     EXPECT_GE(mostAsleep, 4);
+    EXPECT_GT(woken, 0);
   }
 }
 

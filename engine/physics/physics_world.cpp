@@ -97,8 +97,10 @@ inline bool Meets(const btDbvtVolume& a, const btDbvtVolume& b) {
   const btVector3& aMax = a.Maxs();
   const btVector3& bMin = b.Mins();
   const btVector3& bMax = b.Maxs();
-  return ((aMin.x() <= bMax.x()) & (aMax.x() >= bMin.x()) & (aMin.y() <= bMax.y()) &
-          (aMax.y() >= bMin.y()) & (aMin.z() <= bMax.z()) & (aMax.z() >= bMin.z())) != 0;
+  const int x = static_cast<int>(aMin.x() <= bMax.x()) & static_cast<int>(aMax.x() >= bMin.x());
+  const int y = static_cast<int>(aMin.y() <= bMax.y()) & static_cast<int>(aMax.y() >= bMin.y());
+  const int z = static_cast<int>(aMin.z() <= bMax.z()) & static_cast<int>(aMax.z() >= bMin.z());
+  return (x & y & z) != 0;
 }
 
 /// Wakes a dynamic body whose bounds a moved static collider touches.

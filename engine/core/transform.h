@@ -116,6 +116,15 @@ class Transform final : public Object {
     return false;
   }
 
+  /// True when this transform or an ancestor below `above` (which is left out; null: up to
+  /// the root) was set after ChangeCounter() read `stamp`.
+  bool ChangedSince(std::uint64_t stamp, const Transform* above) const {
+    for (const Transform* t = this; t && t != above; t = t->parent_) {
+      if (t->changeStamp_ > stamp) return true;
+    }
+    return false;
+  }
+
   /// A system that mirrors this transform elsewhere (physics) watches it: from then on its
   /// scene lists every transform set at or above a watched one (Scene::TakeMoved), so that the
   /// system visits what moved instead of all it mirrors. Calls are counted; `delta` is +1 to

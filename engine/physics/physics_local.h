@@ -96,9 +96,10 @@ struct ColliderRec {
   std::unique_ptr<btCollisionShape> shape;
   std::unique_ptr<btCollisionObject> object;  // Static and Trigger modes
   int child = -1;                             // index in the body's compound (Child mode)
-  Pose synced;          // the frame last mirrored (Static, Trigger) or the pose in the body (Child)
-  bool queued = false;  // in the dirty list
-  bool shapeDirty = true;  // the shape must be built again
+  Pose synced;  // the frame last mirrored (Static, Trigger) or the pose in the body (Child)
+  std::uint64_t placed = 0;  // Child: the change counter when its pose in the body was worked out
+  bool queued = false;       // in the dirty list
+  bool shapeDirty = true;    // the shape must be built again
 };
 
 class BodyMotionState;

@@ -832,6 +832,7 @@ void PhysicsWorldImpl::RebuildBodyShape(BodyRec& b) {
       c.mode = ColliderMode::Child;
       c.child = static_cast<int>(i);
       c.synced = Pose{ToGlm(local.getOrigin()), ToGlm(local.getRotation()), cf.scale};
+      c.placed = Transform::ChangeCounter();
     }
     shape = b.compound.get();
   }
@@ -1255,6 +1256,10 @@ void PhysicsWorldImpl::Sync(bool forQuery) {
     const bool child = c.mode == ColliderMode::Child;
     if (child && c.transform == bodies[c.body].transform)
       continue;  // moves with its body; scale changes are the body's to find
+    // Nothing set between it and its body since its pose in the body was worked out: the same
+    // pose would come out (a wing tip while its wing falls).
+    if (child && c.placed != 0 && !c.transform->ChangedSince(c.placed, bodies[c.body].transform))
+      continue;
     // A compound's child is placed against its body through the transforms between the two, so
     // that the body's own moves (every step while it falls) leave it be.
     const Frame frame =
@@ -1271,6 +1276,7 @@ void PhysicsWorldImpl::Sync(bool forQuery) {
       const btTransform local = ShapePlacement(frame, ColliderCenter(*c.collider));
       const glm::vec3 p = ToGlm(local.getOrigin());
       const glm::quat q = ToGlm(local.getRotation());
+      c.placed = now;
       if (SamePlace(c.synced, p, q)) continue;
       b.compound->updateChildTransform(c.child, local, true);
       c.synced.position = p;

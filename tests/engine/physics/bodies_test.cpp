@@ -226,6 +226,37 @@ TEST_F(BodiesTest, MovesAnywhereAboveAColliderReachIt) {
   }
 }
 
+// A collider on an object below its body's is placed in the body again when something between
+// the two moves; the body's own moves carry it along.
+TEST_F(BodiesTest, AChildColliderFollowsWhatMovesBetweenItAndItsBody) {
+  SceneObject& cart = Make("Cart", glm::vec3(0, 5, 0));
+  cart.AddComponent<BoxCollider>();
+  cart.AddComponent<RigidBody>().SetUseGravity(false);
+  SceneObject& arm = Make("Arm", glm::vec3(0.0f), &cart.GetTransform());
+  SceneObject& tip = Make("Tip", glm::vec3(3, 0, 0), &arm.GetTransform());
+  tip.AddComponent<SphereCollider>().SetRadius(0.5f);
+  Steps(2);
+  auto tipAt = [&](const glm::vec3& x) {
+    RaycastHit hit;
+    return Physics::Raycast(x + glm::vec3(0, 5, 0), glm::vec3(0, -1, 0), hit) &&
+           hit.object.Get() == &cart && std::abs(hit.distance - 4.5f) < 1e-3f;
+  };
+  ASSERT_TRUE(tipAt(glm::vec3(3, 5, 0)));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    arm.GetTransform().SetLocalPosition(glm::vec3(0, 0, 4.0f * static_cast<float>(round + 1)));
+    const glm::vec3 at = tip.GetTransform().Position();
+    EXPECT_TRUE(tipAt(at));
+    EXPECT_FALSE(tipAt(glm::vec3(3, 5, 4.0f * static_cast<float>(round))));
+    Steps(1);
+    EXPECT_TRUE(tipAt(at));
+  }
+  cart.GetTransform().SetPosition(glm::vec3(10, 5, 0));
+  Steps(1);
+  EXPECT_TRUE(tipAt(tip.GetTransform().Position()));
+  EXPECT_NEAR(tip.GetTransform().Position().x, 13.0f, 1e-3f);
+}
+
 TEST_F(BodiesTest, TeleportedDynamicBodiesCarryOnFromTheNewPlace) {
   Ground();
   SceneObject& ball = Ball("Ball", glm::vec3(0, 0.5f, 0));

@@ -108,17 +108,9 @@ class Transform final : public Object {
   static std::uint64_t ChangeCounter() { return RunState::Current().transformChanges; }
   /// The engine-wide counter of parent changes.
   static std::uint64_t ParentChangeCounter() { return RunState::Current().parentChanges; }
-  /// True when this transform or an ancestor was set after ChangeCounter() read `stamp`.
-  bool ChangedSince(std::uint64_t stamp) const {
-    for (const Transform* t = this; t; t = t->parent_) {
-      if (t->changeStamp_ > stamp) return true;
-    }
-    return false;
-  }
-
-  /// True when this transform or an ancestor below `above` (which is left out; null: up to
-  /// the root) was set after ChangeCounter() read `stamp`.
-  bool ChangedSince(std::uint64_t stamp, const Transform* above) const {
+  /// True when this transform or an ancestor was set after ChangeCounter() read `stamp`; with
+  /// `above`, only the ancestors below it count (it is left out itself).
+  bool ChangedSince(std::uint64_t stamp, const Transform* above = nullptr) const {
     for (const Transform* t = this; t && t != above; t = t->parent_) {
       if (t->changeStamp_ > stamp) return true;
     }

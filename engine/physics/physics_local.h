@@ -370,6 +370,7 @@ struct PhysicsWorldImpl {
   std::vector<const btDbvtNode*> wakeStack;   // the walk of WakeAround
   std::vector<SkeletonRec> skeletons;
   std::vector<int> frozen;       // slots of the bodies held still while they sleep, in slot order
+  bool frozenLeft = false;       // a body on `frozen` was thawed or removed since it was tidied
   std::vector<int> thawSeeds;    // frozen bodies woken in the coming step
   std::vector<int> wokenFrozen;  // frozen bodies activated since the last step (see Activate)
   std::vector<std::pair<int, int>> thawTouches;  // the touches those thaws go by

@@ -112,11 +112,11 @@ void WakeTouched(PhysicsWorldImpl& world, btCollisionObject& object) {
     world.Activate(object);
   } else if (!object.isStaticOrKinematicObject()) {
     object.activate(false);
+  } else {
+    return;
   }
-  if (frozen || !object.isStaticOrKinematicObject()) {
-    // It may be pushed by what moved: its rest is measured again.
-    if (object.getUserIndex2() == kKindBody) world.bodies[object.getUserIndex()].restFor = -1.0f;
-  }
+  // It may be pushed by what moved: its rest is measured again.
+  if (object.getUserIndex2() == kKindBody) world.bodies[object.getUserIndex()].restFor = -1.0f;
 }
 
 }  // namespace
@@ -428,6 +428,7 @@ void PhysicsWorldImpl::RemoveBody(RigidBody& body) {
   b.motion.reset();
   b.compound.reset();
   Unmirror(*b.transform, 2 * slot);
+  if (b.frozen) frozenLeft = true;
   bodies.Free(slot);
   awake.erase(std::remove(awake.begin(), awake.end(), slot), awake.end());
   body.world_ = nullptr;
@@ -855,6 +856,7 @@ void PhysicsWorldImpl::ApplyBodyProps(BodyRec& b) {
   const float mass = std::max(body.Mass(), kMinMass);
   int flags = rb.getCollisionFlags() &
               ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+  if (b.frozen) frozenLeft = true;
   b.frozen = false;
   if (body.IsKinematic()) {
     rb.setMassProps(0.0f, btVector3(0, 0, 0));
@@ -1311,6 +1313,7 @@ void PhysicsWorldImpl::WriteBack() {
   const Transform* lastParent = nullptr;
   std::uint64_t lastParentStamp = 0;
   Frame pf;
+  bool pfFlat = false;  // a parent scaled to nothing: no local pose gives the body's
   glm::mat3 pfInverse(1.0f);
   glm::quat pfTurnBack(1.0f, 0.0f, 0.0f, 0.0f);
   for (const auto& [depth, slot] : order) {
@@ -1324,12 +1327,13 @@ void PhysicsWorldImpl::WriteBack() {
         pf = WorldFrame(*parent);
         lastParent = parent;
         lastParentStamp = Transform::ChangeCounter();
-        if (std::abs(glm::determinant(pf.linear)) >= 1e-12f) {
+        pfFlat = std::abs(glm::determinant(pf.linear)) < 1e-12f;
+        if (!pfFlat) {
           pfInverse = glm::inverse(pf.linear);
           pfTurnBack = glm::inverse(pf.rotation);
         }
       }
-      if (std::abs(glm::determinant(pf.linear)) < 1e-12f) continue;
+      if (pfFlat) continue;
       t.SetLocalPosition(pfInverse * (p - pf.position));
       t.SetLocalRotation(pfTurnBack * q);
     } else {
@@ -1788,9 +1792,13 @@ void PhysicsWorldImpl::ThawWoken() {
     listed = true;
     ThawFrom(slot, thawTouches);
   }
-  frozen.erase(
-      std::remove_if(frozen.begin(), frozen.end(), [&](int slot) { return !bodies[slot].frozen; }),
-      frozen.end());
+  // Only a thaw or a removal takes a body off the list.
+  if (frozenLeft) {
+    frozen.erase(std::remove_if(frozen.begin(), frozen.end(),
+                                [&](int slot) { return !bodies[slot].frozen; }),
+                 frozen.end());
+    frozenLeft = false;
+  }
 }
 
 // ---- filters --------------------------------------------------------------------------------

@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: all deps configure build install run test asan-test bench fuzz format format-check validate record-replay clean
+.PHONY: all deps configure build install run test asan-test bench fuzz format format-check validate record-replay clean web web-test web-e2e web-serve web-figures
 
 all: build
 
@@ -63,5 +63,32 @@ format:
 format-check:
 	git ls-files '*.h' '*.cpp' | xargs clang-format --dry-run --Werror
 
+# The browser build (WebAssembly + WebGL 2) into build-web/; its libraries are built once from
+# Debian's source packages and cached outside the clone (scripts/build-web-libs).
+web:
+	scripts/build-web $(JOBS)
+
+# The unit tests of the browser build under node, then the page in headless chromium as a phone.
+web-test:
+	scripts/build-web --tests $(JOBS)
+	cd build-web-cmake && ctest --output-on-failure -j $(JOBS) --timeout 600
+	node web/tests/e2e.mjs
+
+# The page in headless chromium only (after `make web`).
+web-e2e:
+	node web/tests/e2e.mjs
+
+# The browser build's figures: download size, first frame, frame times, heap.
+web-figures: web
+	node web/tests/figures.mjs
+
+# Serves build-web/ on this machine only; WEB_HOST=0.0.0.0 lets a phone on the network open it.
+WEB_HOST ?= 127.0.0.1
+WEB_PORT ?= 8080
+web-serve:
+	@test -f build-web/index.html || $(MAKE) web
+	@echo "Duckrail in the browser: http://$(WEB_HOST):$(WEB_PORT)/"
+	python3 -m http.server --bind $(WEB_HOST) --directory build-web $(WEB_PORT)
+
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) build-web build-web-cmake

@@ -8,8 +8,11 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <thread>
 
+#include "app/frame_loop.h"
 #include "autoplay/hunter_bot.h"
 #include "autoplay/level_run.h"
 #include "autoplay/replay.h"
@@ -104,6 +107,37 @@ void PrintLine(const std::string& line) {
   std::fflush(stdout);
 }
 
+/// One bot session, run frame by frame by the frame loop, which owns it.
+struct BotSession {
+  using Clock = std::chrono::steady_clock;
+
+  /// Runs one frame; false when the session is over (`exitCode` is then final).
+  bool Frame();
+
+  Replay playback;
+  Replay recording;
+  bool replaying = false;
+  bool window = false;
+  int runLimit = 1;
+  std::int64_t frameLimit = 0;
+  std::string record;
+  std::string screenshot;
+  std::string contentDir;
+  std::unique_ptr<Runner> runner;
+  SessionInput* input = nullptr;
+  std::optional<HunterBot> bot;
+  LevelRunWatcher watcher;
+  int runsDone = 0;
+  int exitCode = 0;
+  std::int64_t frame = 0;
+  Clock::time_point started;
+
+ private:
+  void FinishRun(const RunSummary& summary);
+  // After the last frame: the run still going, the recording and the screenshot.
+  int Finish();
+};
+
 }  // namespace
 
 void AutoplayCli::AddTo(CLI::App& cli) {
@@ -172,23 +206,36 @@ int AutoplayCli::Autoplay(const PlaySettings& settings) const {
   options.seed = recording.seed;
   options.window = window;
   options.offscreen = !settings.screenshot.empty();
-  SessionInput* input = nullptr;
-  const bool recordingWanted = !record_.empty();
-  options.inputSource = [&]() -> std::unique_ptr<InputSource> {
-    auto source = std::make_unique<SessionInput>(window, replaying ? &playback : nullptr,
-                                                 recordingWanted ? &recording.events : nullptr);
-    input = source.get();
+  // Everything the frames use belongs to the session, which the frame loop owns: in the browser
+  // the loop outlives this call.
+  const auto session = std::make_shared<BotSession>();
+  BotSession& ses = *session;
+  ses.playback = std::move(playback);
+  ses.recording = std::move(recording);
+  ses.replaying = replaying;
+  ses.window = window;
+  ses.runLimit = runLimit;
+  ses.frameLimit = frameLimit;
+  ses.record = record_;
+  ses.screenshot = settings.screenshot;
+  ses.contentDir = contentDir;
+  options.inputSource = [&ses]() -> std::unique_ptr<InputSource> {
+    auto source =
+        std::make_unique<SessionInput>(ses.window, ses.replaying ? &ses.playback : nullptr,
+                                       ses.record.empty() ? nullptr : &ses.recording.events);
+    ses.input = source.get();
     return source;
   };
-  Runner runner(options);
+  ses.runner = std::make_unique<Runner>(options);
+  Runner& runner = *ses.runner;
   std::string error;
   if (!runner.Start(error)) {
     Log::Error("cannot start: {}", error);
     return 1;
   }
-  for (const auto& [key, value] : recording.save) runner.GetPrefs().SetInt(key, value);
+  for (const auto& [key, value] : ses.recording.save) runner.GetPrefs().SetInt(key, value);
   Engine& engine = runner.GetEngine();
-  if (!engine.LoadSceneNow(recording.startScene) || !engine.LoadFailure().empty()) {
+  if (!engine.LoadSceneNow(ses.recording.startScene) || !engine.LoadFailure().empty()) {
     Log::Error("the game cannot go on: {}", engine.LoadFailure());
     return 1;
   }
@@ -196,80 +243,89 @@ int AutoplayCli::Autoplay(const PlaySettings& settings) const {
   std::optional<BotKind> kind = ParseBotKind(bot_);
   BotOptions botOptions;
   botOptions.kind = kind.value_or(BotKind::Perfect);
-  botOptions.seed = recording.seed;
-  botOptions.frameTime = recording.frameTime;
+  botOptions.seed = ses.recording.seed;
+  botOptions.frameTime = ses.recording.frameTime;
   if (taps_ >= 0) botOptions.taps = taps_;
-  HunterBot bot(input->Script(), botOptions);
+  ses.bot.emplace(ses.input->Script(), botOptions);
+  ses.started = BotSession::Clock::now();
+  RunFrameLoop([session] { return session->Frame(); });
+  return session->exitCode;
+}
 
-  LevelRunWatcher watcher;
-  int runsDone = 0;
-  int exitCode = 0;
-  std::int64_t frame = 0;
-  using Clock = std::chrono::steady_clock;
-  const auto started = Clock::now();
-  const auto frameLength = std::chrono::duration<double>(recording.frameTime);
-  auto finishRun = [&](const RunSummary& summary) {
-    PrintLine(FormatSummary(summary));
-    ++runsDone;
-  };
-  while (frame < frameLimit && runsDone < runLimit && !engine.QuitRequested()) {
-    if (!replaying) bot.Think();
-    runner.Step(recording.frameTime);
-    ++frame;
-    if (window) {
-      // The same fixed frame time as headless, paced to real time.
-      std::this_thread::sleep_until(started + std::chrono::duration_cast<Clock::duration>(
-                                                  frameLength * static_cast<double>(frame)));
-    }
-    if (!engine.LoadFailure().empty()) {
-      // A level that cannot be built: nothing more can be played.
-      if (auto summary = watcher.Abandon()) finishRun(*summary);
-      Log::Error("the game cannot go on: {}", engine.LoadFailure());
-      return 1;
-    }
-    const LevelRunWatcher::Event event = watcher.AfterFrame();
-    if (event == LevelRunWatcher::Event::Empty) {
-      PrintLine(fmt::format("autoplay: level {} is empty: its scene has nothing to play",
-                            watcher.EmptyLevel()));
-      exitCode = kEmptyLevelExit;
-      break;
-    }
-    std::string restart;
-    if (event == LevelRunWatcher::Event::Finished) {
-      finishRun(watcher.Finished());
-      restart = watcher.Finished().result;
-    } else if (watcher.Running() && watcher.RunTime() > kLongestRun) {
-      if (auto summary = watcher.Abandon()) finishRun(*summary);
-      restart = "ended";
-    }
-    if (restart.empty() || runsDone >= runLimit) continue;
-    if (restart == "lost" || restart == "won") {
-      // Through the panel's button, as a player would (a replay has these clicks recorded).
-      const char* button =
-          restart == "lost" ? "UI/Lose Panel/Retry Button" : "UI/Win Panel/Next Button";
-      if (auto where = HunterBot::WidgetCentre(button); where && !replaying) bot.Click(*where);
-    } else {
-      // The level stopped with no panel to go on from: play it again.
-      engine.LoadSceneNow(engine.ActiveScene().BuildIndex());
-    }
+void BotSession::FinishRun(const RunSummary& summary) {
+  PrintLine(FormatSummary(summary));
+  ++runsDone;
+}
+
+bool BotSession::Frame() {
+  Engine& engine = runner->GetEngine();
+  if (frame >= frameLimit || runsDone >= runLimit || engine.QuitRequested()) {
+    exitCode = Finish();
+    return false;
   }
+  if (!replaying) bot->Think();
+  runner->Step(recording.frameTime);
+  ++frame;
+  if (window && !FrameLoopPacedByDisplay()) {
+    // The same fixed frame time as headless, paced to real time.
+    const auto frameLength = std::chrono::duration<double>(recording.frameTime);
+    std::this_thread::sleep_until(started + std::chrono::duration_cast<Clock::duration>(
+                                                frameLength * static_cast<double>(frame)));
+  }
+  if (!engine.LoadFailure().empty()) {
+    // A level that cannot be built: nothing more can be played.
+    if (auto summary = watcher.Abandon()) FinishRun(*summary);
+    Log::Error("the game cannot go on: {}", engine.LoadFailure());
+    exitCode = 1;
+    return false;
+  }
+  const LevelRunWatcher::Event event = watcher.AfterFrame();
+  if (event == LevelRunWatcher::Event::Empty) {
+    PrintLine(fmt::format("autoplay: level {} is empty: its scene has nothing to play",
+                          watcher.EmptyLevel()));
+    exitCode = kEmptyLevelExit;
+    exitCode = Finish();
+    return false;
+  }
+  std::string restart;
+  if (event == LevelRunWatcher::Event::Finished) {
+    FinishRun(watcher.Finished());
+    restart = watcher.Finished().result;
+  } else if (watcher.Running() && watcher.RunTime() > kLongestRun) {
+    if (auto summary = watcher.Abandon()) FinishRun(*summary);
+    restart = "ended";
+  }
+  if (restart.empty() || runsDone >= runLimit) return true;
+  if (restart == "lost" || restart == "won") {
+    // Through the panel's button, as a player would (a replay has these clicks recorded).
+    const char* button =
+        restart == "lost" ? "UI/Lose Panel/Retry Button" : "UI/Win Panel/Next Button";
+    if (auto where = HunterBot::WidgetCentre(button); where && !replaying) bot->Click(*where);
+  } else {
+    // The level stopped with no panel to go on from: play it again.
+    engine.LoadSceneNow(engine.ActiveScene().BuildIndex());
+  }
+  return true;
+}
+
+int BotSession::Finish() {
   if (exitCode == 0 && runsDone < runLimit) {
-    if (auto summary = watcher.Abandon()) finishRun(*summary);
+    if (auto summary = watcher.Abandon()) FinishRun(*summary);
   }
-
-  if (recordingWanted) {
+  if (!record.empty()) {
     recording.content = ContentFingerprint(contentDir);
     recording.runs = std::max(runsDone, 1);
     recording.frames = std::max<std::int64_t>(frame, 1);
-    std::ofstream out(record_, std::ios::binary | std::ios::trunc);
+    std::ofstream out(record, std::ios::binary | std::ios::trunc);
     out << FormatReplay(recording);
     if (!out) {
-      Log::Error("cannot write the replay {}", record_);
+      Log::Error("cannot write the replay {}", record);
       return 1;
     }
   }
-  if (!settings.screenshot.empty()) {
-    if (!runner.Screenshot(settings.screenshot, error)) {
+  if (!screenshot.empty()) {
+    std::string error;
+    if (!runner->Screenshot(screenshot, error)) {
       Log::Error("cannot write the screenshot: {}", error);
       return 1;
     }

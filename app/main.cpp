@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "app/autoplay_cli.h"
@@ -109,7 +110,9 @@ int Run(int argc, char** argv) {
     return bot.Run({options, headless, screenshot, frames, fps, level,
                     *seedOption ? std::optional<std::uint32_t>(seed) : std::nullopt, argv[0]});
   }
-  Runner runner(options);
+  // Shared with the frame loop, which in the browser outlives this call.
+  const auto shared = std::make_shared<Runner>(options);
+  Runner& runner = *shared;
   std::string error;
   if (!runner.Start(error)) {
     Log::Error("cannot start: {}", error);
@@ -138,16 +141,17 @@ int Run(int argc, char** argv) {
 
   const float frameTime = static_cast<float>(1.0 / fps);
   if (runner.WindowOpen()) {
-    bool shown = false;
-    const auto showRefusal = [&] {
-      if (!shown && refused()) {
-        runner.ShowError(engine.LoadFailure());
-        shown = true;
+    const auto shown = std::make_shared<bool>(false);
+    const auto showRefusal = [shared, shown] {
+      const std::string& failure = shared->GetEngine().LoadFailure();
+      if (!*shown && !failure.empty()) {
+        Log::Error("the game cannot go on: {}", failure);
+        shared->ShowError(failure);
+        *shown = true;
       }
     };
-    const WindowPlayOptions play{.frames = frames, .fpsCap = fpsCap, .afterFrame = showRefusal};
-    PlayInWindow(runner, play);
-    if (shown || runner.Failed()) return 1;
+    PlayInWindow(shared, {.frames = frames, .fpsCap = fpsCap, .afterFrame = showRefusal});
+    if (*shown || runner.Failed()) return 1;
   } else {
     if (frames < 0) frames = screenshot.empty() ? 600 : 60;
     Log::Info("running {} frames {} at {} frames per second", frames,

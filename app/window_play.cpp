@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <glm/glm.hpp>
 
+#include "app/frame_loop.h"
 #include "app/frame_pacer.h"
 #include "app/runner.h"
 #include "engine/core/log.h"
@@ -16,6 +19,7 @@
 #include "engine/render/render_module.h"
 #include "game/level/game_manager.h"
 #include "game/player/first_person_controller.h"
+#include "game/ui/pause_menu.h"
 
 namespace duckrail {
 namespace {
@@ -100,32 +104,72 @@ void HandleWindowKeys(RenderModule& renderer) {
   }
 }
 
+// "level N, shots fired S, ducks hunted D, hunter yaw Y"; empty outside a level.
+std::string PlayState(Engine& engine) {
+  GameManager* gm = GameManager::instance.Get();
+  if (!gm) return {};
+  const FirstPersonController* hunter = engine.ActiveScene().FindFirst<FirstPersonController>();
+  return fmt::format("level {}, shots fired {}, ducks hunted {}, hunter yaw {:.1f}",
+                     engine.ActiveScene().BuildIndex(), gm->UsedBulletAmount, gm->HuntedDuckAmount,
+                     hunter ? hunter->GetTransform().EulerAngles().y : 0.0f);
+}
+
+// The session's summary in the log, when its window closes.
+void EndSession(Runner& runner, const FramePacer& pacer) {
+  Log::Info("session: {}", pacer.Summary());
+  if (const std::string state = PlayState(runner.GetEngine()); !state.empty()) {
+    Log::Info("session: {}", state);
+  }
+}
+
 }  // namespace
 
-void PlayInWindow(Runner& runner, const WindowPlayOptions& options) {
-  Engine& engine = runner.GetEngine();
-  RenderModule* renderer = engine.GetModule<RenderModule>();
-  const bool capped = options.fpsCap >= 0.0;
-  FramePacer pacer(renderer && capped ? CappedPacing(*renderer, options.fpsCap) : 0.0);
-  std::optional<PacingProbe> probe;
-  if (renderer && !capped) probe.emplace(*renderer);
-  float dt = pacer.EndFrame();
-  for (int frame = 0; runner.WindowOpen() && (options.frames < 0 || frame < options.frames);
-       ++frame) {
-    runner.Step(dt);
-    if (renderer) HandleWindowKeys(*renderer);
-    if (options.afterFrame) options.afterFrame();
+void PlayInWindow(std::shared_ptr<Runner> runner, WindowPlayOptions options) {
+  // What the frames use lives with the loop: in the browser the loop outlives this call.
+  struct Session {
+    std::shared_ptr<Runner> runner;
+    WindowPlayOptions options;
+    RenderModule* renderer = nullptr;
+    std::optional<FramePacer> pacer;
+    std::optional<PacingProbe> probe;
+    float dt = 0.0f;
+    int frame = 0;
+  };
+  auto session = std::make_shared<Session>();
+  session->runner = std::move(runner);
+  session->options = std::move(options);
+  RenderModule* renderer = session->runner->GetEngine().GetModule<RenderModule>();
+  session->renderer = renderer;
+  const bool capped = session->options.fpsCap >= 0.0;
+  if (FrameLoopPacedByDisplay()) {
+    if (renderer) Log::Info("frame pacing: the page's display refresh");
+    session->pacer.emplace(0.0);
+  } else {
+    session->pacer.emplace(renderer && capped ? CappedPacing(*renderer, session->options.fpsCap)
+                                              : 0.0);
+    if (renderer && !capped) session->probe.emplace(*renderer);
+  }
+  session->dt = session->pacer->EndFrame();
+  SetStateProbe([runner = session->runner.get()] {
+    const PauseMenu* pause = PauseMenu::instance.Get();
+    return PlayState(runner->GetEngine()) + (pause && pause->IsPaused() ? ", paused" : "");
+  });
+  RunFrameLoop([session] {
+    Session& s = *session;
+    if (!s.runner->WindowOpen() || (s.options.frames >= 0 && s.frame >= s.options.frames)) {
+      SetStateProbe({});
+      EndSession(*s.runner, *s.pacer);
+      return false;
+    }
+    s.runner->Step(s.dt);
+    if (s.renderer) HandleWindowKeys(*s.renderer);
+    if (s.options.afterFrame) s.options.afterFrame();
     double cap = 0.0;
-    if (probe && probe->Decided(cap)) pacer.SetCap(cap);
-    dt = pacer.EndFrame();
-  }
-  Log::Info("session: {}", pacer.Summary());
-  if (GameManager* gm = GameManager::instance.Get()) {
-    const FirstPersonController* hunter = engine.ActiveScene().FindFirst<FirstPersonController>();
-    Log::Info("session: level {}, shots fired {}, ducks hunted {}, hunter yaw {:.1f}",
-              engine.ActiveScene().BuildIndex(), gm->UsedBulletAmount, gm->HuntedDuckAmount,
-              hunter ? hunter->GetTransform().EulerAngles().y : 0.0f);
-  }
+    if (s.probe && s.probe->Decided(cap)) s.pacer->SetCap(cap);
+    s.dt = s.pacer->EndFrame();
+    ++s.frame;
+    return true;
+  });
 }
 
 std::vector<std::uint8_t> GameIcon(int size) {

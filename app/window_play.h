@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace duckrail {
@@ -21,8 +22,9 @@ struct WindowPlayOptions {
   std::function<void()> afterFrame;
 };
 
-/// Plays until the player closes the window (or the frames are done).
-void PlayInWindow(Runner& runner, const WindowPlayOptions& options);
+/// Plays until the player closes the window (or the frames are done). In the browser it returns
+/// at once and the page plays on: the loop keeps `runner`.
+void PlayInWindow(std::shared_ptr<Runner> runner, WindowPlayOptions options);
 
 /// The game's icon, `size`² RGBA pixels, top row first.
 std::vector<std::uint8_t> GameIcon(int size);

@@ -1,4 +1,9 @@
-# Every dependency comes from Debian's packages (scripts/install-deps).
+# Every dependency comes from Debian's packages (scripts/install-deps); the browser build's from
+# their source packages, built for WebAssembly.
+if(DUCKRAIL_WEB)
+  include(cmake/WebDependencies.cmake)
+  return()
+endif()
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
@@ -12,6 +17,9 @@ find_package(SDL2_mixer CONFIG REQUIRED)
 # Debian's BulletConfig.cmake carries broken relative paths: pkg-config is reliable.
 pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
 pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
+# The renderer's GL: the desktop's functions are found through libepoxy.
+add_library(duckrail_gl INTERFACE)
+target_link_libraries(duckrail_gl INTERFACE PkgConfig::EPOXY)
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 if(DUCKRAIL_TESTS)
   find_package(GTest REQUIRED)

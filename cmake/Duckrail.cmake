@@ -10,6 +10,9 @@ if(DUCKRAIL_SANITIZE)
                                                     -fno-sanitize-recover=undefined)
   target_link_options(duckrail_options INTERFACE -fsanitize=address,undefined)
 endif()
+if(DUCKRAIL_WEB)
+  include(cmake/Web.cmake)
+endif()
 if(DUCKRAIL_FUZZ)
   # Every library carries the fuzzer's coverage hooks; only the fuzz targets link its main.
   target_compile_options(duckrail_options INTERFACE -fsanitize=fuzzer-no-link)
@@ -36,6 +39,9 @@ function(duckrail_add_test module)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE duckrail_options ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  if(DUCKRAIL_WEB)
+    duckrail_web_test_program(${name})
+  endif()
 
   # One label each: a list value given to the discovered tests would spread over the arguments
   # that follow it.

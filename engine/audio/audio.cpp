@@ -1,6 +1,5 @@
 #include "engine/audio/audio.h"
 
-#include <dlfcn.h>
 #include "engine/media/sdl_library.h"
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 #include <cstdio>
 #include <map>
 
+#include "engine/audio/driver_messages.h"
 #include "engine/audio/synth.h"
 #include "engine/core/log.h"
 #include "engine/core/run_state.h"
@@ -27,25 +27,6 @@ struct SoundState {
 
 SoundState& State() {
   return RunState::Current().Get<SoundState>();
-}
-
-// ALSA's library prints its own lines on stderr while SDL looks for a card that is not there
-// (eight of them on a machine without sound). They are kept quiet here: the module's own line
-// says what happened. SDL opens the same shared library, so the handler set here is the one
-// it sees.
-void QuietAlsaMessage(const char* /*file*/, int /*line*/, const char* /*function*/, int /*err*/,
-                      const char* /*format*/, ...) {}
-
-void QuietAlsa() {
-  static const bool done = [] {
-    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
-    if (!alsa) return true;  // no ALSA, nothing to quiet
-    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
-    auto setHandler = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
-    if (setHandler) setHandler(&QuietAlsaMessage);
-    return true;  // the library stays loaded for SDL
-  }();
-  (void)done;
 }
 
 AudioModule* Current() {
@@ -118,7 +99,7 @@ void AudioModule::OpenDevice() {
     Log::Warning("audio: {}; the game plays without sound", error);
     return;
   }
-  QuietAlsa();
+  QuietDriverMessages();
   bool ok = impl_->TryOpen(options.frequency, error);
   bool dummy = false;
   if (!ok && options.fallbackToDummy) {

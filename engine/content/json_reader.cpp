@@ -4,9 +4,11 @@
 // general parser reads the file and words the fault.
 #include "engine/content/json_reader.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
@@ -18,6 +20,22 @@ namespace {
 // Objects with more keys than this go to the general parser, which checks repeated keys in
 // a tree; the quick reader compares each key with the ones before it.
 constexpr std::size_t kMaxQuickKeys = 64;
+
+// A number with a fraction or an exponent, read exactly; false when it is out of the double's
+// range. A standard library without the floating-point from_chars (the browser build's
+// libc++) reads it with strtod from a terminated copy.
+bool ReadDouble(const char* start, const char* end, double& value) {
+#if defined(__cpp_lib_to_chars)
+  const auto [stop, error] = std::from_chars(start, end, value);
+  return error == std::errc() && stop == end;
+#else
+  const std::string text(start, end);
+  char* stop = nullptr;
+  errno = 0;
+  value = std::strtod(text.c_str(), &stop);
+  return errno != ERANGE && stop == text.c_str() + text.size();
+#endif
+}
 
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
@@ -138,8 +156,7 @@ class QuickReader {
       out = value;
     } else {
       double value = 0.0;
-      const auto [end, error] = std::from_chars(start, at_, value);
-      if (error != std::errc() || end != at_ || !std::isfinite(value)) return false;
+      if (!ReadDouble(start, at_, value) || !std::isfinite(value)) return false;
       out = value;
     }
     return true;

@@ -147,7 +147,9 @@ void SdlInputSource::Translate(const SDL_Event& e, std::vector<InputEvent>& even
       events.push_back({Kind::KeyUp, e.key.keysym.sym, {}});
       return;
     case SDL_WINDOWEVENT:
-      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+      // A hidden window (a page in a tab the player left) is a lost focus too.
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+          e.window.event == SDL_WINDOWEVENT_HIDDEN) {
         SetPaused(true, events);
       } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
         SetPaused(false, events);

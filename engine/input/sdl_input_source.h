@@ -9,7 +9,7 @@
 //    are dropped here: each finger and the mouse count once.
 //  - Key presses (without auto-repeat) are key events with SDL's key codes; the right mouse
 //    button is a key too (keys::kRightMouse), never the pointer.
-//  - Losing the window focus (or the app going to the background) calls
+//  - Losing the window focus (a hidden window, the app going to the background) calls
 //    Engine::SendAppPause(true) once and cancels the fingers that are down; regaining it calls
 //    SendAppPause(false). A quit request asks the engine to quit.
 // Positions are converted from window points to drawable pixels, y up from the bottom, and

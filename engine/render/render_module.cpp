@@ -1,6 +1,6 @@
 #include "engine/render/render_module.h"
+#include "engine/render/gl.h"
 
-#include <epoxy/gl.h>
 #include <stb_image_write.h>
 #include "engine/media/sdl_library.h"
 
@@ -354,12 +354,15 @@ bool RenderModule::Impl::Open(std::string& error) {
     int minor;
   };
   std::vector<Attempt> attempts;
-  if (options.api != GraphicsApi::Gles) attempts.push_back({false, 3, 3});
+  if (options.api != GraphicsApi::Gles && !render_detail::kGlesOnly) {
+    attempts.push_back({false, 3, 3});
+  }
   if (options.api != GraphicsApi::DesktopGl) attempts.push_back({true, 3, 0});
 
   Uint32 flags = SDL_WINDOW_OPENGL;
   if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
   if (options.hidden) flags |= SDL_WINDOW_HIDDEN;
+  if (render_detail::kDrawAtDevicePixels) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
   std::string failures;
   const auto tryContexts = [&] {
     for (const Attempt& a : attempts) {
@@ -1100,8 +1103,7 @@ void RenderModule::Impl::ThrottleFrames() {
   GLsync done = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
   glFlush();
   if (frameFence) {
-    constexpr GLuint64 kSecond = 1000000000;
-    glClientWaitSync(frameFence, GL_SYNC_FLUSH_COMMANDS_BIT, kSecond);
+    glClientWaitSync(frameFence, GL_SYNC_FLUSH_COMMANDS_BIT, render_detail::kFenceWaitNs);
     glDeleteSync(frameFence);
   }
   frameFence = done;

@@ -1,4 +1,5 @@
 #include "engine/storage/database.h"
+#include "engine/storage/write_back.h"
 
 #include <sqlite3.h>
 
@@ -113,6 +114,7 @@ Attempt TryOpen(const std::filesystem::path& file, const DatabaseSchema& schema)
     // A plain SQL error here means the file holds objects of another kind under our names.
     return Fail(db, IsShapeCode(rc) ? OpenOutcome::Damaged : OpenOutcome::Failed, reason);
   }
+  WriteBackAfterCommits(db);
   return {OpenOutcome::Ok, db, {}};
 }
 

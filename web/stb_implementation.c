@@ -1,0 +1,3 @@
+/* The browser build's copy of the image writer (the desktop links Debian's shared library). */
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/frame_loop.h"
+#include "engine/storage/prefs.h"
 
 namespace duckrail {
 namespace {
@@ -41,6 +42,15 @@ void SetStateProbe(std::function<std::string()> probe) {
 
 }  // namespace duckrail
 
+// Called by the page: the player's saved level and gems, "LEVEL=N GEM=G".
+extern "C" EMSCRIPTEN_KEEPALIVE const char* duckrail_saved() {
+  static std::string line;
+  duckrail::Prefs& prefs = duckrail::Prefs::Current();
+  line = "LEVEL=" + std::to_string(prefs.GetInt("LEVEL", 0)) +
+         " GEM=" + std::to_string(prefs.GetInt("GEM", 0));
+  return line.c_str();
+}
+
 // Called by the page: the probe's line (empty before the game runs), valid until the next call.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* duckrail_state() {
   static std::string line;
@@ -48,6 +58,4 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* duckrail_state() {
   return line.c_str();
 }
 
-namespace duckrail {
-
-}  // namespace duckrail
+namespace duckrail {}  // namespace duckrail

@@ -53,6 +53,10 @@ function(duckrail_add_test module)
                          PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0" LABELS ${module})
     gtest_discover_tests(${discover} TEST_FILTER "-${filter}"
                          PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy" LABELS ${module})
+  elseif(DUCKRAIL_WEB)
+    duckrail_web_skips(${module} filter)
+    gtest_discover_tests(${discover} TEST_FILTER "${filter}"
+                         PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy" LABELS ${module})
   else()
     gtest_discover_tests(${discover} PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy" LABELS ${module})
   endif()

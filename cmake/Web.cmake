@@ -11,7 +11,7 @@ set(DUCKRAIL_WEB_NODE_PATH /usr/share/nodejs)
 # temporary folders).
 function(duckrail_web_test_program name)
   target_link_options(${name} PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node -sEXIT_RUNTIME=1
-                      -sINITIAL_MEMORY=128MB)
+                      -sINITIAL_MEMORY=128MB -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2)
 endfunction()
 
 # The game's page: the program, its preloaded content and fonts, and the page's own script.
@@ -37,4 +37,45 @@ function(duckrail_web_page target)
     "SHELL:--preload-file ${fonts}/DejaVuSans.ttf@${font_dir}/DejaVuSans.ttf"
     "SHELL:--preload-file ${fonts}/DejaVuSans-Bold.ttf@${font_dir}/DejaVuSans-Bold.ttf")
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/web/pre.js)
+endfunction()
+
+# Tests the browser build cannot run, by test program: "<program>|<gtest patterns>|<reason>".
+# They are left out of the program's run, and one skipped test per line says which and why.
+set(DUCKRAIL_WEB_SKIPS
+  "core|RunStateTest.EnginesOnTwoThreadsShareNoSetting|starts a second thread, and the page has one"
+  "media|MediaLibraries.AMissingLibraryOrCallIsNamedAndLeavesNoHalfFilledTable|opens shared libraries by file name; the browser build has them linked in"
+  "storage|PrefsTest.WritesSurviveAProcessThatNeverCloses|forks a child process"
+  "platform|AnalyticsTest.EventsSurviveAProcessThatNeverCloses|forks a child process"
+  "platform|SystemUrlOpenerTest.*|starts the opener program of the desktop as a child process (the page opens a tab instead)"
+  "audio|AudioDevice.*|needs a sound device, and node has none"
+  "game_ui|LinksTest.OnlyTheOpenerStartsWithTheAddressAsItsOneArgument|starts the opener program as a child process"
+  "app|App.*:AutoplayCli.*|runs the executable as a child process (the browser tests run the page)"
+  "e2e|LevelOneScreenshots.*:LevelTwoScreenshots.*:MenuScreenshots.*|draws with GL, and node has no WebGL (the browser tests take pictures of the page)"
+)
+
+# The gtest filter that leaves out `program`'s skipped tests ("" when none), and their ctest
+# entries that say why.
+function(duckrail_web_skips program out_filter)
+  set(patterns "")
+  set(index 0)
+  foreach(entry ${DUCKRAIL_WEB_SKIPS})
+    string(REPLACE "|" ";" fields "${entry}")
+    list(GET fields 0 name)
+    if(NOT name STREQUAL program)
+      continue()
+    endif()
+    list(GET fields 1 tests)
+    list(GET fields 2 reason)
+    list(APPEND patterns ${tests})
+    math(EXPR index "${index} + 1")
+    add_test(NAME ${program}.SkippedOnTheWeb.${index}
+             COMMAND sh -c "echo 'not run on the web: ${tests}: it ${reason}'; exit 77")
+    set_tests_properties(${program}.SkippedOnTheWeb.${index} PROPERTIES SKIP_RETURN_CODE 77 LABELS ${program})
+  endforeach()
+  if(patterns)
+    list(JOIN patterns ":" joined)
+    set(${out_filter} "-${joined}" PARENT_SCOPE)
+  else()
+    set(${out_filter} "" PARENT_SCOPE)
+  endif()
 endfunction()

@@ -62,7 +62,7 @@ Module.preRun.push(function () {
 // touch, key or click. A hidden page is silent at once (its frames stop, the game pauses
 // when they start again) and the saves are written back.
 function audioContext() {
-  return typeof SDL2 !== 'undefined' && SDL2.audioContext ? SDL2.audioContext : null;
+  return Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext : null;
 }
 document.addEventListener('visibilitychange', function () {
   const context = audioContext();

@@ -13,7 +13,8 @@ namespace {
 int AfterCommit(void* /*unused*/, sqlite3* db, const char* schema, int /*logPages*/) {
   // The whole log goes into the file and the log is emptied: the copy written back is the
   // database file alone, complete.
-  const int rc = sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  const int rc =
+      sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
   if (rc != SQLITE_OK) {
     Log::Warning("saves: the store's log could not be folded into its file ({})",
                  sqlite3_errstr(rc));

@@ -2,6 +2,8 @@
 // it reads the runs from.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "autoplay/balance.h"
 #include "autoplay/level_run.h"
 

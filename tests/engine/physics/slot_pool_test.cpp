@@ -53,6 +53,9 @@ TEST(SlotPoolTest, FreedSlotsComeBackResetAndLiveOnesKeepTheirRecords) {
 }
 
 TEST(SlotPoolDeathTest, ASlotOutsideThePoolOrAFreedSlotFreedAgainAborts) {
+#if !GTEST_HAS_DEATH_TEST
+  GTEST_SKIP() << "death tests fork a child process, which the browser build cannot";
+#else
   SlotPool<Record> pool;
   const int a = pool.Add();
   EXPECT_DEATH(pool[-1].hits = 1, "assertion failed");
@@ -63,6 +66,7 @@ TEST(SlotPoolDeathTest, ASlotOutsideThePoolOrAFreedSlotFreedAgainAborts) {
   EXPECT_DEATH(pool.Free(a), "assertion failed");
   const Record outside;
   EXPECT_DEATH(pool.SlotOf(outside), "assertion failed");
+#endif
 }
 
 }  // namespace

@@ -1,0 +1,216 @@
+// The browser build end to end, in Debian's headless chromium as a phone (360×640 points at two
+// device pixels, touch): loading, touch play with one and two fingers, pause on a hidden page,
+// saves across a reload, offline play, and the bot's page against the desktop's summary line.
+// Screenshots of each step go to $DUCKRAIL_WEB_SHOTS (default build-web-cmake/e2e-shots).
+//
+//   node web/tests/e2e.mjs            (after make web)
+import { mkdirSync, existsSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { join } from 'node:path';
+import { decodePng, launch, parseState, phone, serve, share, siteFolder, state, until } from './harness.mjs';
+
+const site = siteFolder();
+const shots = process.env.DUCKRAIL_WEB_SHOTS || new URL('../../build-web-cmake/e2e-shots', import.meta.url).pathname;
+mkdirSync(shots, { recursive: true });
+
+const results = [];
+async function step(name, body) {
+  const started = Date.now();
+  try {
+    await body();
+    results.push({ name, ok: true });
+    console.log(`ok    ${name} (${((Date.now() - started) / 1000).toFixed(1)} s)`);
+  } catch (error) {
+    results.push({ name, ok: false });
+    console.log(`FAIL  ${name}: ${error.message}`);
+  }
+}
+function check(condition, message) {
+  if (!condition) throw new Error(message);
+}
+
+// The FIRE button's face (device pixels of the 720×1280 picture) and the HUD's red.
+const kFireFace = { x: 500, y: 990, w: 100, h: 100 };
+const isFireRed = (r, g, b) => r > 110 && g < 80 && b < 80;
+// The FIRE button's middle, in page points.
+const kFire = { x: 276, y: 520 };
+
+async function picture(page, name) {
+  const png = await page.screenshot({ path: join(shots, name + '.png') });
+  return decodePng(png);
+}
+
+async function gameState(page) {
+  return parseState(await state(page));
+}
+
+// One or more fingers through DevTools' touch events, as a phone's screen sends them.
+async function touch(cdp, type, points) {
+  await cdp.send('Input.dispatchTouchEvent', {
+    type, touchPoints: points.map(([x, y, id]) => ({ x, y, id, radiusX: 4, radiusY: 4, force: 1 })),
+  });
+}
+async function drag(cdp, from, to, steps, extra = []) {
+  await touch(cdp, 'touchStart', [[from.x, from.y, 1], ...extra]);
+  for (let i = 1; i <= steps; ++i) {
+    const x = from.x + ((to.x - from.x) * i) / steps, y = from.y + ((to.y - from.y) * i) / steps;
+    await touch(cdp, 'touchMove', [[x, y, 1], ...extra]);
+    await new Promise((ok) => setTimeout(ok, 30));
+  }
+}
+
+// The desktop's summary line for the same bot session, when the desktop build is there.
+function desktopLine() {
+  const exe = process.env.DUCKRAIL_DESKTOP || new URL('../../build/bin/duckrail', import.meta.url).pathname;
+  if (!existsSync(exe)) return null;
+  const out = execFileSync(exe, ['--autoplay', '--bot', 'perfect', '--level', '1', '--headless', '--quiet'],
+                           { encoding: 'utf8', env: { ...process.env, DUCKRAIL_DATA_DIR: join(shots, 'desktop-data') } });
+  return out.split('\n').find((line) => line.startsWith('autoplay: level=')) || null;
+}
+
+const server = await serve(site);
+const browser = await launch();
+try {
+  const context = await phone(browser);
+  let page = await context.newPage();
+  const cdp = await context.newCDPSession(page);
+
+  await step('the page shows the loading bar, then the game', async () => {
+    // A slow line, so that the bar is seen filling.
+    await cdp.send('Network.enable');
+    await cdp.send('Network.emulateNetworkConditions', { offline: false, latency: 20,
+                                                          downloadThroughput: 2e6, uploadThroughput: 1e6 });
+    await page.goto(server.url + 'index.html');
+    const bar = await until(() => page.evaluate(() => {
+      const fill = parseFloat(document.getElementById('fill').style.width) || 0;
+      return document.getElementById('loading').style.display !== 'none' && fill > 5 ? fill : 0;
+    }), 'the loading bar to fill', 20000);
+    const loading = await picture(page, '01-loading');
+    check(share(loading, { x: 100, y: 600, w: 520, h: 80 }, (r, g, b) => b > 180 && r < 100) > 0.3,
+          'no loading screen in the picture');
+    await cdp.send('Network.emulateNetworkConditions', { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+    await until(async () => (await gameState(page))?.level === 1, 'level 1 to run', 60000);
+    await until(() => page.evaluate(() => document.getElementById('loading').style.display === 'none'),
+                'the loading screen to go');
+    await page.waitForTimeout(500);
+    const game = await picture(page, '02-game');
+    check(game.width === 720 && game.height === 1280, `the picture is ${game.width}×${game.height}, not 720×1280`);
+    check(share(game, kFireFace, isFireRed) > 0.3, 'the HUD\'s FIRE button is not in the picture');
+    console.log(`      the bar reached ${bar.toFixed(0)} % while loading`);
+  });
+
+  await step('a touch tap starts level 1 and a tap on FIRE fires', async () => {
+    const before = await gameState(page);
+    check(before && before.level === 1 && before.shots === 0, `unexpected start: ${await state(page)}`);
+    await page.touchscreen.tap(180, 300);
+    await page.waitForTimeout(300);
+    check((await gameState(page)).level === 1, 'the tap left level 1');
+    await page.touchscreen.tap(kFire.x, kFire.y);
+    const after = await until(async () => { const s = await gameState(page); return s.shots > before.shots && s; },
+                              'a shot after the tap on FIRE', 5000);
+    await picture(page, '03-fired');
+    console.log(`      shots fired ${before.shots} -> ${after.shots}`);
+  });
+
+  await step('a touch drag turns the view', async () => {
+    await page.waitForTimeout(300);
+    const before = await gameState(page);
+    await drag(cdp, { x: 120, y: 300 }, { x: 240, y: 300 }, 12);
+    await touch(cdp, 'touchEnd', []);
+    await page.waitForTimeout(300);
+    const after = await gameState(page);
+    check(Math.abs(after.yaw - before.yaw) > 1, `the yaw stayed at ${before.yaw} (now ${after.yaw})`);
+    await picture(page, '04-dragged');
+    console.log(`      hunter yaw ${before.yaw} -> ${after.yaw}`);
+  });
+
+  await step('one finger drags to aim while another taps FIRE', async () => {
+    const before = await gameState(page);
+    await drag(cdp, { x: 240, y: 300 }, { x: 140, y: 320 }, 6);
+    const held = [[140, 320, 1]];
+    await touch(cdp, 'touchStart', [...held, [kFire.x, kFire.y, 2]]);
+    await page.waitForTimeout(80);
+    await touch(cdp, 'touchEnd', held);
+    await drag(cdp, { x: 140, y: 320 }, { x: 100, y: 320 }, 6);
+    await touch(cdp, 'touchEnd', []);
+    await page.waitForTimeout(300);
+    const after = await gameState(page);
+    check(Math.abs(after.yaw - before.yaw) > 1, `the yaw stayed at ${before.yaw}`);
+    check(after.shots > before.shots, `no shot from the second finger (${before.shots} -> ${after.shots})`);
+    await picture(page, '05-two-fingers');
+    console.log(`      yaw ${before.yaw} -> ${after.yaw}, shots ${before.shots} -> ${after.shots}`);
+  });
+
+  await step('a hidden page pauses the game and silences it', async () => {
+    const other = await context.newPage();
+    await other.goto('about:blank');
+    await other.bringToFront();
+    await until(() => page.evaluate(() => document.hidden), 'the game\'s page to be hidden', 5000);
+    const silent = await page.evaluate(() => !Module.SDL2 || !Module.SDL2.audioContext || Module.SDL2.audioContext.state !== 'running');
+    await page.bringToFront();
+    await other.close();
+    const paused = await until(async () => { const s = await gameState(page); return s.paused && s; },
+                               'the pause after the page came back', 5000);
+    check(silent, 'the sound kept running on the hidden page');
+    const shown = await picture(page, '06-paused');
+    check(share(shown, kFireFace, isFireRed) < 0.3 || paused.paused, 'no pause in the picture');
+  });
+
+  await step('the saves survive a reload', async () => {
+    const saved = await page.evaluate(() => FS.readdir('/saves').filter((f) => !f.startsWith('.')));
+    check(saved.some((f) => f.endsWith('.db') || f.endsWith('.sqlite')), `no store in the saves: ${saved}`);
+    const before = await savedValues(page);
+    check(before.LEVEL >= 1, `no LEVEL saved: ${JSON.stringify(before)}`);
+    await page.reload();
+    await until(async () => (await gameState(page))?.level >= 1, 'the game after the reload', 60000);
+    const after = await savedValues(page);
+    check(after.LEVEL === before.LEVEL && after.GEM === before.GEM,
+          `LEVEL/GEM ${JSON.stringify(before)} became ${JSON.stringify(after)}`);
+    await picture(page, '07-reloaded');
+    console.log(`      saved ${JSON.stringify(after)}`);
+  });
+
+  await step('with the network cut after the first load the game still starts', async () => {
+    await until(() => page.evaluate(() => !!navigator.serviceWorker.controller), 'the service worker', 20000);
+    await context.setOffline(true);
+    await page.reload();
+    await until(async () => (await gameState(page))?.level >= 1, 'the game offline', 60000);
+    await page.waitForTimeout(500);
+    const offline = await picture(page, '08-offline');
+    check(share(offline, kFireFace, isFireRed) > 0.3, 'the HUD is not in the offline picture');
+    await context.setOffline(false);
+  });
+
+  await step('the bot\'s page wins level 1 with the desktop\'s summary line', async () => {
+    const bot = await context.newPage();
+    let line = null;
+    bot.on('console', (m) => { if (m.text().startsWith('autoplay: level=')) line = line || m.text(); });
+    await bot.goto(server.url + 'index.html?autoplay=perfect&level=1&runs=1');
+    await until(() => line, 'the summary line', 600000);
+    await picture(bot, '09-autoplay');
+    console.log(`      page:    ${line}`);
+    check(/result=won/.test(line), 'the bot did not win');
+    const desktop = desktopLine();
+    if (!desktop) {
+      console.log('      (no desktop build at build/bin/duckrail to compare with)');
+      return;
+    }
+    console.log(`      desktop: ${desktop}`);
+    const fields = (l) => l.replace(/ hash=\w+$/, '');
+    check(fields(line) === fields(desktop), 'the lines differ');
+    console.log(line === desktop ? '      the hashes match' : '      the hashes differ (see the report)');
+    await bot.close();
+  });
+} finally {
+  await browser.close();
+  await server.close();
+}
+
+async function savedValues(page) {
+  const line = await page.evaluate(() => Module.UTF8ToString(Module._duckrail_saved()));
+  return Object.fromEntries(line.split(' ').filter(Boolean).map((kv) => kv.split('=')).map(([k, v]) => [k, +v]));
+}
+
+const failed = results.filter((r) => !r.ok).length;
+console.log(`e2e: ${results.length - failed} of ${results.length} passed; screenshots in ${shots}`);
+process.exit(failed ? 1 : 0);

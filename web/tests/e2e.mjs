@@ -50,6 +50,12 @@ async function touch(cdp, type, points) {
     type, touchPoints: points.map(([x, y, id]) => ({ x, y, id, radiusX: 4, radiusY: 4, force: 1 })),
   });
 }
+// A finger's tap, held for a few frames as a person's is.
+async function tap(cdp, at) {
+  await touch(cdp, 'touchStart', [[at.x, at.y, 1]]);
+  await new Promise((ok) => setTimeout(ok, 80));
+  await touch(cdp, 'touchEnd', []);
+}
 async function drag(cdp, from, to, steps, extra = []) {
   await touch(cdp, 'touchStart', [[from.x, from.y, 1], ...extra]);
   for (let i = 1; i <= steps; ++i) {
@@ -102,12 +108,18 @@ try {
   await step('a touch tap starts level 1 and a tap on FIRE fires', async () => {
     const before = await gameState(page);
     check(before && before.level === 1 && before.shots === 0, `unexpected start: ${await state(page)}`);
-    await page.touchscreen.tap(180, 300);
+    const tutorial = (image) => share(image, { x: 60, y: 440, w: 600, h: 50 }, (r, g, b) => r > 235 && g > 235 && b > 235);
+    check(tutorial(await picture(page, '02-game')) > 0.05, 'no shoot tutorial before the first tap');
+    await tap(cdp, { x: 180, y: 300 });
     await page.waitForTimeout(300);
     check((await gameState(page)).level === 1, 'the tap left level 1');
-    await page.touchscreen.tap(kFire.x, kFire.y);
-    const after = await until(async () => { const s = await gameState(page); return s.shots > before.shots && s; },
-                              'a shot after the tap on FIRE', 5000);
+    check(tutorial(await picture(page, '03-started')) < 0.01, 'the shoot tutorial stayed after the first tap');
+    // The hunter rides to the first platform first; a player taps FIRE again until the gun is up.
+    const after = await until(async () => {
+      await tap(cdp, kFire);
+      const s = await gameState(page);
+      return s.shots > before.shots && s;
+    }, 'a shot after a tap on FIRE', 10000);
     await picture(page, '03-fired');
     console.log(`      shots fired ${before.shots} -> ${after.shots}`);
   });
@@ -142,18 +154,25 @@ try {
   });
 
   await step('a hidden page pauses the game and silences it', async () => {
-    const other = await context.newPage();
-    await other.goto('about:blank');
-    await other.bringToFront();
-    await until(() => page.evaluate(() => document.hidden), 'the game\'s page to be hidden', 5000);
-    const silent = await page.evaluate(() => !Module.SDL2 || !Module.SDL2.audioContext || Module.SDL2.audioContext.state !== 'running');
-    await page.bringToFront();
-    await other.close();
+    // Headless chromium never hides a page of its own (no tab strip, no minimised window): the
+    // page is told it is hidden, through the same event a phone's browser sends.
+    const setHidden = (hidden) => page.evaluate((hidden) => {
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => hidden });
+      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (hidden ? 'hidden' : 'visible') });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, hidden);
+    check(!(await gameState(page)).paused, 'paused before the page was hidden');
+    await setHidden(true);
     const paused = await until(async () => { const s = await gameState(page); return s.paused && s; },
-                               'the pause after the page came back', 5000);
-    check(silent, 'the sound kept running on the hidden page');
+                               'the pause on the hidden page', 5000);
+    const sound = await page.evaluate(() => Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none');
+    await setHidden(false);
+    check(sound !== 'running', 'the sound kept running on the hidden page');
+    await page.waitForTimeout(300);
     const shown = await picture(page, '06-paused');
-    check(share(shown, kFireFace, isFireRed) < 0.3 || paused.paused, 'no pause in the picture');
+    check((await gameState(page)).paused, 'the pause did not last after the page came back');
+    check(share(shown, kFireFace, isFireRed) < 0.3, 'the FIRE button still shows over the pause');
+    console.log(`      ${paused.paused ? 'paused' : ''}, sound ${sound}`);
   });
 
   await step('the saves survive a reload', async () => {

@@ -1,7 +1,9 @@
 #include <emscripten.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/frame_loop.h"
 #include "engine/storage/prefs.h"
@@ -14,9 +16,27 @@ std::function<std::string()>& Probe() {
   return probe;
 }
 
+// How long the game's own frames took on the CPU (the page's work around them left out), the
+// most recent ones, for the page's figures.
+constexpr std::size_t kTimedFrames = 1200;
+std::vector<float>& FrameTimes() {
+  static std::vector<float> times;
+  return times;
+}
+std::size_t nextTime = 0;
+
 void RunOneFrame(void* arg) {
   auto* frame = static_cast<std::function<bool()>*>(arg);
-  if (!(*frame)()) {
+  const double started = emscripten_get_now();
+  const bool more = (*frame)();
+  const auto took = static_cast<float>(emscripten_get_now() - started);
+  std::vector<float>& times = FrameTimes();
+  if (times.size() < kTimedFrames) {
+    times.push_back(took);
+  } else {
+    times[nextTime++ % kTimedFrames] = took;
+  }
+  if (!more) {
     emscripten_cancel_main_loop();
     delete frame;
   }
@@ -51,6 +71,25 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* duckrail_saved() {
   return line.c_str();
 }
 
+// Called by the page: "frames=N median=M p95=P heap=H", the game's CPU time of its recent
+// frames in milliseconds and the program's memory in bytes; "clear" forgets the frames so far.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* duckrail_frame_stats(int clear) {
+  static std::string line;
+  std::vector<float> sorted = duckrail::FrameTimes();
+  if (clear) {
+    duckrail::FrameTimes().clear();
+    duckrail::nextTime = 0;
+  }
+  std::sort(sorted.begin(), sorted.end());
+  const auto at = [&](double q) {
+    return sorted.empty() ? 0.0f : sorted[static_cast<std::size_t>(q * (sorted.size() - 1))];
+  };
+  line = "frames=" + std::to_string(sorted.size()) + " median=" + std::to_string(at(0.5)) +
+         " p95=" + std::to_string(at(0.95)) +
+         " heap=" + std::to_string(__builtin_wasm_memory_size(0) * 65536);
+  return line.c_str();
+}
+
 // Called by the page: the probe's line (empty before the game runs), valid until the next call.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* duckrail_state() {
   static std::string line;
@@ -58,4 +97,3 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* duckrail_state() {
   return line.c_str();
 }
 
-namespace duckrail {}  // namespace duckrail

@@ -96,4 +96,3 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* duckrail_state() {
   line = duckrail::Probe() ? duckrail::Probe()() : std::string();
   return line.c_str();
 }
-

@@ -75,6 +75,26 @@ struct Pose {
 bool SamePlace(const Pose& a, const glm::vec3& position, const glm::quat& rotation);
 bool SameScale(const glm::vec3& a, const glm::vec3& b);
 
+/// The centre of a collider's shape in its transform's space (a hull has none of its own).
+inline glm::vec3 ColliderCenter(const Collider& c) {
+  switch (c.Shape()) {
+    case ColliderShape::Box:
+      return static_cast<const BoxCollider&>(c).Center();
+    case ColliderShape::Sphere:
+      return static_cast<const SphereCollider&>(c).Center();
+    case ColliderShape::Capsule:
+      return static_cast<const CapsuleCollider&>(c).Center();
+    case ColliderShape::ConvexHull:
+      return glm::vec3(0.0f);
+  }
+  return glm::vec3(0.0f);
+}
+
+/// The world placement of a collider's shape: its frame moved to the scaled centre.
+inline btTransform ShapePlacement(const Frame& frame, const glm::vec3& center) {
+  return ToBt(frame.position + frame.linear * center, frame.rotation);
+}
+
 /// Where a collider's shape sits in the Bullet world.
 enum class ColliderMode : std::uint8_t {
   Pending,  // waiting for the next flush

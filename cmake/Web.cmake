@@ -2,6 +2,9 @@
 
 # The game catches what escapes a frame; the browser's C++ needs this said everywhere.
 target_compile_options(duckrail_options INTERFACE -fexceptions)
+# Its libc++ has only the pre-standard coroutine header (engine/core/coroutine.h), which this
+# clang warns of at every coroutine.
+target_compile_options(duckrail_options INTERFACE -Wno-deprecated-experimental-coroutine)
 target_link_options(duckrail_options INTERFACE -fexceptions -sALLOW_MEMORY_GROWTH=1)
 
 # Emscripten links at -O1 and above with Debian's acorn.

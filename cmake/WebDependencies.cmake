@@ -27,6 +27,13 @@ endif()
 # The page has one thread: nothing to link for them.
 add_library(Threads::Threads INTERFACE IMPORTED)
 
+# The physics world was checked against Bullet 3.24 only (as on the desktop).
+file(STRINGS ${DUCKRAIL_WEB_PREFIX}/include/bullet/LinearMath/btScalar.h bullet_version
+     REGEX "#define BT_BULLET_VERSION ")
+if(NOT bullet_version MATCHES "BT_BULLET_VERSION 324$")
+  message(FATAL_ERROR "the browser's Bullet is not 3.24 (${bullet_version}): rebuild it with "
+    "scripts/build-web-libs from Debian 12's source package")
+endif()
 add_library(PkgConfig::BULLET INTERFACE IMPORTED)
 target_include_directories(PkgConfig::BULLET INTERFACE ${DUCKRAIL_WEB_PREFIX}/include/bullet)
 target_link_libraries(PkgConfig::BULLET INTERFACE

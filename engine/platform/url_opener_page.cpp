@@ -5,6 +5,17 @@
 #include "engine/core/log.h"
 #include "engine/platform/url_opener.h"
 
+// The address has passed CheckUrl: printable ASCII with an allowed scheme and a host.
+EM_JS(int, OpenTab, (const char* url), {
+  try {
+    // With noopener the browser hands back no window, whether or not it opened one.
+    window.open(UTF8ToString(url), '_blank', 'noopener,noreferrer');
+    return 1;
+  } catch (e) {
+    return 0;
+  }
+});
+
 namespace duckrail {
 
 std::atomic<int> SystemUrlOpener::running_{0};
@@ -14,18 +25,7 @@ const char* SystemUrlOpener::DefaultProgram() {
 }
 
 bool SystemUrlOpener::Launch(const std::string& url) {
-  // The address has passed CheckUrl: printable ASCII with an allowed scheme and a host.
-  const int opened = EM_ASM_INT(
-      {
-        try {
-          // With noopener the browser hands back no window, whether or not it opened one.
-          window.open(UTF8ToString($0), '_blank', 'noopener,noreferrer');
-          return 1;
-        } catch (e) {
-          return 0;
-        }
-      },
-      url.c_str());
+  const bool opened = OpenTab(url.c_str()) != 0;
   if (!opened) {
     Log::Warning("The page could not open an address (the browser refused it)");
     return false;

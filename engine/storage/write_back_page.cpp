@@ -7,6 +7,11 @@
 #include "engine/core/log.h"
 #include "engine/storage/write_back.h"
 
+// The page's writer (web/pre.js) copies the data folder to IndexedDB.
+EM_JS(void, RequestWriteBack, (), {
+  if (Module.writeBackSaves) Module.writeBackSaves();
+});
+
 namespace duckrail {
 namespace {
 
@@ -19,9 +24,7 @@ int AfterCommit(void* /*unused*/, sqlite3* db, const char* schema, int /*logPage
     Log::Warning("saves: the store's log could not be folded into its file ({})",
                  sqlite3_errstr(rc));
   }
-  EM_ASM({
-    if (Module.writeBackSaves) Module.writeBackSaves();
-  });
+  RequestWriteBack();
   return SQLITE_OK;
 }
 

@@ -4,7 +4,7 @@
 // Screenshots of each step go to $DUCKRAIL_WEB_SHOTS (default build-web-cmake/e2e-shots).
 //
 //   node web/tests/e2e.mjs            (after make web)
-import { mkdirSync, existsSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync } from 'node:fs';
 import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import { decodePng, launch, parseState, phone, serve, share, siteFolder, state, until } from './harness.mjs';
@@ -78,6 +78,26 @@ const server = await serve(site);
 const browser = await launch();
 try {
   const context = await phone(browser);
+  // The sound the page sends to its speakers, tapped: the loudest sample of the last moments.
+  await context.addInitScript(() => {
+    const connect = AudioNode.prototype.connect;
+    AudioNode.prototype.connect = function (target, ...rest) {
+      const result = connect.call(this, target, ...rest);
+      if (target instanceof AudioDestinationNode && !window.soundTap) {
+        const analyser = target.context.createAnalyser();
+        analyser.fftSize = 2048;
+        connect.call(this, analyser);
+        window.soundTap = analyser;
+        window.soundPeak = 0;
+        const samples = new Float32Array(analyser.fftSize);
+        setInterval(() => {
+          analyser.getFloatTimeDomainData(samples);
+          for (const v of samples) window.soundPeak = Math.max(window.soundPeak, Math.abs(v));
+        }, 20);
+      }
+      return result;
+    };
+  });
   let page = await context.newPage();
   const cdp = await context.newCDPSession(page);
 
@@ -110,18 +130,27 @@ try {
     check(before && before.level === 1 && before.shots === 0, `unexpected start: ${await state(page)}`);
     const tutorial = (image) => share(image, { x: 60, y: 440, w: 600, h: 50 }, (r, g, b) => r > 235 && g > 235 && b > 235);
     check(tutorial(await picture(page, '02-game')) > 0.05, 'no shoot tutorial before the first tap');
+    const sound = () => page.evaluate(() => Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none');
+    const soundBefore = await sound();
     await tap(cdp, { x: 180, y: 300 });
     await page.waitForTimeout(300);
     check((await gameState(page)).level === 1, 'the tap left level 1');
+    const soundAfter = await until(async () => { const s = await sound(); return s === 'running' && s; },
+                                   'the sound to run after the first touch', 3000);
     check(tutorial(await picture(page, '03-started')) < 0.01, 'the shoot tutorial stayed after the first tap');
+    await page.evaluate(() => { window.soundPeak = 0; });
     // The hunter rides to the first platform first; a player taps FIRE again until the gun is up.
     const after = await until(async () => {
       await tap(cdp, kFire);
       const s = await gameState(page);
       return s.shots > before.shots && s;
     }, 'a shot after a tap on FIRE', 10000);
+    await page.waitForTimeout(300);
+    const peak = await page.evaluate(() => window.soundPeak || 0);
+    check(peak > 0.01, `the shot was silent (loudest sample ${peak})`);
     await picture(page, '03-fired');
-    console.log(`      shots fired ${before.shots} -> ${after.shots}`);
+    console.log(`      loudest sample after the shot ${peak.toFixed(3)}`);
+    console.log(`      shots fired ${before.shots} -> ${after.shots}; sound ${soundBefore} before the first touch, ${soundAfter} after`);
   });
 
   await step('a touch drag turns the view', async () => {
@@ -198,6 +227,46 @@ try {
     const offline = await picture(page, '08-offline');
     check(share(offline, kFireFace, isFireRed) > 0.3, 'the HUD is not in the offline picture');
     await context.setOffline(false);
+  });
+
+  await step('the picture keeps inside a notched screen\'s safe area', async () => {
+    const notched = await phone(browser);
+    const phonePage = await notched.newPage();
+    const session = await notched.newCDPSession(phonePage);
+    await session.send('Emulation.setSafeAreaInsetsOverride', { insets: { top: 40, bottom: 30, left: 0, right: 0 } });
+    await phonePage.goto(server.url + 'index.html');
+    await until(async () => (await gameState(phonePage))?.level >= 1, 'the game', 60000);
+    await phonePage.waitForTimeout(500);
+    const box = await phonePage.evaluate(() => {
+      const r = document.getElementById('canvas').getBoundingClientRect();
+      return { top: r.top, bottom: r.bottom };
+    });
+    check(box.top === 40 && box.bottom === 610, `the picture spans ${box.top}-${box.bottom}, not 40-610`);
+    const shot = await picture(phonePage, '10-notched');
+    const dark = (r, g, b) => r < 10 && g < 10 && b < 10;
+    check(share(shot, { x: 0, y: 0, w: 720, h: 78 }, dark) > 0.95, 'the picture reaches under the notch');
+    check(share(shot, { x: 0, y: 1222, w: 720, h: 58 }, dark) > 0.95, 'the picture reaches under the bottom corners');
+    await notched.close();
+  });
+
+  await step('a new build replaces the cached one', async () => {
+    const cachesNow = () => page.evaluate(() => caches.keys());
+    const [old] = await cachesNow();
+    check(old && old.startsWith('duckrail-'), `no cache of the build: ${await cachesNow()}`);
+    const sw = readFileSync(join(site, 'sw.js'), 'utf8');
+    const version = /kVersion = '(\w+)'/.exec(sw)[1];
+    server.overrides.set('/sw.js', sw.replace(version, 'next' + version.slice(4)));
+    await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update()));
+    const started = Date.now();
+    const after = await until(async () => {
+      const names = await cachesNow();
+      return names.length === 1 && names[0] !== old && names;
+    }, 'the new build to take over the cache', 30000);
+    const tookOver = (Date.now() - started) / 1000;
+    await page.reload();
+    await until(async () => (await gameState(page))?.level >= 1, 'the game from the new cache', 60000);
+    server.overrides.clear();
+    console.log(`      ${old} -> ${after[0]} in ${tookOver.toFixed(1)} s; the game again ${((Date.now() - started) / 1000 - tookOver).toFixed(1)} s later`);
   });
 
   await step('the bot\'s page wins level 1 with the desktop\'s summary line', async () => {

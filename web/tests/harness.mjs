@@ -18,10 +18,19 @@ const kTypes = {
 export async function serve(root) {
   const base = resolve(root);
   const requests = [];
+  // Files served in place of the folder's (a newer build's service worker, say).
+  const overrides = new Map();
   const server = createServer(async (req, res) => {
     const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
     const file = normalize(join(base, path === '/' ? '/index.html' : path));
     requests.push(path);
+    if (overrides.has(path)) {
+      const body = Buffer.from(overrides.get(path));
+      res.writeHead(200, { 'Content-Type': kTypes[extname(file)] || 'application/octet-stream',
+                           'Content-Length': body.length, 'Cache-Control': 'no-cache' });
+      res.end(body);
+      return;
+    }
     if (!file.startsWith(base)) { res.writeHead(403).end(); return; }
     try {
       const info = await stat(file);
@@ -34,7 +43,7 @@ export async function serve(root) {
     }
   });
   await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
-  return { url: `http://127.0.0.1:${server.address().port}/`, requests,
+  return { url: `http://127.0.0.1:${server.address().port}/`, requests, overrides,
            close: () => new Promise((ok) => server.close(ok)) };
 }
 

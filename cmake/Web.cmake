@@ -11,10 +11,11 @@ target_link_options(duckrail_options INTERFACE -fexceptions -sALLOW_MEMORY_GROWT
 set(DUCKRAIL_WEB_NODE_PATH /usr/share/nodejs)
 
 # A test program runs under node with the real file system (the tests read content/ and write
-# temporary folders).
+# temporary folders). It is linked without the size optimiser, which would take most of the
+# test build's time for programs nobody downloads (the code itself is compiled as the game's).
 function(duckrail_web_test_program name)
   target_link_options(${name} PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node -sEXIT_RUNTIME=1
-                      -sINITIAL_MEMORY=128MB -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2)
+                      -sINITIAL_MEMORY=128MB -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -O0)
 endfunction()
 
 # The game's page: the program, its preloaded content and fonts, and the page's own script.

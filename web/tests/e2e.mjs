@@ -256,7 +256,7 @@ try {
     const sw = readFileSync(join(site, 'sw.js'), 'utf8');
     const version = /kVersion = '(\w+)'/.exec(sw)[1];
     server.overrides.set('/sw.js', sw.replace(version, 'next' + version.slice(4)));
-    await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update()));
+    await page.evaluate(() => { navigator.serviceWorker.getRegistration().then((r) => r.update()); });
     const started = Date.now();
     const after = await until(async () => {
       const names = await cachesNow();
@@ -270,7 +270,11 @@ try {
   });
 
   await step('the bot\'s page wins level 1 with the desktop\'s summary line', async () => {
-    const bot = await context.newPage();
+    // The bot's session is the same at any size: a quarter of the pixels draws it sooner on
+    // this machine's software GL.
+    const small = await browser.newContext({ viewport: { width: 360, height: 640 }, deviceScaleFactor: 1,
+                                             hasTouch: true, isMobile: true });
+    const bot = await small.newPage();
     let line = null;
     bot.on('console', (m) => { if (m.text().startsWith('autoplay: level=')) line = line || m.text(); });
     await bot.goto(server.url + 'index.html?autoplay=perfect&level=1&runs=1');
@@ -287,7 +291,7 @@ try {
     const fields = (l) => l.replace(/ hash=\w+$/, '');
     check(fields(line) === fields(desktop), 'the lines differ');
     console.log(line === desktop ? '      the hashes match' : '      the hashes differ (see the report)');
-    await bot.close();
+    await small.close();
   });
 } finally {
   await browser.close();

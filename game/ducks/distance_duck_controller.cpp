@@ -1,5 +1,6 @@
 #include "game/ducks/distance_duck_controller.h"
 
+#include "engine/audio/audio.h"
 #include "engine/core/log.h"
 #include "engine/core/math.h"
 #include "engine/core/scene.h"
@@ -64,7 +65,10 @@ void DistanceDuckController::Fire() {
   if (!Required(tpl, "the distance duck's bullet template")) return;
   SceneObject* bullet = Spawn(*tpl, GetTransform().Position() + glm::vec3(0, -0.5f, 0),
                               glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
-  if (bullet) StartRoutine(ThrowBullet(&bullet->GetTransform()));
+  if (bullet) {
+    Audio::Play("throw", 0.8f);
+    StartRoutine(ThrowBullet(&bullet->GetTransform()));
+  }
 }
 
 Routine DistanceDuckController::ThrowBullet(Ref<Transform> bullet) {

@@ -73,6 +73,7 @@ void GameManager::PostLevelPreparation() {
 void GameManager::StartPostLevel() {
   if (IsPostLevelStarted) return;
   IsPostLevelStarted = true;
+  Audio::PlayMusic("play");  // the boss is beaten: the light loop for the throw
   if (testScript) Destroy(testScript->Owner());
   if (personController) personController->SetEnabled(false);
   if (!bossDuck || !personController) {

@@ -56,7 +56,8 @@ void BM_MixABusySecondOfTheBossFight(benchmark::State& state) {
   mixer->PlayMusic("boss");
   std::vector<std::int16_t> block(2048);
   for (auto _ : state) {
-    for (const char* name : {"shot", "shot", "shot", "quack", "quack", "throw", "throw", "strike"}) {
+    for (const char* name :
+         {"shot", "shot", "shot", "quack", "quack", "throw", "throw", "strike"}) {
       mixer->Play(name, 1.0f, 1.0f, SoundBus::Effects);
     }
     MixOneSecond(*mixer, block);

@@ -47,8 +47,7 @@ const std::vector<std::string>& ShopSlots() {
   return slots;
 }
 
-std::vector<ShopItemInfo> ReadShopItems(const std::string& file,
-                                        std::vector<std::string>& faults) {
+std::vector<ShopItemInfo> ReadShopItems(const std::string& file, std::vector<std::string>& faults) {
   std::vector<ShopItemInfo> items;
   std::ifstream in(file, std::ios::binary);
   if (!in) {
@@ -110,8 +109,7 @@ std::vector<ShopItemInfo> ReadShopItems(const std::string& file,
       }
     } else {
       auto colour = entry.find("color");
-      std::optional<glm::vec4> c =
-          colour == entry.end() ? std::nullopt : ReadColour(*colour);
+      std::optional<glm::vec4> c = colour == entry.end() ? std::nullopt : ReadColour(*colour);
       auto parts = entry.find("parts");
       if (!c || parts == entry.end() || !parts->is_array() || parts->empty()) {
         faults.push_back(where + ": a gun colour needs \"color\" (3 or 4 numbers from 0 to 1) " +

@@ -134,7 +134,8 @@ void ProgressHud::FollowScore() {
   const GameManager* gm = GameManager::instance.Get();
   if (!gm) return;
   UIManager* ui = UIManager::instance.Get();
-  const bool inPlay = ui && Shown(ui->inGamePanel);
+  // The score belongs to play: under an end panel it goes, as the panel covers the HUD.
+  const bool inPlay = ui && Shown(ui->inGamePanel) && !Shown(ui->losePanel) && !Shown(ui->winPanel);
   if (scoreText) SetActive(Ref<SceneObject>(&scoreText->Owner()), inPlay);
   if (gm->Score != lastScore_) {
     const int gained = gm->Score - lastScore_;
@@ -182,8 +183,8 @@ void ProgressHud::FillLoseSummary() {
   SetText(loseDucksText, fmt::format("DUCKS {} / {}", gm->HuntedDuckAmount, gm->GetDucksCounts()));
   SetText(losePlatformText,
           fmt::format("PLATFORM {} / {}", std::max(platformReached_, 1), platformCount_));
-  SetText(loseBestText, fmt::format("SCORE {}   BEST {}", gm->Score,
-                                    progress::Best(prefs, PlayedLevel())));
+  SetText(loseBestText,
+          fmt::format("SCORE {}   BEST {}", gm->Score, progress::Best(prefs, PlayedLevel())));
 }
 
 Routine ProgressHud::CountUp() {

@@ -112,7 +112,12 @@ int StarsFor(const GameManager& game) {
 }
 
 bool Owns(const Prefs& prefs, std::string_view item) {
-  return ReadInRange(prefs, ItemKey(item), 0, 1, 0) == 1;
+  const std::string key = ItemKey(item);
+  if (!prefs.HasKey(key)) return false;
+  // Only a purchase writes it, and it writes 1.
+  if (prefs.FindInt(key) == 1) return true;
+  ReportOnce(key, prefs, "not bought");
+  return false;
 }
 
 std::string Worn(const Prefs& prefs, std::string_view slot) {

@@ -22,7 +22,8 @@ namespace {
 // not depend on it: a broken catalogue leaves the shop without the broken items).
 void CheckCatalogue(const ContentTree& tree, std::vector<std::string>& faults) {
   if (!tree.FindScene(0) || !tree.FindScene(1)) return;
-  const std::string file = (std::filesystem::path(tree.contentDir) / "settings/items.json").string();
+  const std::string file =
+      (std::filesystem::path(tree.contentDir) / "settings/items.json").string();
   std::vector<std::string> found;
   const std::vector<ShopItemInfo> items = ReadShopItems(file, found);
   if (found.empty() && items.size() < 6) {

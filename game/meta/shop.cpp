@@ -135,8 +135,8 @@ void Shop::Refresh() {
       price->text = worn ? "WORN" : owned ? "WEAR" : std::to_string(item->price);
     }
     if (UiImage* image = row.GetComponent<UiImage>()) {
-      image->color = worn    ? wornColor
-                     : owned ? ownedColor
+      image->color = worn                  ? wornColor
+                     : owned               ? ownedColor
                      : gems >= item->price ? buyColor
                                            : dearColor;
     }

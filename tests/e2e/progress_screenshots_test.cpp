@@ -38,7 +38,8 @@ TEST_F(ProgressScreenshots, StartScreenMapShopWornGunTipAndLosePanel) {
   }
   prefs.SetInt("LEVEL", 4);
   prefs.SetInt("GEM", 2500);
-  for (int level = 1; level <= 3; ++level) prefs.SetInt("STARS_" + std::to_string(level), 4 - level);
+  for (int level = 1; level <= 3; ++level)
+    prefs.SetInt("STARS_" + std::to_string(level), 4 - level);
   ASSERT_TRUE(LoadScene(0));
   Step(kFrame, 3);
   Shot("progress-1-start.png");

@@ -92,8 +92,8 @@ TEST_F(ProgressPanelsTest, TheStartScreenShowsWhereThePlayerIsAndItsButtonsDoNot
     const char* stars;
     const char* state;
   };
-  for (const Cell& cell : {Cell{1, "★★☆", "AGAIN"}, Cell{2, "☆☆☆", "AGAIN"},
-                           Cell{3, "☆☆☆", "PLAY"}, Cell{4, "☆☆☆", "LOCKED"}}) {
+  for (const Cell& cell : {Cell{1, "★★☆", "AGAIN"}, Cell{2, "☆☆☆", "AGAIN"}, Cell{3, "☆☆☆", "PLAY"},
+                           Cell{4, "☆☆☆", "LOCKED"}}) {
     const std::string at = std::string(kMap) + "/Map Level " + std::to_string(cell.level);
     EXPECT_EQ(TextOf(at + "/Stars"), cell.stars) << cell.level;
     EXPECT_EQ(TextOf(at + "/State"), cell.state) << cell.level;
@@ -234,9 +234,9 @@ TEST_F(ProgressPanelsTest, FromAFreshSaveTheBotWinsThreeStarsReplaysFromTheMapAn
   for (const Ref<Text>& star : ProgressHud::instance->stars) {
     EXPECT_GT(star->color.r, 0.9f);  // gold, not the grey of a missing star
   }
-  EXPECT_EQ(TextOf("Progress HUD/Win Summary/Sum Text"),
-            std::to_string(gm.Score) + " × " + std::to_string(gm.postReached) + " = " +
-                std::to_string(gems));
+  EXPECT_EQ(TextOf("Progress HUD/Win Summary/Sum Text"), std::to_string(gm.Score) + " × " +
+                                                             std::to_string(gm.postReached) +
+                                                             " = " + std::to_string(gems));
   EXPECT_EQ(TextOf("Progress HUD/Win Summary/Total Text"), "TOTAL " + std::to_string(gems));
   ClickOn("UI/Win Panel/Next Button");
   Step(kFrame);

@@ -85,13 +85,11 @@ TEST(ProgressStore, AHostileSaveReadsSoundlyWithOneLineEachAndIsNotRewritten) {
     int got;
     int want;
   };
-  for (const auto& [got, want] : {Case{progress::Stars(*prefs, 1), 3},
-                                  Case{progress::Stars(*prefs, 2), 0},
-                                  Case{progress::Stars(*prefs, 3), 0},
-                                  Case{progress::Best(*prefs, 1), 0},
-                                  Case{progress::Gems(*prefs), 0},
-                                  Case{progress::Round(*prefs), 1},
-                                  Case{progress::CurrentLevel(*prefs), 1}}) {
+  for (const auto& [got, want] :
+       {Case{progress::Stars(*prefs, 1), 3}, Case{progress::Stars(*prefs, 2), 0},
+        Case{progress::Stars(*prefs, 3), 0}, Case{progress::Best(*prefs, 1), 0},
+        Case{progress::Gems(*prefs), 0}, Case{progress::Round(*prefs), 1},
+        Case{progress::CurrentLevel(*prefs), 1}}) {
     EXPECT_EQ(got, want);
   }
   EXPECT_FALSE(progress::Owns(*prefs, "top_hat"));
@@ -100,8 +98,7 @@ TEST(ProgressStore, AHostileSaveReadsSoundlyWithOneLineEachAndIsNotRewritten) {
   progress::Stars(*prefs, 1);
   EXPECT_EQ(log.Count("warning: save: \"STARS_1\" holds 99, which no game writes; it reads as 3"),
             1);
-  EXPECT_EQ(log.Count("warning: save: \"GEM\" holds -500, which no game writes; it reads as 0"),
-            1);
+  EXPECT_EQ(log.Count("warning: save: \"GEM\" holds -500, which no game writes; it reads as 0"), 1);
   EXPECT_TRUE(log.ContainsFragment("save: \"ITEM_top_hat\" holds 7"));
   EXPECT_TRUE(log.ContainsFragment("save: \"WORN_hat\" holds \"no_such_item\""));
   // A negative total buys nothing and stays as it was: progress is never taken away.
@@ -170,7 +167,8 @@ TEST(ProgressStore, APurchaseIsOneTransactionUnderKillNine) {
   int items = 0;
   while (prefs->HasKey("ITEM_item_" + std::to_string(items))) ++items;
   EXPECT_GE(items, 200);
-  for (int i = items; i < items + 3; ++i) EXPECT_FALSE(prefs->HasKey("ITEM_item_" + std::to_string(i)));
+  for (int i = items; i < items + 3; ++i)
+    EXPECT_FALSE(prefs->HasKey("ITEM_item_" + std::to_string(i)));
   EXPECT_EQ(prefs->GetInt("GEM"), kStart - items);
 }
 
@@ -180,9 +178,9 @@ TEST(ShopCatalogue, TheShippedOneHoldsSixItemsOrMoreAndABrokenOneKeepsItsGoodIte
   EXPECT_TRUE(faults.empty()) << faults.front();
   EXPECT_GE(shipped.size(), 6u);
   for (const std::string& slot : ShopSlots()) {
-    EXPECT_TRUE(std::any_of(shipped.begin(), shipped.end(),
-                            [&](const ShopItemInfo& item) { return item.slot == slot; }))
-        << slot;
+    EXPECT_TRUE(std::any_of(shipped.begin(), shipped.end(), [&](const ShopItemInfo& item) {
+      return item.slot == slot;
+    })) << slot;
   }
 
   TempDir dir;
@@ -205,9 +203,9 @@ TEST(ShopCatalogue, TheShippedOneHoldsSixItemsOrMoreAndABrokenOneKeepsItsGoodIte
   EXPECT_EQ(faults.size(), 7u);
   for (const char* what : {"used twice", "\"id\" must be", "\"price\" must be", "\"slot\" must be",
                            "a hat needs", "a gun colour needs", "expected an object"}) {
-    EXPECT_TRUE(std::any_of(faults.begin(), faults.end(),
-                            [&](const std::string& f) { return f.find(what) != std::string::npos; }))
-        << what;
+    EXPECT_TRUE(std::any_of(faults.begin(), faults.end(), [&](const std::string& f) {
+      return f.find(what) != std::string::npos;
+    })) << what;
   }
   faults.clear();
   std::ofstream(file) << "{ not json";

@@ -21,12 +21,12 @@ class ProgressScreenshots : public ScreenshotFixture {
     ASSERT_TRUE(where) << path;
     Click(*where);
   }
-  const Text& TextAt(const std::string& path) {
+  /// Expects the text at `path` on the last screenshot (see ExpectTextShown).
+  void ExpectShown(const std::string& path, int minPixels, const char* what) {
     SceneObject* object = FindByName(path);
-    EXPECT_NE(object, nullptr) << path;
-    static const Text none;
     const Text* text = object ? object->GetComponent<Text>() : nullptr;
-    return text ? *text : none;
+    ASSERT_NE(text, nullptr) << path;
+    ExpectTextShown(*text, minPixels, what);
   }
 };
 
@@ -43,14 +43,14 @@ TEST_F(ProgressScreenshots, StartScreenMapShopWornGunTipAndLosePanel) {
   ASSERT_TRUE(LoadScene(0));
   Step(kFrame, 3);
   Shot("progress-1-start.png");
-  ExpectTextShown(TextAt("Progress HUD/Start Info/Start Level Text"), 200, "the level");
-  ExpectTextShown(TextAt("Progress HUD/Start Info/Start Gem Text"), 40, "the gems");
+  ExpectShown("Progress HUD/Start Info/Start Level Text", 200, "the level");
+  ExpectShown("Progress HUD/Start Info/Start Gem Text", 40, "the gems");
 
   ClickOn("Progress HUD/Start Info/Map Button");
   Step(kFrame);
   Shot("progress-2-map.png");
-  ExpectTextShown(TextAt("Progress Menus/Map Panel/Window/Map Level 1/Stars"), 100, "3 stars");
-  ExpectTextShown(TextAt("Progress Menus/Map Panel/Window/Map Level 4/State"), 40, "PLAY");
+  ExpectShown("Progress Menus/Map Panel/Window/Map Level 1/Stars", 100, "3 stars");
+  ExpectShown("Progress Menus/Map Panel/Window/Map Level 4/State", 40, "PLAY");
   ClickOn("Progress Menus/Map Panel/Window/Close Button");
 
   ClickOn("Progress HUD/Start Info/Shop Button");
@@ -58,7 +58,7 @@ TEST_F(ProgressScreenshots, StartScreenMapShopWornGunTipAndLosePanel) {
   ClickOn("Progress Menus/Shop Panel/Window/Item gold_bazooka");
   Step(kFrame);
   Shot("progress-3-shop.png");
-  ExpectTextShown(TextAt("Progress Menus/Shop Panel/Window/Item gold_bazooka/Price"), 40, "WORN");
+  ExpectShown("Progress Menus/Shop Panel/Window/Item gold_bazooka/Price", 40, "WORN");
   EXPECT_EQ(prefs.GetInt("GEM"), 2500 - 800 - 800);
   ClickOn("Progress Menus/Shop Panel/Window/Close Button");
 
@@ -69,8 +69,8 @@ TEST_F(ProgressScreenshots, StartScreenMapShopWornGunTipAndLosePanel) {
   ASSERT_FALSE(TipWatcher::instance->Showing().empty());
   Step(kFrame, 2);
   Shot("progress-4-tip.png");
-  ExpectTextShown(TextAt("Progress Menus/Tip Panel/Window/Title"), 100, "the tip's title");
-  ExpectTextShown(TextAt("Progress Menus/Tip Panel/Window/Text"), 100, "the tip");
+  ExpectShown("Progress Menus/Tip Panel/Window/Title", 100, "the tip's title");
+  ExpectShown("Progress Menus/Tip Panel/Window/Text", 100, "the tip");
   ClickOn("Progress Menus/Tip Panel/Window/Close Button");
   Step(kFrame, 20);
   Shot("progress-5-worn-gun.png");
@@ -78,8 +78,8 @@ TEST_F(ProgressScreenshots, StartScreenMapShopWornGunTipAndLosePanel) {
   for (int hit = 0; hit < 3; ++hit) GameManager::instance->PlayerGotDamaged();
   Step(kFrame, 30);
   Shot("progress-6-lose.png");
-  ExpectTextShown(TextAt("Progress HUD/Lose Summary/Ducks Text"), 100, "the ducks");
-  ExpectTextShown(TextAt("Progress HUD/Lose Summary/Platform Text"), 100, "the platform");
+  ExpectShown("Progress HUD/Lose Summary/Ducks Text", 100, "the ducks");
+  ExpectShown("Progress HUD/Lose Summary/Platform Text", 100, "the platform");
 }
 
 }  // namespace

@@ -139,6 +139,22 @@ TEST_F(ProgressPanelsTest, AWonLevelPlayedAgainFromTheMapLeavesLevelAsItWas) {
   EXPECT_EQ(prefs.GetInt("LEVEL"), 3);
 }
 
+TEST_F(ProgressPanelsTest, TheNextLevelAfterTheLastStartsTheNextRound) {
+  Prefs& prefs = Game().GetPrefs();
+  prefs.SetInt("LEVEL", 8);
+  ASSERT_TRUE(LoadScene(8));
+  Step(kFrame);
+  UIManager::instance->GoNextLevel();
+  Step(kFrame);
+  EXPECT_EQ(ActiveScene().BuildIndex(), 1);
+  EXPECT_EQ(prefs.GetInt("LEVEL"), 1);
+  EXPECT_EQ(prefs.GetInt("ROUND"), 2);
+  ASSERT_NE(LevelMap::instance, nullptr);
+  LevelMap::instance->Open();
+  EXPECT_EQ(TextOf(std::string(kMap) + "/Round Text"), "ROUND 2");
+  EXPECT_EQ(TextOf(std::string(kMap) + "/Map Level 8/State"), "AGAIN");  // all open again
+}
+
 TEST_F(ProgressPanelsTest, TheShopSellsOnceForThePriceAndTheGunWearsTheColour) {
   Prefs& prefs = Game().GetPrefs();
   prefs.SetInt("LEVEL", 1);

@@ -2,8 +2,11 @@
 
 #include <filesystem>
 
+#include <fmt/format.h>
+
 #include "engine/content/component_types.h"
 #include "engine/content/content.h"
+#include "engine/content/loader.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "game/meta/item_catalogue.h"
@@ -28,6 +31,26 @@ void CheckCatalogue(const ContentTree& tree, std::vector<std::string>& faults) {
   const std::vector<ShopItemInfo> items = ReadShopItems(file, found);
   if (found.empty() && items.size() < 6) {
     found.push_back(file + ": the shop needs at least six items");
+  }
+  // What each item shows must be on the hunter: the parts a colour paints, a hat's object.
+  const ContentNode hunter = tree.TemplateRoot("Hunter");
+  const ContentNode thrower = hunter ? hunter.FindNamed("Thrower") : ContentNode();
+  for (const ShopItemInfo& item : items) {
+    if (!hunter) break;
+    if (item.slot == "hat") {
+      if (!thrower || !thrower.FindNamed(item.object)) {
+        found.push_back(fmt::format("{}: {}: the hunter's \"Thrower\" has no hat \"{}\"", file,
+                                    item.id, item.object));
+      }
+      continue;
+    }
+    const ContentNode gun = hunter.FindNamed(item.slot);
+    for (const std::string& part : item.parts) {
+      if (!gun || !gun.FindNamed(part)) {
+        found.push_back(fmt::format("{}: {}: the hunter's {} has no part \"{}\"", file, item.id,
+                                    item.slot, part));
+      }
+    }
   }
   faults.insert(faults.end(), found.begin(), found.end());
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "autoplay/hunter_bot.h"
 #include "engine/core/engine.h"
@@ -23,6 +24,7 @@
 #include "game/meta/tips.h"
 #include "game/ui/pause_menu.h"
 #include "game/ui/ui_manager.h"
+#include "tests/support/content_copy.h"
 #include "tests/support/scene_fixture.h"
 
 namespace duckrail {
@@ -227,6 +229,31 @@ TEST_F(ProgressPanelsTest, TheLosePanelTellsHowFarTheRunCameAndOffersTheMap) {
             "SCORE " + std::to_string(gm.Score) + "   BEST 90");
   ClickOn("Progress HUD/Lose Summary/Map Button");
   EXPECT_TRUE(Shown(kMap));
+}
+
+// --validate reads the shop's catalogue against the hunter it dresses.
+TEST_F(ProgressPanelsTest, ValidateChecksTheCatalogueAgainstTheHunter) {
+  Game();  // registers the types and the checks
+  using Doc = nlohmann::ordered_json;
+  struct Case {
+    std::function<void(Doc&)> edit;
+    const char* fault;
+  };
+  const std::vector<Case> cases = {
+      {[](Doc& d) { d["items"][2]["object"] = "Sombrero"; }, "has no hat \"Sombrero\""},
+      {[](Doc& d) {
+         d["items"][0]["parts"] = {"Tube", "Wheel"};
+       },
+       "has no part \"Wheel\""},
+      {[](Doc& d) { d["items"].erase(5); }, "the shop needs at least six items"},
+      {[](Doc& d) { d["items"][1]["price"] = -3; }, "\"price\" must be"},
+  };
+  for (const Case& c : cases) {
+    const auto faults = testing::ValidateEditedCopy(dataDir.Path(), "settings/items.json", c.edit);
+    EXPECT_TRUE(testing::HasFault(faults, c.fault))
+        << c.fault << "\n"
+        << (faults.empty() ? "(no fault)" : faults.front());
+  }
 }
 
 TEST_F(ProgressPanelsTest, FromAFreshSaveTheBotWinsThreeStarsReplaysFromTheMapAndBuys) {

@@ -231,6 +231,40 @@ TEST_F(ProgressPanelsTest, TheLosePanelTellsHowFarTheRunCameAndOffersTheMap) {
   EXPECT_TRUE(Shown(kMap));
 }
 
+TEST_F(ProgressPanelsTest, AHostileSaveOpensOnItsLevelWithSoundPanelsAndIsNotRewritten) {
+  Prefs& prefs = Game().GetPrefs();
+  prefs.SetInt("LEVEL", 2);
+  prefs.SetInt("GEM", -300);
+  prefs.SetInt("STARS_1", 99);
+  prefs.SetInt("ITEM_gold_bazooka", 1);
+  prefs.SetInt("ITEM_no_such_thing", 1);
+  prefs.SetString("WORN_bazooka", "no_such_thing");
+  prefs.SetString("WORN_hat", "crown");  // worn but never bought
+  ASSERT_TRUE(LoadScene(0));
+  Step(kFrame, 2);
+  ASSERT_EQ(ActiveScene().BuildIndex(), 2);
+  EXPECT_EQ(TextOf(std::string(kStart) + "/Start Gem Text"), "0");
+  ClickOn(std::string(kStart) + "/Map Button");
+  EXPECT_EQ(TextOf(std::string(kMap) + "/Map Level 1/Stars"), "★★★");
+  ClickOn(std::string(kMap) + "/Close Button");
+  ClickOn(std::string(kStart) + "/Shop Button");
+  EXPECT_EQ(TextOf(std::string(kShop) + "/Gem Text"), "0");
+  EXPECT_EQ(TextOf(std::string(kShop) + "/Item gold_bazooka/Price"), "WEAR");
+  EXPECT_EQ(TextOf(std::string(kShop) + "/Item crown/Price"), "4000");
+  ClickOn(std::string(kShop) + "/Item top_hat");  // too dear with a total below zero
+  EXPECT_EQ(TextOf(std::string(kShop) + "/Status Text"), "NOT ENOUGH GEMS");
+  ClickOn(std::string(kShop) + "/Item gold_bazooka");  // owned: it can be worn
+  EXPECT_EQ(prefs.GetString("WORN_bazooka"), "gold_bazooka");
+  for (const char* line : {"save: \"GEM\" holds -300", "save: \"STARS_1\" holds 99",
+                           "save: \"WORN_hat\" holds \"crown\""}) {
+    EXPECT_TRUE(log.ContainsFragment(line)) << line;
+  }
+  // The player's progress stays as it was.
+  EXPECT_EQ(prefs.GetInt("LEVEL"), 2);
+  EXPECT_EQ(prefs.GetInt("GEM"), -300);
+  EXPECT_EQ(prefs.GetInt("STARS_1"), 99);
+}
+
 // --validate reads the shop's catalogue against the hunter it dresses.
 TEST_F(ProgressPanelsTest, ValidateChecksTheCatalogueAgainstTheHunter) {
   Game();  // registers the types and the checks

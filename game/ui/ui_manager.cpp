@@ -231,6 +231,9 @@ void UIManager::GoNextLevel() {
   if (prefs.HasKey("LEVEL") && played != progress::CurrentLevel(prefs)) {
     // A won level played again from the map: back to the level the player is on, whose
     // number stays as it was.
+    if (OrvantaDataManagement::instance) {
+      OrvantaDataManagement::instance->ClickEvent("Button", "Next");
+    }
     Log::Info("back to level {}", progress::CurrentLevel(prefs));
     SceneManager::LoadScene(progress::CurrentLevel(prefs));
     return;

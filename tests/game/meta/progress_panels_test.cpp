@@ -139,6 +139,8 @@ TEST_F(ProgressPanelsTest, AWonLevelPlayedAgainFromTheMapLeavesLevelAsItWas) {
   Step(kFrame);
   EXPECT_EQ(ActiveScene().BuildIndex(), 3);
   EXPECT_EQ(prefs.GetInt("LEVEL"), 3);
+  EXPECT_TRUE(Logged(DesignEvent{"Button", "Next"}));
+  EXPECT_TRUE(log.Contains("back to level 3"));
 }
 
 TEST_F(ProgressPanelsTest, TheNextLevelAfterTheLastStartsTheNextRound) {

@@ -91,11 +91,16 @@ void TipWatcher::OnUpdate() {
   }
   const Camera* camera = Camera::Main();
   if (!camera) return;
-  const Prefs& prefs = Prefs::Current();
-  for (const TipText& tip : tips) {
-    if (progress::TipSeen(prefs, tip.name)) continue;
-    if (Met(tip.name, *camera, reach)) {
-      Show(tip.name);
+  if (seen_.size() != tips.size()) {
+    const Prefs& prefs = Prefs::Current();
+    seen_.clear();
+    for (const TipText& tip : tips) seen_.push_back(progress::TipSeen(prefs, tip.name));
+  }
+  for (std::size_t i = 0; i < tips.size(); ++i) {
+    if (seen_[i]) continue;
+    if (Met(tips[i].name, *camera, reach)) {
+      seen_[i] = true;
+      Show(tips[i].name);
       return;
     }
   }
@@ -108,6 +113,7 @@ bool TipWatcher::Show(const std::string& name) {
     if (tip.name != name) continue;
     if (progress::TipSeen(prefs, name)) return false;
     progress::MarkTipSeen(prefs, name);
+    seen_.clear();  // read again at the next check
     showing_ = name;
     GameFreeze::Hold();
     if (titleText) titleText->text = tip.title;

@@ -50,6 +50,9 @@ class TipWatcher : public Behaviour {
 
  private:
   std::string showing_;
+  /// The tips of `tips` already shown, read from the save once per level (a read every frame
+  /// would cost more than the check).
+  std::vector<bool> seen_;
 };
 
 }  // namespace duckrail

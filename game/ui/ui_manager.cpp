@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/audio/audio.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
@@ -12,6 +13,8 @@
 #include "engine/ui/text.h"
 #include "engine/ui/ui_rect.h"
 #include "game/level/game_manager.h"
+#include "game/level/level_loader.h"
+#include "game/meta/progress_store.h"
 #include "game/services/orvanta_services.h"
 
 namespace duckrail {
@@ -60,6 +63,8 @@ void UIManager::OnStart() {
   ducksCount = GameManager::instance ? GameManager::instance->GetDucksCounts() : 0;
   SetText(duckCountsText, "0 / " + std::to_string(ducksCount));
   SetText(levelText, std::to_string(prefs.GetInt("LEVEL", 1)));
+  // The shoot tutorial waits for the first press to the menus' calm loop.
+  Audio::PlayMusic("menu");
 }
 
 void UIManager::OnUpdate() {
@@ -67,6 +72,10 @@ void UIManager::OnUpdate() {
   if (Input::PrimaryPressed()) {
     Time::SetScale(1.0f);
     HideShootTutorial();
+    if (!playing_) {
+      playing_ = true;
+      Audio::PlayMusic("play");
+    }
   }
 }
 
@@ -184,12 +193,15 @@ void UIManager::ResetKnob() {
 void UIManager::UpdatePlayerHearts(int index) {
   if (index < 0 || index >= static_cast<int>(hearts.size())) return;
   SetActive(hearts[index], false);
+  Audio::Play("pop", 0.7f);
 }
 
 void UIManager::DisplayLosePanel() {
   const int level = Prefs::Current().GetInt("LEVEL", 0);
   if (OrvantaDataManagement::instance) OrvantaDataManagement::instance->FaliedLevel(level);
   SetActive(losePanel, true);
+  Audio::Play("lose");
+  Audio::PlayMusic("menu");
 }
 
 void UIManager::DisplayWinPanel(int score) {
@@ -197,6 +209,8 @@ void UIManager::DisplayWinPanel(int score) {
   const int level = Prefs::Current().GetInt("LEVEL", 0);
   if (OrvantaDataManagement::instance) OrvantaDataManagement::instance->CompleteLevel(level, score);
   SetActive(winPanel, true);
+  Audio::Play("win");
+  Audio::PlayMusic("menu");
 }
 
 void UIManager::ActivePostLevelPanel() {
@@ -224,6 +238,19 @@ void UIManager::RestartLevel() {
 }
 
 void UIManager::GoNextLevel() {
+  Prefs& prefs = Prefs::Current();
+  const int played = SceneManager::ActiveSceneBuildIndex();
+  if (prefs.HasKey("LEVEL") && played != progress::CurrentLevel(prefs)) {
+    // A won level played again from the map: back to the level the player is on, whose
+    // number stays as it was.
+    if (OrvantaDataManagement::instance) {
+      OrvantaDataManagement::instance->ClickEvent("Button", "Next");
+    }
+    Log::Info("back to level {}", progress::CurrentLevel(prefs));
+    SceneManager::LoadScene(progress::CurrentLevel(prefs));
+    return;
+  }
+  if (played >= LevelLoader::kLevelCount) progress::StartNextRound(prefs);
   if (GameManager::instance) GameManager::instance->GoNextLevel();
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/frame_pacer.h"
+#include "engine/audio/synth.h"
 #include "engine/platform/analytics.h"
 #include "engine/storage/prefs.h"
 #include "tests/support/scene_fixture.h"
@@ -164,6 +165,26 @@ TEST(App, ALevelThatCannotBeBuiltFailsTheRun) {
 }
 
 // A screenshot that cannot be written whole (a full disk) is a failure, never "wrote".
+TEST(App, WriteSoundsWritesEverySoundAsAWaveFileOrSaysWhyNot) {
+  TempDir dir;
+  const Outcome run = RunGame("--write-sounds " + (dir.Path() / "sounds").string());
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  std::size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path() / "sounds")) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::string head(4, '\0');
+    in.read(head.data(), 4);
+    EXPECT_EQ(head, "RIFF") << entry.path();
+    EXPECT_GT(entry.file_size(), 1000u) << entry.path();
+    ++files;
+  }
+  EXPECT_EQ(files, SynthSoundNames().size());
+  const Outcome refused = RunGame("--write-sounds /dev/null/sounds");
+  EXPECT_EQ(refused.exitCode, 1) << refused.output;
+  EXPECT_NE(refused.output.find("cannot write /dev/null/sounds/"), std::string::npos)
+      << refused.output;
+}
+
 TEST(App, AScreenshotToAFullDiskFails) {
   TempDir dir;
   const Outcome run =
@@ -297,14 +318,16 @@ TEST(App, ABotRunOfLevelOneLeavesItsEventsInTheDataDirectory) {
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(events[0], AnalyticsEvent(ProgressionEvent{ProgressionStatus::Start, "1", "", -1}));
   if (run.output.find("result=won") != std::string::npos) {
-    // A won level: its completion with the final score, then the next-level button.
-    ASSERT_GE(events.size(), 3u) << run.output;
-    const auto* complete = std::get_if<ProgressionEvent>(&events[1]);
+    // A won level: the boss's tip (a bot session starts with no tip seen), the completion with
+    // the final score, then the next-level button.
+    ASSERT_GE(events.size(), 4u) << run.output;
+    EXPECT_EQ(events[1], AnalyticsEvent(DesignEvent{"Tip", "Boss"}));
+    const auto* complete = std::get_if<ProgressionEvent>(&events[2]);
     ASSERT_NE(complete, nullptr);
     EXPECT_EQ(complete->status, ProgressionStatus::Complete);
     EXPECT_EQ(complete->level, "1");
     EXPECT_EQ(complete->subLevel, "1");
-    EXPECT_EQ(events[2], AnalyticsEvent(DesignEvent{"Button", "Next"}));
+    EXPECT_EQ(events[3], AnalyticsEvent(DesignEvent{"Button", "Next"}));
   }
   EXPECT_EQ(RunGame("--authoring --autoplay --headless").exitCode, 2);
 }

@@ -54,7 +54,8 @@ set(DUCKRAIL_WEB_SKIPS
   "audio|AudioDevice.*|needs a sound device, and node has none"
   "game_ui|LinksTest.OnlyTheOpenerStartsWithTheAddressAsItsOneArgument|starts the opener program as a child process"
   "app|App.*:AutoplayCli.*|runs the executable as a child process (the browser tests run the page)"
-  "e2e|LevelOneScreenshots.*:LevelTwoScreenshots.*:MenuScreenshots.*|draws with GL, and node has no WebGL (the browser tests take pictures of the page)"
+  "meta|ProgressStore.APurchaseIsOneTransactionUnderKillNine|forks a child process and kills it"
+  "e2e|LevelOneScreenshots.*:LevelTwoScreenshots.*:MenuScreenshots.*:ProgressScreenshots.*|draws with GL, and node has no WebGL (the browser tests take pictures of the page)"
 )
 
 # The gtest filter that leaves out `program`'s skipped tests ("" when none), and their ctest

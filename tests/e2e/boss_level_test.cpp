@@ -90,7 +90,7 @@ TEST_F(BossLevelTest, PlaysThroughTheBossesAndTheThrowToTheNextLevel) {
 
   // Every moment of the level is heard, and the mix never clips.
   const std::vector<std::string>& heard = sounds.Names();
-  const auto count = [&](const char* name) { return std::ranges::count(heard, name); };
+  const auto count = [&](const char* name) { return std::count(heard.begin(), heard.end(), name); };
   EXPECT_EQ(count("shot"), gm.UsedBulletAmount);
   EXPECT_EQ(count("arrive"), 3);  // each boss as it comes up
   EXPECT_EQ(count("strike"), 5);  // the mini bosses' hits and the main boss's three

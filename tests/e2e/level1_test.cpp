@@ -56,7 +56,7 @@ TEST_F(LevelOneTest, WithNoShotTheDucksEscapeAndTheBossesTakeTheHearts) {
   // Each egg is heard as it leaves and as it breaks: the hurt and the heart's pop, then the
   // lose panel's sting and the menus' music.
   const std::vector<std::string>& heard = sounds.Names();
-  const auto count = [&](const char* name) { return std::ranges::count(heard, name); };
+  const auto count = [&](const char* name) { return std::count(heard.begin(), heard.end(), name); };
   EXPECT_EQ(count("hurt"), 3);
   EXPECT_EQ(count("pop"), 3);
   EXPECT_GE(count("throw"), 3);

@@ -256,14 +256,16 @@ try {
     const sw = readFileSync(join(site, 'sw.js'), 'utf8');
     const version = /kVersion = '(\w+)'/.exec(sw)[1];
     server.overrides.set('/sw.js', sw.replace(version, 'next' + version.slice(4)));
-    await page.evaluate(() => { navigator.serviceWorker.getRegistration().then((r) => r.update()); });
+    // From a plain page of the same site, so that the game's frames do not slow the install.
+    await page.goto(server.url + 'manifest.webmanifest');
     const started = Date.now();
+    await page.evaluate(() => { navigator.serviceWorker.getRegistration().then((r) => r.update()); });
     const after = await until(async () => {
       const names = await cachesNow();
       return names.length === 1 && names[0] !== old && names;
-    }, 'the new build to take over the cache', 30000);
+    }, 'the new build to take over the cache', 120000);
     const tookOver = (Date.now() - started) / 1000;
-    await page.reload();
+    await page.goto(server.url + 'index.html');
     await until(async () => (await gameState(page))?.level >= 1, 'the game from the new cache', 60000);
     server.overrides.clear();
     console.log(`      ${old} -> ${after[0]} in ${tookOver.toFixed(1)} s; the game again ${((Date.now() - started) / 1000 - tookOver).toFixed(1)} s later`);
@@ -288,9 +290,19 @@ try {
       return;
     }
     console.log(`      desktop: ${desktop}`);
-    const fields = (l) => l.replace(/ hash=\w+$/, '');
-    check(fields(line) === fields(desktop), 'the lines differ');
-    console.log(line === desktop ? '      the hashes match' : '      the hashes differ (see the report)');
+    // The outcome must be the same; the scene's hash (every object's exact position) and the
+    // run's time may move with the last bits of WebAssembly's floating point against the
+    // desktop's (its maths library differs), so they are compared and said.
+    const fields = (l) => Object.fromEntries(l.replace(/^autoplay: /, '').split(' ').map((kv) => kv.split('=')));
+    const inPage = fields(line), onDesk = fields(desktop);
+    for (const key of new Set([...Object.keys(inPage), ...Object.keys(onDesk)])) {
+      if (key === 'hash' || key === 'time') continue;
+      check(inPage[key] === onDesk[key], `${key} is ${inPage[key]} in the page and ${onDesk[key]} on the desktop`);
+    }
+    const apart = Math.abs(+inPage.time - +onDesk.time);
+    check(apart <= 0.25, `the run took ${inPage.time} s in the page and ${onDesk.time} s on the desktop`);
+    console.log(`      time ${apart === 0 ? 'the same' : `${apart.toFixed(2)} s apart`}; ` +
+                `hash ${inPage.hash === onDesk.hash ? 'the same' : 'differs'}`);
     await small.close();
   });
 } finally {

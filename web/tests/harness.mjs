@@ -76,7 +76,8 @@ export async function phone(browser) {
 
 /// The game's state line ("level N, shots fired S, ducks hunted D, hunter yaw Y[, paused]").
 export async function state(page) {
-  return page.evaluate(() => (typeof Module !== 'undefined' && Module._duckrail_state)
+  // Only once the program runs: before, its exports are there but not its memory.
+  return page.evaluate(() => (typeof Module !== 'undefined' && Module.calledRun && Module._duckrail_state)
     ? Module.UTF8ToString(Module._duckrail_state()) : '');
 }
 

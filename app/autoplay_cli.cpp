@@ -13,6 +13,7 @@
 #include "autoplay/hunter_bot.h"
 #include "autoplay/level_run.h"
 #include "autoplay/replay.h"
+#include "autoplay/view_watch.h"
 #include "engine/core/log.h"
 #include "engine/storage/data_dir.h"
 #include "engine/storage/prefs.h"
@@ -29,6 +30,8 @@ constexpr double kLongestRun = 900.0;
 constexpr std::uintmax_t kLargestReplay = 256u << 20;
 /// The exit code of a run on a level scene with nothing to play.
 constexpr int kEmptyLevelExit = 3;
+/// The exit code of a run the watchdog stopped.
+constexpr int kWatchFaultExit = 4;
 
 /// The input of a bot session: what the bot pushes (or, in a replay, what was recorded), frame
 /// by frame, optionally recorded. In a window it also pumps SDL's queue for the quit request;
@@ -108,6 +111,12 @@ void PrintLine(const std::string& line) {
 
 void AutoplayCli::AddTo(CLI::App& cli) {
   cli.add_flag("--autoplay", autoplay_, "Let the bot play; one summary line per level run");
+  cli.add_flag("--watch", watch_,
+               "Check every frame of the bot's play for what a player would see and hear; the "
+               "first broken rule ends the run with one line");
+  cli.add_option("--watch-skip", watchSkip_, "Rules the watchdog leaves unchecked")
+      ->delimiter(',')
+      ->check(CLI::IsMember(ViewWatchdog::RuleNames()));
   cli.add_option("--bot", bot_, "The bot: perfect, human or idle")
       ->check(CLI::IsMember({"perfect", "human", "idle"}));
   cli.add_option("--runs", runs_, "Level runs before the process ends (balance: runs per level)")
@@ -202,6 +211,8 @@ int AutoplayCli::Autoplay(const PlaySettings& settings) const {
   HunterBot bot(input->Script(), botOptions);
 
   LevelRunWatcher watcher;
+  std::optional<ViewWatchdog> watchdog;
+  if (watch_) watchdog.emplace(std::set<std::string>(watchSkip_.begin(), watchSkip_.end()));
   int runsDone = 0;
   int exitCode = 0;
   std::int64_t frame = 0;
@@ -226,6 +237,14 @@ int AutoplayCli::Autoplay(const PlaySettings& settings) const {
       if (auto summary = watcher.Abandon()) finishRun(*summary);
       Log::Error("the game cannot go on: {}", engine.LoadFailure());
       return 1;
+    }
+    if (watchdog) {
+      if (const std::optional<WatchFault> fault = watchdog->AfterFrame(frame)) {
+        if (auto summary = watcher.Abandon()) finishRun(*summary);
+        PrintLine(FormatWatchFault(*fault));
+        exitCode = kWatchFaultExit;
+        break;
+      }
     }
     const LevelRunWatcher::Event event = watcher.AfterFrame();
     if (event == LevelRunWatcher::Event::Empty) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/runner.h"
 
@@ -47,6 +48,8 @@ class AutoplayCli {
   int Balance(const PlaySettings& settings) const;
 
   bool autoplay_ = false;
+  bool watch_ = false;
+  std::vector<std::string> watchSkip_;
   std::string bot_ = "perfect";
   int runs_ = 0;
   int taps_ = -1;

@@ -2,6 +2,8 @@
 // each fault is made by hand and must be named, and the same scene without it must pass.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
 
@@ -260,6 +262,34 @@ TEST_F(ViewWatchTest, AnEventMustBeHeardWithinHalfASecond) {
     Audio::Play("quack");
     EXPECT_EQ(Watch(watchdog, 40), std::nullopt);
   }
+}
+
+// A person's drag through the real input path (the bots turn in one move and never roll): right
+// 80 px, down 80 px, then left 160 px, 8 px a frame, with the view checked on every frame.
+TEST_F(ViewWatchTest, ADragRightDownThenLeftKeepsTheHorizonLevel) {
+  ViewWatchdog watchdog(AllBut("roll"));
+  glm::vec2 at = HunterBot::kDragStart;
+  Script().MouseMove(at);
+  Script().MouseDown(at);
+  std::optional<WatchFault> fault = Watch(watchdog, 1);
+  float worst = 0.0f;
+  for (const glm::vec2 step : {glm::vec2(8, 0), glm::vec2(0, -8), glm::vec2(-8, 0)}) {
+    const int frames = step.x < 0.0f ? 20 : 10;
+    for (int i = 0; i < frames && !fault; ++i) {
+      at += step;
+      Script().MouseMove(at);
+      fault = Watch(watchdog, 1);
+      worst = std::max(worst, std::abs(watchdog.Readings().roll));
+    }
+  }
+  Script().MouseUp(at);
+  if (!fault) fault = Watch(watchdog, 1);
+  EXPECT_EQ(fault, std::nullopt) << FormatWatchFault(*fault);
+  EXPECT_LE(worst, ViewWatchdog::kMostRoll);
+  // The drag did turn the view: left of where it started (80 px net), and down.
+  const glm::vec3 forward = Camera::Main()->GetTransform().Forward();
+  EXPECT_LT(forward.x, -0.05f);
+  EXPECT_LT(forward.y, -0.05f);
 }
 
 }  // namespace

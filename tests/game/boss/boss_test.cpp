@@ -189,6 +189,64 @@ TEST_F(BossTest, OneBulletPerSwoopCostsAHeartAndADyingMiniBossBulletStopsHarmles
   EXPECT_EQ(Gm().PlayerHealth, hearts - 1);
 }
 
+// Every boss's egg breaks on the hunter and is removed, and it does no harm when its thrower
+// is shot in the very frame it would land (the removal waits for the end of that frame) or when
+// the main boss is dead by then.
+TEST_F(BossTest, ABossEggBreaksOnArrivalAndAShotInItsLandingFrameSavesTheHeart) {
+  SpawnBosses();
+  auto eggs = [] {
+    int n = 0;
+    ActiveScene().ForEachObject([&](SceneObject& o) { n += o.Name() == "Bullet"; });
+    return n;
+  };
+  // Boss `id` throws now, a little more than 20 units from its target.
+  auto throwEgg = [&](int id) {
+    BossController& boss = Boss(id);
+    boss.isFired = false;
+    boss.GetTransform().SetPosition(boss.destination + glm::vec3(0, 5, 15));
+    Step(kFrame);
+    ASSERT_TRUE(boss.isFired);
+    ASSERT_EQ(eggs(), 1);
+  };
+  Step(kFrame);  // the first mini boss's first frame loads the egg
+  const int hearts = Gm().PlayerHealth;
+  throwEgg(0);
+  int frames = 0;
+  while (Gm().PlayerHealth == hearts && frames < 200) {
+    Step(kFrame);
+    ++frames;
+  }
+  EXPECT_EQ(Gm().PlayerHealth, hearts - 1);
+  EXPECT_EQ(eggs(), 0);  // broken on the hunter, not left in front of the eye
+  Boss(0).GotHit();
+  Step(kFrame, 2);  // the second mini boss starts and loads its egg
+  // The second mini boss's egg takes as many frames; the shot comes in its landing frame.
+  throwEgg(1);
+  Step(kFrame, frames - 1);
+  ASSERT_EQ(Gm().PlayerHealth, hearts - 1);
+  Boss(1).GotHit();
+  Step(kFrame);
+  EXPECT_EQ(Gm().PlayerHealth, hearts - 1);
+  StepSeconds(1.0f, kFrame);
+  EXPECT_EQ(Gm().PlayerHealth, hearts - 1);
+  EXPECT_EQ(eggs(), 1);  // it stopped in the air
+  // The main boss's egg still flies while the boss dies and glides onto the holder.
+  Step(kFrame);
+  BossController& main = Boss(2);
+  main.Health = 1.0f;
+  ActiveScene().ForEachObject([](SceneObject& o) {
+    if (o.Name() == "Bullet") Destroy(o);
+  });
+  Step(kFrame);
+  throwEgg(2);
+  StepSeconds(0.5f, kFrame);
+  main.GotHit();
+  ASSERT_TRUE(Gm().IsGameFinished);
+  StepSeconds(1.0f, kFrame);
+  EXPECT_EQ(Gm().PlayerHealth, hearts - 1);
+  EXPECT_EQ(eggs(), 0);
+}
+
 TEST_F(BossTest, AShotAtAKnockedBackMainBossMeetsNothing) {
   SpawnBosses();
   BossController& boss = MainBoss();

@@ -36,6 +36,9 @@ struct RunnerOptions {
   bool window = false;
   /// Render offscreen (screenshots without a display).
   bool offscreen = false;
+  /// Without a sound device (headless, offscreen), mix the sound anyway, frame by frame, so
+  /// that what a player would hear can be measured (the watchdog's meters).
+  bool mixSoundWithoutDevice = false;
   /// Open the window (or the offscreen surface) on a worker thread while the saves, the
   /// content and the first scenes load: the first frame comes sooner. A window that cannot
   /// be opened then shows up after a frame (Failed()) instead of in Start().

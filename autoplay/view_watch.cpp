@@ -37,6 +37,8 @@ constexpr int kGridY = 56;
 /// A widget image this opaque and this large is a panel: what lies under it is not read.
 constexpr float kPanelAlpha = 0.4f;
 constexpr float kPanelShare = 0.2f;
+/// A panel this opaque hides what lies under it.
+constexpr float kOpaque = 0.9f;
 /// The part of the gun's point of fire; at least this share of the view shows the gun.
 constexpr const char* kMuzzle = "Muzzle";
 constexpr float kLeastGunShare = 0.01f;
@@ -447,6 +449,7 @@ std::optional<WatchFault> ViewWatchdog::CheckScreen(std::int64_t frame) {
     const Text* text;
     ScreenBox box;
     int order;
+    float alpha;
   };
   std::vector<Shown> texts;
   std::vector<Shown> panels;
@@ -470,34 +473,38 @@ std::optional<WatchFault> ViewWatchdog::CheckScreen(std::int64_t frame) {
     if (const auto* text = ComponentCast<Text>(&graphic)) {
       if (text->PlainText().empty()) return;
       if (auto ink = InkBox(*text, frame); ink && !Intersect(*ink, screen).Empty()) {
-        texts.push_back({text, *ink, order});
+        texts.push_back({text, *ink, order, alpha});
       }
       return;
     }
     if (alpha < kPanelAlpha || !ComponentCast<UiImage>(&graphic)) return;
     const ScreenBox box = ToScreen(frame, frame.local);
     if (Intersect(box, screen).Area() >= kPanelShare * screenArea) {
-      panels.push_back({nullptr, box, order});
+      panels.push_back({nullptr, box, order, alpha});
     }
   });
 
   const auto isLabel = [&](const Text* text) {
     return std::find(labels.begin(), labels.end(), text) != labels.end();
   };
-  // A text under a later panel is not read; a label over an earlier one is a fault.
+  // A text under a later, nearly opaque panel is not read; one under a see-through panel still
+  // is. A world label must not show on a panel at all: neither drawn over it nor seen through it.
   std::vector<const Shown*> read;
   for (const Shown& text : texts) {
+    const glm::vec2 c = (text.box.min + text.box.max) * 0.5f;
     bool covered = false;
     for (const Shown& panel : panels) {
-      if (panel.order > text.order) {
-        const glm::vec2 c = (text.box.min + text.box.max) * 0.5f;
-        covered = covered || (c.x >= panel.box.min.x && c.x <= panel.box.max.x &&
-                              c.y >= panel.box.min.y && c.y <= panel.box.max.y);
-      } else if (isLabel(text.text) && Meet(text.box, panel.box, 0.0f)) {
-        if (auto f = Fault(
-                frame, "label-over-panel",
-                fmt::format("the world label \"{}\" draws over a panel", text.text->PlainText())))
+      const bool later = panel.order > text.order;
+      if (later && panel.alpha >= kOpaque && c.x >= panel.box.min.x && c.x <= panel.box.max.x &&
+          c.y >= panel.box.min.y && c.y <= panel.box.max.y) {
+        covered = true;
+      } else if (isLabel(text.text) && Meet(text.box, panel.box, 0.0f) &&
+                 (!later || panel.alpha < kOpaque)) {
+        if (auto f = Fault(frame, "label-over-panel",
+                           fmt::format("the world label \"{}\" {} a panel", text.text->PlainText(),
+                                       later ? "shows through" : "draws over"))) {
           return f;
+        }
       }
     }
     if (!covered) read.push_back(&text);
@@ -581,6 +588,17 @@ std::optional<WatchFault> ViewWatchdog::CheckSound(std::int64_t frame) {
     if (TellsAnEvent(name)) soundTimes_.push_back(now);
   }
   sounds_.Clear();
+  const MixMeter meter = Audio::Meter();
+  if (meter.clippedSamples > clippedBefore_) {
+    const std::int64_t clipped = meter.clippedSamples - clippedBefore_;
+    clippedBefore_ = meter.clippedSamples;
+    if (auto f = Fault(frame, "clipping",
+                       fmt::format("the mix clipped {} samples (peak {:.2f}, before the limiter "
+                                   "{:.2f})",
+                                   clipped, meter.peak, meter.mixPeak))) {
+      return f;
+    }
+  }
   const GameManager* gm = GameManager::instance.Get();
   if (!gm) {
     waiting_.clear();

@@ -12,8 +12,10 @@
 //                 centred outside the view's lower right quarter;
 //   own-body      in first person a part of the hunter's own model is drawn in front of the
 //                 camera;
-//   text-overlap  two texts a player can see overlap;
-//   label-over-panel  a world label (a post's number) draws over a panel;
+//   text-overlap  two texts a player can see overlap (one under a nearly opaque panel is not
+//                 seen; one under a see-through panel is);
+//   label-over-panel  a world label (a post's number) shows on a panel: drawn over it, or seen
+//                 through a see-through one;
 //   crosshair     the crosshair is shown while the gun is not in hand;
 //   silent-event  a hit, a heart lost, a boss's arrival, the throw, the landing, a win or a
 //                 loss plays no sound;

@@ -59,8 +59,7 @@ struct SoundMixer::Impl {
 SoundMixer::SoundMixer(int sampleRate)
     : rate_(std::max(sampleRate, 1000)), impl_(std::make_unique<Impl>()) {
   impl_->voices.reserve(kVoices);
-  impl_->release =
-      std::exp(-1.0f / (kLimiterReleaseSeconds * static_cast<float>(rate_)));
+  impl_->release = std::exp(-1.0f / (kLimiterReleaseSeconds * static_cast<float>(rate_)));
   impl_->fadeStep = 1.0f / (kMusicFadeSeconds * static_cast<float>(rate_));
 }
 
@@ -219,7 +218,8 @@ void SoundMixer::RenderFloat(std::span<float> out, int channels) {
     const int n = static_cast<int>(std::min<std::size_t>(kBlock, total - done));
     MixBlock(n);
     for (int i = 0; i < n; ++i) {
-      float* frame = &out[(done + static_cast<std::size_t>(i)) * static_cast<std::size_t>(channels)];
+      float* frame =
+          &out[(done + static_cast<std::size_t>(i)) * static_cast<std::size_t>(channels)];
       for (int c = 0; c < channels; ++c) frame[c] = c < 2 ? impl_->block[i] : 0.0f;
     }
     done += static_cast<std::size_t>(n);

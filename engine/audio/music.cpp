@@ -16,7 +16,8 @@ constexpr int kTableSize = 1 << kTableBits;
 const std::array<float, kTableSize + 1>& SineTable() {
   static const std::array<float, kTableSize + 1> table = [] {
     std::array<float, kTableSize + 1> t{};
-    for (int i = 0; i <= kTableSize; ++i) t[i] = std::sin(kTwoPi * static_cast<float>(i) / kTableSize);
+    for (int i = 0; i <= kTableSize; ++i)
+      t[i] = std::sin(kTwoPi * static_cast<float>(i) / kTableSize);
     return t;
   }();
   return table;
@@ -38,12 +39,27 @@ float Wrap(float phase) {
 
 // Semitones from A4 of a few notes the loops use.
 enum Key : int {
-  kF2 = -28, kG2 = -26, kA2 = -24, kBb2 = -23, kC3 = -21, kD3 = -19, kE3 = -17, kF3 = -16,
-  kC5 = 3, kD5 = 5, kE5 = 7, kF5 = 8, kG5 = 10, kA5 = 12, kBb5 = 13, kC6 = 15, kD6 = 17,
+  kF2 = -28,
+  kG2 = -26,
+  kA2 = -24,
+  kBb2 = -23,
+  kC3 = -21,
+  kD3 = -19,
+  kE3 = -17,
+  kF3 = -16,
+  kC5 = 3,
+  kD5 = 5,
+  kE5 = 7,
+  kF5 = 8,
+  kG5 = 10,
+  kA5 = 12,
+  kBb5 = 13,
+  kC6 = 15,
+  kD6 = 17,
 };
 
 struct Chord {
-  int root;                 // the bass note
+  int root;                  // the bass note
   std::array<int, 4> tones;  // from the root, in semitones; the fourth may repeat the octave
 };
 
@@ -84,15 +100,21 @@ std::shared_ptr<const MusicPiece> Menu() {
     const Chord& c = chords[bar % 4];
     const float at = static_cast<float>(bar) * 4.0f;
     w.Note(at, 4.0f, c.root, 0.5f, Instrument::Bass);
-    for (int k = 0; k < 3; ++k) w.Note(at, 4.0f, c.root + 12 + c.tones[k + 1], 0.35f, Instrument::Pad);
+    for (int k = 0; k < 3; ++k)
+      w.Note(at, 4.0f, c.root + 12 + c.tones[k + 1], 0.35f, Instrument::Pad);
     for (int beat = 0; beat < 4; ++beat) {
       w.Note(at + static_cast<float>(beat), 1.0f, c.root + 24 + c.tones[beat], 0.32f,
              Instrument::Pluck);
     }
   }
   w.Line(Instrument::Bell, 0.3f,
-         {{4, 0, 2, kE5}, {4, 2, 2, kG5}, {5, 0, 3, kA5}, {5, 3, 1, kG5},
-          {6, 0, 2, kA5}, {6, 2, 2, kF5}, {7, 0, 4, kD5}});
+         {{4, 0, 2, kE5},
+          {4, 2, 2, kG5},
+          {5, 0, 3, kA5},
+          {5, 3, 1, kG5},
+          {6, 0, 2, kA5},
+          {6, 2, 2, kF5},
+          {7, 0, 4, kD5}});
   return w.Done();
 }
 
@@ -103,10 +125,10 @@ std::shared_ptr<const MusicPiece> Play() {
   w.piece.bpm = 104.0f;
   w.piece.beats = 64.0f;
   w.piece.gain = 1.0f;
-  const Chord bars[] = {{kF2, kMajor},  {kC3, kMajor},  {kD3, kMinor},  {kBb2, kMajor},
-                        {kF2, kMajor},  {kC3, kMajor},  {kBb2, kMajor}, {kC3, kMajor},
-                        {kD3, kMinor},  {kBb2, kMajor}, {kF2, kMajor},  {kC3, kMajor},
-                        {kD3, kMinor},  {kBb2, kMajor}, {kC3, kMajor},  {kC3, kMajor}};
+  const Chord bars[] = {{kF2, kMajor}, {kC3, kMajor},  {kD3, kMinor},  {kBb2, kMajor},
+                        {kF2, kMajor}, {kC3, kMajor},  {kBb2, kMajor}, {kC3, kMajor},
+                        {kD3, kMinor}, {kBb2, kMajor}, {kF2, kMajor},  {kC3, kMajor},
+                        {kD3, kMinor}, {kBb2, kMajor}, {kC3, kMajor},  {kC3, kMajor}};
   const int arpeggio[] = {0, 1, 2, 1, 3, 2, 1, 2};
   for (int bar = 0; bar < 16; ++bar) {
     const Chord& c = bars[bar];
@@ -129,12 +151,13 @@ std::shared_ptr<const MusicPiece> Play() {
       }
     }
   }
-  w.Line(Instrument::Bell, 0.32f,
-         {{8, 0, 1, kA5},    {8, 1, 1, kG5},  {8, 2, 2, kF5},  {9, 0, 1.5f, kD5}, {9, 1.5f, 0.5f, kF5},
-          {9, 2, 2, kG5},    {10, 0, 1, kA5}, {10, 1, 1, kC6}, {10, 2, 1, kA5},   {10, 3, 1, kG5},
-          {11, 0, 3, kG5},   {12, 0, 1, kD6}, {12, 1, 1, kC6}, {12, 2, 2, kA5},   {13, 0, 1, kG5},
-          {13, 1, 1, kA5},   {13, 2, 2, kF5}, {14, 0, 1, kG5}, {14, 1, 1, kE5},   {14, 2, 2, kG5},
-          {15, 0, 3, kF5}});
+  w.Line(
+      Instrument::Bell, 0.32f,
+      {{8, 0, 1, kA5},  {8, 1, 1, kG5},  {8, 2, 2, kF5},  {9, 0, 1.5f, kD5}, {9, 1.5f, 0.5f, kF5},
+       {9, 2, 2, kG5},  {10, 0, 1, kA5}, {10, 1, 1, kC6}, {10, 2, 1, kA5},   {10, 3, 1, kG5},
+       {11, 0, 3, kG5}, {12, 0, 1, kD6}, {12, 1, 1, kC6}, {12, 2, 2, kA5},   {13, 0, 1, kG5},
+       {13, 1, 1, kA5}, {13, 2, 2, kF5}, {14, 0, 1, kG5}, {14, 1, 1, kE5},   {14, 2, 2, kG5},
+       {15, 0, 3, kF5}});
   return w.Done();
 }
 
@@ -161,16 +184,17 @@ std::shared_ptr<const MusicPiece> Boss() {
              Instrument::Hat);
     }
     for (int beat = 0; beat < 4; ++beat) {
-      w.Note(at + static_cast<float>(beat), 0.5f, 0, beat % 2 == 0 ? 0.6f : 0.45f, Instrument::Kick);
+      w.Note(at + static_cast<float>(beat), 0.5f, 0, beat % 2 == 0 ? 0.6f : 0.45f,
+             Instrument::Kick);
     }
     for (int k = 0; k < 3; ++k) w.Note(at, 4.0f, c.root + 24 + c.tones[k], 0.18f, Instrument::Pad);
   }
   w.Line(Instrument::Bell, 0.3f,
-         {{8, 0, 1, kA5},    {8, 1, 0.5f, kG5}, {8, 1.5f, 0.5f, kF5}, {8, 2, 2, kD5},
-          {9, 0, 1, kF5},    {9, 1, 1, kG5},    {9, 2, 2, kA5},       {10, 0, 2, kBb5},
-          {10, 2, 2, kA5},   {11, 0, 2, kG5},   {11, 2, 2, kE5},      {12, 0, 1, kA5},
-          {12, 1, 0.5f, kG5}, {12, 1.5f, 0.5f, kF5}, {12, 2, 2, kD5}, {13, 0, 1, kF5},
-          {13, 1, 1, kG5},   {13, 2, 2, kA5},   {14, 0, 2, kBb5},     {14, 2, 2, kG5},
+         {{8, 0, 1, kA5},      {8, 1, 0.5f, kG5},     {8, 1.5f, 0.5f, kF5}, {8, 2, 2, kD5},
+          {9, 0, 1, kF5},      {9, 1, 1, kG5},        {9, 2, 2, kA5},       {10, 0, 2, kBb5},
+          {10, 2, 2, kA5},     {11, 0, 2, kG5},       {11, 2, 2, kE5},      {12, 0, 1, kA5},
+          {12, 1, 0.5f, kG5},  {12, 1.5f, 0.5f, kF5}, {12, 2, 2, kD5},      {13, 0, 1, kF5},
+          {13, 1, 1, kG5},     {13, 2, 2, kA5},       {14, 0, 2, kBb5},     {14, 2, 2, kG5},
           {15, 0, 2, kE5 - 3}, {15, 2, 2, kE5}});
   return w.Done();
 }
@@ -186,12 +210,18 @@ struct Shape {
 
 Shape ShapeOf(Instrument instrument) {
   switch (instrument) {
-    case Instrument::Pluck: return {0.004f, 0.3f, 0.2f, 0.55f};
-    case Instrument::Bass: return {0.008f, 0.9f, 0.06f, 0.7f};
-    case Instrument::Pad: return {0.35f, 0.0f, 0.6f, 0.28f};
-    case Instrument::Bell: return {0.002f, 0.7f, 0.6f, 0.5f};
-    case Instrument::Kick: return {0.001f, 0.12f, 0.05f, 0.9f};
-    case Instrument::Hat: return {0.0005f, 0.022f, 0.02f, 0.3f};
+    case Instrument::Pluck:
+      return {0.004f, 0.3f, 0.2f, 0.55f};
+    case Instrument::Bass:
+      return {0.008f, 0.9f, 0.06f, 0.7f};
+    case Instrument::Pad:
+      return {0.35f, 0.0f, 0.6f, 0.28f};
+    case Instrument::Bell:
+      return {0.002f, 0.7f, 0.6f, 0.5f};
+    case Instrument::Kick:
+      return {0.001f, 0.12f, 0.05f, 0.9f};
+    case Instrument::Hat:
+      return {0.0005f, 0.022f, 0.02f, 0.3f};
   }
   return {0.01f, 0.3f, 0.1f, 0.5f};
 }
@@ -218,11 +248,11 @@ struct MusicPlayer::Voice {
   float level = 1.0f;  // the falling part of the envelope
   float fall = 1.0f;   // its factor per sample
   float gain = 0.0f;
-  int delay = 0;     // samples before it sounds, within this render
-  int age = 0;       // samples sounded
-  int attack = 1;    // samples
-  int hold = 0;      // samples of the note's length
-  int release = 1;   // samples
+  int delay = 0;    // samples before it sounds, within this render
+  int age = 0;      // samples sounded
+  int attack = 1;   // samples
+  int hold = 0;     // samples of the note's length
+  int release = 1;  // samples
   float prevNoise = 0.0f;
 
   bool Done() const { return age >= hold + release || level < 1e-4f; }
@@ -278,7 +308,8 @@ void MusicPlayer::Render(float* mono, int frames, float gain) {
   for (Voice& v : voices_) {
     const float g = v.gain * gain;
     for (int i = v.delay; i < frames && !v.Done(); ++i) {
-      float env = v.age < v.attack ? static_cast<float>(v.age) / static_cast<float>(v.attack) : 1.0f;
+      float env =
+          v.age < v.attack ? static_cast<float>(v.age) / static_cast<float>(v.attack) : 1.0f;
       if (v.age > v.hold) {
         env *= 1.0f - static_cast<float>(v.age - v.hold) / static_cast<float>(v.release);
       }

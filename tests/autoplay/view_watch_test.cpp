@@ -178,7 +178,7 @@ TEST_F(ViewWatchTest, TheHuntersOwnBodyInViewAndAGunTurnedAwayAreCaught) {
   ASSERT_TRUE(gun.Readings().gun.has_value());
 }
 
-TEST_F(ViewWatchTest, OverlappingTextsAreCaughtUnlessAPanelCoversThem) {
+TEST_F(ViewWatchTest, OverlappingTextsAreCaughtUnlessAnOpaquePanelCoversThem) {
   TextAt("ONE", {0.0f, 300.0f});
   Text& two = TextAt("TWO", {60.0f, 310.0f});
   ViewWatchdog watchdog(AllBut("text-overlap"));
@@ -192,9 +192,13 @@ TEST_F(ViewWatchTest, OverlappingTextsAreCaughtUnlessAPanelCoversThem) {
   ViewWatchdog apart(AllBut("text-overlap"));
   EXPECT_EQ(Watch(apart, 1), std::nullopt);
 
-  // Under the lose panel (drawn later, opaque enough) the pile is not read.
+  // Under the lose panel (drawn later) the pile is still read through its see-through backing,
+  // and not under an opaque one.
   two.Owner().GetComponent<UiRect>()->anchoredPosition = {60.0f, 310.0f};
   UIManager::instance->losePanel->SetActive(true);
+  ViewWatchdog seeThrough(AllBut("text-overlap"));
+  EXPECT_NE(Watch(seeThrough, 1), std::nullopt);
+  UIManager::instance->losePanel->GetComponent<UiImage>()->color.a = 1.0f;
   ViewWatchdog covered(AllBut("text-overlap"));
   EXPECT_EQ(Watch(covered, 1), std::nullopt);
 }
@@ -215,8 +219,14 @@ TEST_F(ViewWatchTest, AWorldLabelOverAPanelIsCaught) {
   EXPECT_EQ(fault->rule, "label-over-panel");
   EXPECT_NE(fault->detail.find("\"x9\""), std::string::npos) << fault->detail;
 
-  // Drawn before the panel, it is under it: no fault.
+  // Drawn before the panel it still shows through the panel's see-through backing; under an
+  // opaque one it is hidden.
   frame.GetTransform().SetAsFirstSibling();
+  ViewWatchdog through(AllBut("label-over-panel"));
+  const std::optional<WatchFault> seen = Watch(through, 2);
+  ASSERT_TRUE(seen.has_value());
+  EXPECT_NE(seen->detail.find("shows through"), std::string::npos) << seen->detail;
+  UIManager::instance->winPanel->GetComponent<UiImage>()->color.a = 1.0f;
   ViewWatchdog under(AllBut("label-over-panel"));
   EXPECT_EQ(Watch(under, 2), std::nullopt);
 }

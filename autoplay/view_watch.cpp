@@ -174,6 +174,84 @@ std::optional<Deck> DeckUnder(const GameManager& gm, const glm::vec3& point) {
 
 }  // namespace
 
+void NearSight::Look(const Camera& view, const std::vector<Ref<Transform>>& skipped, double now) {
+  things_.clear();
+  const Transform& eye = view.GetTransform();
+  const glm::vec3 eyePoint = eye.Position();
+  const ScreenBox viewport = ViewportBox(view);
+  const float viewArea = std::max(viewport.Area(), 1.0f);
+  CoverGrid grid(viewport);
+  auto add = [&](const std::string& name, const ScreenBox& box) {
+    const ScreenBox shown = Intersect(box, viewport);
+    if (shown.Empty()) return;
+    grid.Add(shown);
+    things_.push_back({name, shown, shown.Area() / viewArea});
+  };
+  for (MeshRenderer* renderer : ActiveScene().Enabled<MeshRenderer>()) {
+    if (!Drawn(*renderer) || !view.cullingMask.Contains(renderer->Owner().Layer())) continue;
+    // A thing found far from the eye is looked at again only once it could have come near.
+    const ObjectId id = renderer->Id();
+    if (id.index >= farUntil_.size()) farUntil_.resize(id.index + 64);
+    Far& far = farUntil_[id.index];
+    if (far.generation == id.generation && now < far.until) continue;
+    const Transform& t = renderer->GetTransform();
+    const MeshData& mesh = renderer->Mesh();
+    const glm::mat4 m = t.LocalToWorld();
+    // A sphere around the mesh's box first.
+    const glm::vec3 half = (mesh.boundsMax - mesh.boundsMin) * 0.5f;
+    const float scale = std::max(
+        {glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))});
+    const glm::vec3 centre(m * glm::vec4(mesh.Center(), 1.0f));
+    const float gap = glm::length(centre - eyePoint) - glm::length(half) * scale - kReach;
+    if (gap > 0.0f) {
+      far = {id.generation, now + gap / kFastest};
+      continue;
+    }
+    if (UnderAny(t, skipped)) continue;
+    // The nearest point of the box to the eye, in the box's own space and back.
+    const glm::vec3 local = glm::clamp(glm::vec3(glm::inverse(m) * glm::vec4(eyePoint, 1.0f)),
+                                       mesh.boundsMin, mesh.boundsMax);
+    if (glm::length(glm::vec3(m * glm::vec4(local, 1.0f)) - eyePoint) > kReach) continue;
+    if (auto box = ProjectBox(view, m, mesh.boundsMin, mesh.boundsMax)) {
+      add(renderer->Owner().Name(), *box);
+    }
+  }
+  const float tanHalf = std::tan(glm::radians(view.fieldOfView) * 0.5f);
+  for (ParticleSystem* system : ActiveScene().Enabled<ParticleSystem>()) {
+    if (system->ParticleCount() == 0 || !system->Owner().ActiveInHierarchy() ||
+        !view.cullingMask.Contains(system->Owner().Layer()) ||
+        UnderAny(system->GetTransform(), skipped)) {
+      continue;
+    }
+    for (const Particle& p : system->Particles()) {
+      const glm::vec3 world = system->WorldPosition(p);
+      const float size = system->CurrentSize(p);
+      if (glm::length(world - eyePoint) - size * 0.5f > kReach) continue;
+      const glm::vec3 s = view.WorldToScreen(world);
+      if (s.z < view.nearClipPlane) continue;
+      // A billboard facing the view.
+      const float h = size * 0.5f / (s.z * tanHalf) * 0.5f * viewport.Size().y;
+      add(system->Owner().Name(), {glm::vec2(s) - h, glm::vec2(s) + h});
+    }
+  }
+  share_ = grid.Share();
+}
+
+const NearSight::Thing* NearSight::Largest() const {
+  const Thing* largest = nullptr;
+  for (const Thing& thing : things_) {
+    if (!largest || thing.share > largest->share) largest = &thing;
+  }
+  return largest;
+}
+
+bool NearSight::Hides(glm::vec2 screenPoint) const {
+  return std::any_of(things_.begin(), things_.end(), [&](const Thing& thing) {
+    return screenPoint.x >= thing.box.min.x && screenPoint.x <= thing.box.max.x &&
+           screenPoint.y >= thing.box.min.y && screenPoint.y <= thing.box.max.y;
+  });
+}
+
 std::string FormatWatchFault(const WatchFault& fault) {
   return fmt::format("watch: frame={} rule={}: {}", fault.frame, fault.rule, fault.detail);
 }
@@ -315,62 +393,17 @@ std::optional<WatchFault> ViewWatchdog::CheckView(std::int64_t frame, float dt) 
   }
 
   // Things near the eye that the view draws, the gun aside.
-  CoverGrid grid(viewport);
-  std::string nearest;
-  float nearestShare = 0.0f;
-  auto nearThing = [&](const std::string& name, const ScreenBox& box) {
-    const ScreenBox shown = Intersect(box, viewport);
-    if (shown.Empty()) return;
-    grid.Add(shown);
-    const float share = shown.Area() / viewArea;
-    if (share > nearestShare) {
-      nearestShare = share;
-      nearest = name;
-    }
-  };
-  for (MeshRenderer* renderer : ActiveScene().Enabled<MeshRenderer>()) {
-    if (!Drawn(*renderer) || !view->cullingMask.Contains(renderer->Owner().Layer())) continue;
-    const Transform& t = renderer->GetTransform();
-    if (UnderAny(t, guns)) continue;
-    const MeshData& mesh = renderer->Mesh();
-    const glm::vec3 scale = glm::abs(t.LossyScale());
-    const float radius = glm::length((mesh.boundsMax - mesh.boundsMin) * 0.5f * scale);
-    const glm::vec3 centre = t.TransformPoint(mesh.Center());
-    if (glm::length(centre - eyePoint) - radius > kNearDistance) continue;
-    // The nearest point of the box to the eye, in the box's own space and back.
-    const glm::vec3 local =
-        glm::clamp(t.InverseTransformPoint(eyePoint), mesh.boundsMin, mesh.boundsMax);
-    if (glm::length(t.TransformPoint(local) - eyePoint) > kNearDistance) continue;
-    if (auto box = ProjectBox(*view, t.LocalToWorld(), mesh.boundsMin, mesh.boundsMax)) {
-      nearThing(renderer->Owner().Name(), *box);
-    }
-  }
-  const float tanHalf = std::tan(glm::radians(view->fieldOfView) * 0.5f);
-  for (ParticleSystem* system : ActiveScene().Enabled<ParticleSystem>()) {
-    if (system->ParticleCount() == 0 || !system->Owner().ActiveInHierarchy() ||
-        !view->cullingMask.Contains(system->Owner().Layer()) ||
-        UnderAny(system->GetTransform(), guns)) {
-      continue;
-    }
-    for (const Particle& p : system->Particles()) {
-      const glm::vec3 world = system->WorldPosition(p);
-      const float size = system->CurrentSize(p);
-      if (glm::length(world - eyePoint) - size * 0.5f > kNearDistance) continue;
-      const glm::vec3 s = view->WorldToScreen(world);
-      if (s.z < view->nearClipPlane) continue;
-      // A billboard facing the view.
-      const float half = size * 0.5f / (s.z * tanHalf) * 0.5f * viewport.Size().y;
-      nearThing(system->Owner().Name(), {glm::vec2(s) - half, glm::vec2(s) + half});
-    }
-  }
-  readings_.nearCover = grid.Share();
+  near_.Look(*view, guns, clock_);
+  const NearSight::Thing* largest = near_.Largest();
+  readings_.nearCover = near_.Share();
   nearCoverFor_ = readings_.nearCover > kNearCoverShare ? nearCoverFor_ + dt : 0.0f;
   if (nearCoverFor_ > kNearCoverTime) {
-    if (auto f = Fault(frame, "near-cover",
-                       fmt::format("things within {:.0f} unit of the eye have covered {:.0f} % of "
-                                   "the view for {:.2f} s (the largest: \"{}\", {:.0f} %)",
-                                   kNearDistance, readings_.nearCover * 100.0f, nearCoverFor_,
-                                   nearest, nearestShare * 100.0f)))
+    if (auto f = Fault(
+            frame, "near-cover",
+            fmt::format("things within {:.0f} unit of the eye have covered {:.0f} % of "
+                        "the view for {:.2f} s (the largest: \"{}\", {:.0f} %)",
+                        NearSight::kReach, readings_.nearCover * 100.0f, nearCoverFor_,
+                        largest ? largest->name : "", largest ? largest->share * 100.0f : 0.0f)))
       return f;
   }
   if (!firstPerson) return std::nullopt;

@@ -34,10 +34,12 @@
 #include <glm/glm.hpp>
 
 #include "engine/audio/audio.h"
+#include "engine/core/object.h"
 
 namespace duckrail {
 
 class Camera;
+class Transform;
 class FirstPersonController;
 class GameManager;
 
@@ -71,6 +73,46 @@ std::optional<ScreenBox> ProjectBox(const Camera& camera, const glm::mat4& model
 /// (positive: the right side down).
 float RollDegrees(const glm::quat& rotation);
 
+/// What lies within reach of the eye and covers part of the view: the screen boxes of the drawn
+/// meshes and particles less than `kReach` from the eye, from their bounds. Between looks it
+/// keeps which renderers were far, to look at them again only once they could have come near.
+class NearSight {
+ public:
+  /// Distance from the eye within which a thing counts as near.
+  static constexpr float kReach = 1.0f;
+  /// The fastest a drawn thing and the eye close in on each other, units per second.
+  static constexpr float kFastest = 150.0f;
+
+  struct Thing {
+    std::string name;
+    /// Its screen box, clipped to the view.
+    ScreenBox box;
+    /// The share of the view the box covers.
+    float share = 0.0f;
+  };
+
+  /// Looks at what is near `view`'s eye now (`now`: a clock in seconds), leaving out the
+  /// subtrees under `skipped` (the gun, drawn apart).
+  void Look(const Camera& view, const std::vector<Ref<Transform>>& skipped, double now);
+  /// The near things of the last look.
+  const std::vector<Thing>& Things() const { return things_; }
+  /// The share of the view they cover together.
+  float Share() const { return share_; }
+  /// The one covering the most, or null.
+  const Thing* Largest() const;
+  /// True when a near thing covers this screen point.
+  bool Hides(glm::vec2 screenPoint) const;
+
+ private:
+  struct Far {
+    std::uint32_t generation = 0;
+    double until = 0.0;
+  };
+  std::vector<Far> farUntil_;
+  std::vector<Thing> things_;
+  float share_ = 0.0f;
+};
+
 /// What the watchdog measures each frame (for tests and the benchmark).
 struct WatchReadings {
   bool firstPerson = false;
@@ -102,8 +144,6 @@ class ViewWatchdog {
   static constexpr float kNearCoverTime = 0.25f;
   /// The share of the view it may cover.
   static constexpr float kNearCoverShare = 0.15f;
-  /// Distance from the eye within which a thing counts as near.
-  static constexpr float kNearDistance = 1.0f;
   /// The largest roll of a first-person view, degrees.
   static constexpr float kMostRoll = 0.5f;
   /// The eye's heights above its deck.
@@ -129,6 +169,7 @@ class ViewWatchdog {
   std::optional<WatchFault> Fault(std::int64_t frame, const char* rule, std::string detail) const;
 
   std::set<std::string> skipped_;
+  NearSight near_;
   SoundCapture sounds_;
   WatchReadings readings_;
   float nearCoverFor_ = 0.0f;

@@ -90,7 +90,7 @@ TEST_F(ViewWatchTest, TheRigAtRestPassesAndIsReadAsThePlayerSeesIt) {
   EXPECT_TRUE(watchdog.Readings().crosshairShown);
   ASSERT_TRUE(watchdog.Readings().eyeAboveDeck.has_value());
   EXPECT_NEAR(*watchdog.Readings().eyeAboveDeck, 1.6f, 0.2f);
-  for (const std::string& rule : {"eye-height", "near-cover", "text-overlap", "crosshair"}) {
+  for (const char* rule : {"eye-height", "near-cover", "text-overlap", "crosshair"}) {
     ViewWatchdog one(AllBut(rule));
     EXPECT_EQ(Watch(one, 2), std::nullopt) << rule;
   }
@@ -109,7 +109,9 @@ TEST_F(ViewWatchTest, AViewTiltedBeyondHalfADegreeIsARoll) {
     const std::optional<WatchFault> fault = Watch(watchdog, 1);
     EXPECT_EQ(fault.has_value(), c.fault) << c.roll;
     EXPECT_NEAR(std::abs(watchdog.Readings().roll), std::abs(c.roll), 0.05f) << c.roll;
-    if (fault) EXPECT_EQ(fault->rule, "roll");
+    if (fault) {
+      EXPECT_EQ(fault->rule, "roll");
+    }
   }
   // Pitch alone never rolls.
   pivot.SetLocalEulerAngles({40.0f, 0.0f, 0.0f});

@@ -10,6 +10,7 @@
 #include "engine/core/scene.h"
 #include "engine/core/transform.h"
 #include "engine/physics/colliders.h"
+#include "engine/render/camera.h"
 #include "engine/ui/ui_rect.h"
 #include "game/player/first_person_controller.h"
 #include "game/player/simple_gun.h"
@@ -134,6 +135,19 @@ class Obstacles {
   std::vector<std::optional<Obstacle>> seen_;
 };
 
+/// True when a world point shows on the screen of the sight's view, unhidden by what is near
+/// the eye.
+bool OnScreen(const HunterBot::Sight& sight, const glm::vec3& point) {
+  const Camera& view = *sight.view;
+  const glm::vec3 s = view.WorldToScreen(point);
+  const PixelRect r = view.PixelViewport();
+  if (s.z < view.nearClipPlane || s.x < r.x || s.x > r.x + r.width || s.y < r.y ||
+      s.y > r.y + r.height) {
+    return false;
+  }
+  return !sight.near || !sight.near->Hides(glm::vec2(s));
+}
+
 }  // namespace
 
 std::optional<BotKind> ParseBotKind(const std::string& name) {
@@ -190,7 +204,8 @@ Collider* HunterBot::PickTarget(const SimpleGun& gun) {
   return PickTarget(gun, nullptr);
 }
 
-Collider* HunterBot::PickTarget(const SimpleGun& gun, TargetHistory* history) {
+Collider* HunterBot::PickTarget(const SimpleGun& gun, TargetHistory* history,
+                                const Sight* sight) {
   const Transform* view = gun.viewPoint.Get();
   if (!view) return nullptr;
   const glm::vec3 eye = view->Position();
@@ -232,6 +247,7 @@ Collider* HunterBot::PickTarget(const SimpleGun& gun, TargetHistory* history) {
 
     // A barricade or another obstacle in the way: wait until it moves.
     if (obstacles.Block(point)) continue;
+    if (sight && sight->view && !OnScreen(*sight, point)) continue;
     float score = distance;
     if (history) {
       if (auto before = history->find(collider->Id().index); before != history->end()) {
@@ -351,9 +367,29 @@ bool HunterBot::ThinkHunting(SimpleGun& gun) {
   switch (stage_) {
     case Stage::Idle: {
       if (!gun.isShootable) return false;
-      Collider* target = PickTarget(gun, &history_);
-      if (!target) return false;
+      Sight sight;
       if (options_.kind == BotKind::Human) {
+        // A person aims only at what the screen shows.
+        sight.view = Camera::Main();
+        if (sight.view && gun.firstPersonController) {
+          near_.Look(*sight.view, gun.firstPersonController->guns, clock_);
+          sight.near = &near_;
+        }
+      }
+      Collider* target = PickTarget(gun, &history_, sight.view ? &sight : nullptr);
+      glancing_ = false;
+      if (!target && sight.view && clock_ + 1e-9 >= nextGlance_) {
+        // Nothing on the screen: a person turns to where the ducks are heard and were last
+        // seen, and looks again; a glance is a drag with no shot.
+        target = PickTarget(gun, nullptr);
+        if (!target) return false;
+        glancing_ = true;
+        nextGlance_ = clock_ + options_.glanceInterval;
+        std::normal_distribution<float> noise(0.0f, options_.glanceNoise);
+        aimError_ = glm::vec2(noise(random_), noise(random_));
+      } else if (!target) {
+        return false;
+      } else if (options_.kind == BotKind::Human) {
         if (noticed_.Get() != target) {
           // A new target: it takes a moment to see it and decide.
           noticed_ = target;
@@ -393,6 +429,10 @@ bool HunterBot::ThinkHunting(SimpleGun& gun) {
       stage_ = Stage::Released;
       return false;
     case Stage::Released:
+      if (glancing_) {
+        stage_ = Stage::Idle;
+        return false;
+      }
       if (auto button = ShootButton()) script_.MouseMove(*button);
       stage_ = Stage::OverButton;
       return false;

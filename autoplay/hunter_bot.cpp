@@ -204,8 +204,7 @@ Collider* HunterBot::PickTarget(const SimpleGun& gun) {
   return PickTarget(gun, nullptr);
 }
 
-Collider* HunterBot::PickTarget(const SimpleGun& gun, TargetHistory* history,
-                                const Sight* sight) {
+Collider* HunterBot::PickTarget(const SimpleGun& gun, TargetHistory* history, const Sight* sight) {
   const Transform* view = gun.viewPoint.Get();
   if (!view) return nullptr;
   const glm::vec3 eye = view->Position();

@@ -187,15 +187,16 @@ void NearSight::Look(const Camera& view, const std::vector<Ref<Transform>>& skip
     grid.Add(shown);
     things_.push_back({name, shown, shown.Area() / viewArea});
   };
-  for (MeshRenderer* renderer : ActiveScene().Enabled<MeshRenderer>()) {
-    if (!Drawn(*renderer) || !view.cullingMask.Contains(renderer->Owner().Layer())) continue;
+  // True when the renderer needs a look before the next scan of the scene.
+  auto look = [&](MeshRenderer& renderer, double nextScan) {
     // A thing found far from the eye is looked at again only once it could have come near.
-    const ObjectId id = renderer->Id();
+    const ObjectId id = renderer.Id();
     if (id.index >= farUntil_.size()) farUntil_.resize(id.index + 64);
     Far& far = farUntil_[id.index];
-    if (far.generation == id.generation && now < far.until) continue;
-    const Transform& t = renderer->GetTransform();
-    const MeshData& mesh = renderer->Mesh();
+    if (far.generation == id.generation && now < far.until) return far.until < nextScan;
+    if (!Drawn(renderer) || !view.cullingMask.Contains(renderer.Owner().Layer())) return false;
+    const Transform& t = renderer.GetTransform();
+    const MeshData& mesh = renderer.Mesh();
     const glm::mat4 m = t.LocalToWorld();
     // A sphere around the mesh's box first.
     const glm::vec3 half = (mesh.boundsMax - mesh.boundsMin) * 0.5f;
@@ -205,17 +206,38 @@ void NearSight::Look(const Camera& view, const std::vector<Ref<Transform>>& skip
     const float gap = glm::length(centre - eyePoint) - glm::length(half) * scale - kReach;
     if (gap > 0.0f) {
       far = {id.generation, now + gap / kFastest};
-      continue;
+      return far.until < nextScan;
     }
-    if (UnderAny(t, skipped)) continue;
+    if (UnderAny(t, skipped)) return true;
     // The nearest point of the box to the eye, in the box's own space and back.
     const glm::vec3 local = glm::clamp(glm::vec3(glm::inverse(m) * glm::vec4(eyePoint, 1.0f)),
                                        mesh.boundsMin, mesh.boundsMax);
-    if (glm::length(glm::vec3(m * glm::vec4(local, 1.0f)) - eyePoint) > kReach) continue;
+    if (glm::length(glm::vec3(m * glm::vec4(local, 1.0f)) - eyePoint) > kReach) return true;
     if (auto box = ProjectBox(view, m, mesh.boundsMin, mesh.boundsMax)) {
-      add(renderer->Owner().Name(), *box);
+      add(renderer.Owner().Name(), *box);
+    }
+    return true;
+  };
+  // An eye that jumped (a cut to another camera) may have come near anything.
+  const bool jumped =
+      glm::length(eyePoint - lastEye_) > kFastest * static_cast<float>(now - lastLook_) + 0.01f;
+  if (jumped) farUntil_.clear();
+  lastEye_ = eyePoint;
+  if (jumped || now >= nextScan_ || now < lastLook_) {
+    // The whole scene, now and then; in between only what may come near before the next scan.
+    nextScan_ = now + kScanInterval;
+    soon_.clear();
+    for (MeshRenderer* renderer : ActiveScene().Enabled<MeshRenderer>()) {
+      if (look(*renderer, nextScan_)) soon_.emplace_back(renderer);
+    }
+  } else {
+    for (const Ref<MeshRenderer>& soon : soon_) {
+      if (MeshRenderer* renderer = soon.Get(); renderer && renderer->Enabled()) {
+        look(*renderer, nextScan_);
+      }
     }
   }
+  lastLook_ = now;
   const float tanHalf = std::tan(glm::radians(view.fieldOfView) * 0.5f);
   for (ParticleSystem* system : ActiveScene().Enabled<ParticleSystem>()) {
     if (system->ParticleCount() == 0 || !system->Owner().ActiveInHierarchy() ||
@@ -412,8 +434,18 @@ std::optional<WatchFault> ViewWatchdog::CheckView(std::int64_t frame, float dt) 
   std::optional<ScreenBox> gunBox;
   const Camera* gunCamera = nullptr;
   const std::vector<Camera*> cameras = Camera::AllInDrawOrder();
-  for (MeshRenderer* renderer : hunter->Owner().GetComponentsInChildren<MeshRenderer>()) {
-    if (!Drawn(*renderer)) continue;
+  if (ownModelOf_ != hunter->Id() || clock_ >= ownModelUntil_) {
+    // The hunter's renderers, found again now and then (its model seldom changes).
+    ownModel_.clear();
+    for (MeshRenderer* renderer : hunter->Owner().GetComponentsInChildren<MeshRenderer>(true)) {
+      ownModel_.emplace_back(renderer);
+    }
+    ownModelOf_ = hunter->Id();
+    ownModelUntil_ = clock_ + kOwnModelRefresh;
+  }
+  for (const Ref<MeshRenderer>& own : ownModel_) {
+    MeshRenderer* renderer = own.Get();
+    if (!renderer || !Drawn(*renderer)) continue;
     const Transform& t = renderer->GetTransform();
     const bool gun = UnderAny(t, guns);
     const MeshData& mesh = renderer->Mesh();

@@ -42,6 +42,7 @@ class Camera;
 class Transform;
 class FirstPersonController;
 class GameManager;
+class MeshRenderer;
 
 /// One broken rule: the frame it was seen in, the rule's name and what was seen.
 struct WatchFault {
@@ -80,8 +81,13 @@ class NearSight {
  public:
   /// Distance from the eye within which a thing counts as near.
   static constexpr float kReach = 1.0f;
-  /// The fastest a drawn thing and the eye close in on each other, units per second.
-  static constexpr float kFastest = 150.0f;
+  /// The fastest a drawn thing and the eye close in on each other, units per second (an egg
+  /// flies at about 30, the hunter's hop and run at about 20); an eye that moves faster than
+  /// this between two looks has jumped, and everything is looked at again.
+  static constexpr float kFastest = 60.0f;
+  /// Seconds between two looks at every renderer of the scene; in between only those that may
+  /// come near are looked at (a renderer made in between is seen at the next scan).
+  static constexpr double kScanInterval = 0.1;
 
   struct Thing {
     std::string name;
@@ -109,6 +115,11 @@ class NearSight {
     double until = 0.0;
   };
   std::vector<Far> farUntil_;
+  /// The renderers that may come near before the next scan of the whole scene.
+  std::vector<Ref<MeshRenderer>> soon_;
+  double nextScan_ = 0.0;
+  double lastLook_ = 0.0;
+  glm::vec3 lastEye_{0.0f};
   std::vector<Thing> things_;
   float share_ = 0.0f;
 };
@@ -170,6 +181,11 @@ class ViewWatchdog {
 
   std::set<std::string> skipped_;
   NearSight near_;
+  /// The hunter's renderers, and when to look for them again.
+  std::vector<Ref<MeshRenderer>> ownModel_;
+  ObjectId ownModelOf_;
+  double ownModelUntil_ = 0.0;
+  static constexpr double kOwnModelRefresh = 0.5;
   SoundCapture sounds_;
   WatchReadings readings_;
   float nearCoverFor_ = 0.0f;

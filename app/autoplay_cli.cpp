@@ -181,7 +181,7 @@ int AutoplayCli::Autoplay(const PlaySettings& settings) const {
   options.seed = recording.seed;
   options.window = window;
   options.offscreen = !settings.screenshot.empty();
-  options.mixSoundWithoutDevice = watch_;
+  options.mixSound = options.mixSound || watch_;
   SessionInput* input = nullptr;
   const bool recordingWanted = !record_.empty();
   options.inputSource = [&]() -> std::unique_ptr<InputSource> {

@@ -34,11 +34,11 @@ struct RunnerOptions {
   std::optional<std::uint32_t> seed;
   /// Open a window with the renderer, UI drawing and sound; false = headless.
   bool window = false;
+  /// Without a window, mix the sound anyway (and drop it), so that the audio meters read as if
+  /// it were heard: for checks of what a player hears in headless runs.
+  bool mixSound = false;
   /// Render offscreen (screenshots without a display).
   bool offscreen = false;
-  /// Without a sound device (headless, offscreen), mix the sound anyway, frame by frame, so
-  /// that what a player would hear can be measured (the watchdog's meters).
-  bool mixSoundWithoutDevice = false;
   /// Open the window (or the offscreen surface) on a worker thread while the saves, the
   /// content and the first scenes load: the first frame comes sooner. A window that cannot
   /// be opened then shows up after a frame (Failed()) instead of in Start().

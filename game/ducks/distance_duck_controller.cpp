@@ -1,5 +1,6 @@
 #include "game/ducks/distance_duck_controller.h"
 
+#include "engine/audio/audio.h"
 #include "engine/core/log.h"
 #include "engine/core/math.h"
 #include "engine/core/scene.h"

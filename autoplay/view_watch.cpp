@@ -21,6 +21,7 @@
 #include "engine/ui/text.h"
 #include "engine/ui/ui_module.h"
 #include "game/boss/boss_controller.h"
+#include "game/boss/boss_duck_camera.h"
 #include "game/level/game_manager.h"
 #include "game/player/first_person_controller.h"
 #include "game/postlevel/post_level_field.h"
@@ -31,9 +32,6 @@ namespace duckrail {
 
 namespace {
 
-/// Cells of the grid that adds up the view covered by near things (portrait, about 17 px).
-constexpr int kGridX = 32;
-constexpr int kGridY = 56;
 /// A widget image this opaque and this large is a panel: what lies under it is not read.
 constexpr float kPanelAlpha = 0.4f;
 constexpr float kPanelShare = 0.2f;
@@ -93,36 +91,6 @@ bool Meet(const ScreenBox& a, const ScreenBox& b, float by) {
   return i.max.x - i.min.x > by && i.max.y - i.min.y > by;
 }
 
-/// Marks the cells of the coverage grid under a box.
-class CoverGrid {
- public:
-  explicit CoverGrid(const ScreenBox& view) : view_(view) {}
-  void Add(const ScreenBox& box) {
-    const glm::vec2 size = view_.max - view_.min;
-    if (size.x <= 0.0f || size.y <= 0.0f) return;
-    // The cells whose centres lie inside the box.
-    const glm::vec2 lo = (box.min - view_.min) / size * glm::vec2(kGridX, kGridY) - 0.5f;
-    const glm::vec2 hi = (box.max - view_.min) / size * glm::vec2(kGridX, kGridY) - 0.5f;
-    const int x0 = std::max(0, static_cast<int>(std::ceil(lo.x)));
-    const int y0 = std::max(0, static_cast<int>(std::ceil(lo.y)));
-    const int x1 = std::min(kGridX - 1, static_cast<int>(std::floor(hi.x)));
-    const int y1 = std::min(kGridY - 1, static_cast<int>(std::floor(hi.y)));
-    for (int y = y0; y <= y1; ++y) {
-      for (int x = x0; x <= x1; ++x) {
-        std::uint8_t& cell = cells_[static_cast<std::size_t>(y * kGridX + x)];
-        covered_ += cell == 0;
-        cell = 1;
-      }
-    }
-  }
-  float Share() const { return static_cast<float>(covered_) / (kGridX * kGridY); }
-
- private:
-  ScreenBox view_;
-  std::array<std::uint8_t, kGridX * kGridY> cells_{};
-  int covered_ = 0;
-};
-
 /// The live hunter in the scene, or null.
 FirstPersonController* LiveHunter() {
   for (FirstPersonController* hunter : ActiveScene().Enabled<FirstPersonController>()) {
@@ -174,18 +142,147 @@ std::optional<Deck> DeckUnder(const GameManager& gm, const glm::vec3& point) {
 
 }  // namespace
 
+void CoverGrid::Reset(const ScreenBox& view) {
+  view_ = view;
+  cells_.fill(0);
+  covered_ = 0;
+}
+
+glm::vec2 CoverGrid::ToCells(glm::vec2 p) const {
+  const glm::vec2 size = glm::max(view_.max - view_.min, glm::vec2(1e-6f));
+  return (p - view_.min) / size * glm::vec2(kColumns, kRows);
+}
+
+void CoverGrid::Mark(int x, int y) {
+  std::uint8_t& cell = cells_[static_cast<std::size_t>(y * kColumns + x)];
+  covered_ += cell == 0;
+  cell = 1;
+}
+
+void CoverGrid::AddBox(const ScreenBox& box) {
+  // The cells whose centres lie inside the box.
+  const glm::vec2 lo = ToCells(box.min) - 0.5f;
+  const glm::vec2 hi = ToCells(box.max) - 0.5f;
+  const int x0 = std::max(0, static_cast<int>(std::ceil(lo.x)));
+  const int y0 = std::max(0, static_cast<int>(std::ceil(lo.y)));
+  const int x1 = std::min(kColumns - 1, static_cast<int>(std::floor(hi.x)));
+  const int y1 = std::min(kRows - 1, static_cast<int>(std::floor(hi.y)));
+  for (int y = y0; y <= y1; ++y) {
+    for (int x = x0; x <= x1; ++x) Mark(x, y);
+  }
+}
+
+void CoverGrid::AddTriangle(glm::vec2 a, glm::vec2 b, glm::vec2 c) {
+  a = ToCells(a);
+  b = ToCells(b);
+  c = ToCells(c);
+  const float area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+  if (std::abs(area) < 1e-9f) return;
+  const float sign = area > 0.0f ? 1.0f : -1.0f;
+  const glm::vec2 lo = glm::min(a, glm::min(b, c)) - 0.5f;
+  const glm::vec2 hi = glm::max(a, glm::max(b, c)) - 0.5f;
+  const int x0 = std::max(0, static_cast<int>(std::ceil(lo.x)));
+  const int y0 = std::max(0, static_cast<int>(std::ceil(lo.y)));
+  const int x1 = std::min(kColumns - 1, static_cast<int>(std::floor(hi.x)));
+  const int y1 = std::min(kRows - 1, static_cast<int>(std::floor(hi.y)));
+  auto edge = [](glm::vec2 p, glm::vec2 q, glm::vec2 r) {
+    return (q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x);
+  };
+  for (int y = y0; y <= y1; ++y) {
+    for (int x = x0; x <= x1; ++x) {
+      const glm::vec2 p(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
+      if (sign * edge(a, b, p) >= 0.0f && sign * edge(b, c, p) >= 0.0f &&
+          sign * edge(c, a, p) >= 0.0f) {
+        Mark(x, y);
+      }
+    }
+  }
+}
+
+void CoverGrid::Merge(const CoverGrid& other) {
+  for (std::size_t i = 0; i < cells_.size(); ++i) {
+    if (other.cells_[i] && !cells_[i]) {
+      cells_[i] = 1;
+      ++covered_;
+    }
+  }
+}
+
+bool CoverGrid::Covers(glm::vec2 p) const {
+  const glm::vec2 c = ToCells(p);
+  const int x = static_cast<int>(std::floor(c.x));
+  const int y = static_cast<int>(std::floor(c.y));
+  if (x < 0 || y < 0 || x >= kColumns || y >= kRows) return false;
+  return cells_[static_cast<std::size_t>(y * kColumns + x)] != 0;
+}
+
+void RasterizeMesh(const Camera& camera, const glm::mat4& model, const MeshData& mesh,
+                   CoverGrid& grid) {
+  const Transform& t = camera.GetTransform();
+  const glm::mat4 toCamera = glm::mat4_cast(glm::inverse(t.Rotation())) *
+                             glm::translate(glm::mat4(1.0f), -t.Position()) * model;
+  const PixelRect vp = camera.PixelViewport();
+  const float near = camera.nearClipPlane;
+  const float tanHalf = std::tan(glm::radians(camera.fieldOfView) * 0.5f);
+  const float aspect = camera.Aspect();
+  auto project = [&](const glm::vec3& p) {
+    const glm::vec2 ndc =
+        camera.orthographic
+            ? glm::vec2(p.x / (camera.orthographicSize * aspect), p.y / camera.orthographicSize)
+            : glm::vec2(p.x / (p.z * tanHalf * aspect), p.y / (p.z * tanHalf));
+    return glm::vec2(vp.x + (ndc.x + 1.0f) * 0.5f * vp.width,
+                     vp.y + (ndc.y + 1.0f) * 0.5f * vp.height);
+  };
+  std::vector<glm::vec3> points(mesh.positions.size());
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    points[i] = glm::vec3(toCamera * glm::vec4(mesh.positions[i], 1.0f));
+  }
+  // A mirrored placement turns the winding over.
+  const float facing = glm::determinant(glm::mat3(model)) < 0.0f ? -1.0f : 1.0f;
+  for (std::size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
+    const glm::vec3 corner[3] = {points[mesh.indices[i]], points[mesh.indices[i + 1]],
+                                 points[mesh.indices[i + 2]]};
+    // Faces turned away from the eye are not drawn.
+    const glm::vec3 normal = glm::cross(corner[1] - corner[0], corner[2] - corner[0]) * facing;
+    if (glm::dot(normal, corner[0]) >= 0.0f) continue;
+    // The triangle's part in front of the near plane.
+    glm::vec3 kept[4];
+    int count = 0;
+    for (int k = 0; k < 3; ++k) {
+      const glm::vec3& a = corner[k];
+      const glm::vec3& b = corner[(k + 1) % 3];
+      if (a.z >= near) kept[count++] = a;
+      if ((a.z >= near) != (b.z >= near))
+        kept[count++] = a + (b - a) * ((near - a.z) / (b.z - a.z));
+    }
+    for (int k = 1; k + 1 < count; ++k) {
+      grid.AddTriangle(project(kept[0]), project(kept[k]), project(kept[k + 1]));
+    }
+  }
+}
+
 void NearSight::Look(const Camera& view, const std::vector<Ref<Transform>>& skipped, double now) {
   things_.clear();
   const Transform& eye = view.GetTransform();
   const glm::vec3 eyePoint = eye.Position();
   const ScreenBox viewport = ViewportBox(view);
   const float viewArea = std::max(viewport.Area(), 1.0f);
-  CoverGrid grid(viewport);
-  auto add = [&](const std::string& name, const ScreenBox& box) {
+  grid_.Reset(viewport);
+  CoverGrid one;
+  // A thing's share is the part of the view its own drawing covers.
+  auto add = [&](const std::string& name, const ScreenBox& box, const MeshData* mesh,
+                 const glm::mat4& model) {
     const ScreenBox shown = Intersect(box, viewport);
     if (shown.Empty()) return;
-    grid.Add(shown);
-    things_.push_back({name, shown, shown.Area() / viewArea});
+    one.Reset(viewport);
+    if (mesh) {
+      RasterizeMesh(view, model, *mesh, one);
+    } else {
+      one.AddBox(shown);
+    }
+    if (one.Covered() == 0) return;
+    grid_.Merge(one);
+    things_.push_back({name, shown, one.Share()});
   };
   // True when the renderer needs a look before the next scan of the scene.
   auto look = [&](MeshRenderer& renderer, double nextScan) {
@@ -214,7 +311,7 @@ void NearSight::Look(const Camera& view, const std::vector<Ref<Transform>>& skip
                                        mesh.boundsMin, mesh.boundsMax);
     if (glm::length(glm::vec3(m * glm::vec4(local, 1.0f)) - eyePoint) > kReach) return true;
     if (auto box = ProjectBox(view, m, mesh.boundsMin, mesh.boundsMax)) {
-      add(renderer.Owner().Name(), *box);
+      add(renderer.Owner().Name(), *box, &mesh, m);
     }
     return true;
   };
@@ -253,10 +350,10 @@ void NearSight::Look(const Camera& view, const std::vector<Ref<Transform>>& skip
       if (s.z < view.nearClipPlane) continue;
       // A billboard facing the view.
       const float h = size * 0.5f / (s.z * tanHalf) * 0.5f * viewport.Size().y;
-      add(system->Owner().Name(), {glm::vec2(s) - h, glm::vec2(s) + h});
+      add(system->Owner().Name(), {glm::vec2(s) - h, glm::vec2(s) + h}, nullptr, glm::mat4(1.0f));
     }
   }
-  share_ = grid.Share();
+  share_ = grid_.Share();
 }
 
 const NearSight::Thing* NearSight::Largest() const {
@@ -268,10 +365,7 @@ const NearSight::Thing* NearSight::Largest() const {
 }
 
 bool NearSight::Hides(glm::vec2 screenPoint) const {
-  return std::any_of(things_.begin(), things_.end(), [&](const Thing& thing) {
-    return screenPoint.x >= thing.box.min.x && screenPoint.x <= thing.box.max.x &&
-           screenPoint.y >= thing.box.min.y && screenPoint.y <= thing.box.max.y;
-  });
+  return grid_.Covers(screenPoint);
 }
 
 std::string FormatWatchFault(const WatchFault& fault) {
@@ -377,11 +471,13 @@ std::optional<WatchFault> ViewWatchdog::CheckView(std::int64_t frame, float dt) 
   // The player looks through the hunter's eyes: the view rides the hunter, no blend away from
   // the hunter's own virtual camera is under way, and the hunter lives.
   bool firstPerson = false;
-  if (hunter && gm->PlayerHealth > 0 && Under(eye, hunter->GetTransform())) {
+  const Transform* eyes =
+      hunter ? hunter->GetTransform().GetChild(FirstPersonController::kViewPivotChild) : nullptr;
+  if (eyes && gm->PlayerHealth > 0 && Under(eye, hunter->GetTransform())) {
+    // The hunter's own view rides its view pivot (the post-level's camera hangs elsewhere on it).
     const auto* brain = view->Owner().GetComponent<CameraBrain>();
     const VirtualCamera* live = brain ? brain->ActiveVirtualCamera() : nullptr;
-    firstPerson = !brain || (!brain->IsBlending() &&
-                             (!live || Under(live->GetTransform(), hunter->GetTransform())));
+    firstPerson = !brain || (!brain->IsBlending() && (!live || Under(live->GetTransform(), *eyes)));
   }
   readings_.firstPerson = firstPerson;
   const std::vector<Ref<Transform>> noGuns;
@@ -459,7 +555,12 @@ std::optional<WatchFault> ViewWatchdog::CheckView(std::int64_t frame, float dt) 
         gunBox = gunBox
                      ? ScreenBox{glm::min(gunBox->min, box->min), glm::max(gunBox->max, box->max)}
                      : *box;
-      } else if (!Intersect(*box, ViewportBox(*camera)).Empty()) {
+      } else if (!Intersect(*box, ViewportBox(*camera)).Empty() && [&] {
+                   CoverGrid drawn;
+                   drawn.Reset(ViewportBox(*camera));
+                   RasterizeMesh(*camera, t.LocalToWorld(), mesh, drawn);
+                   return drawn.Covered() > 0;
+                 }()) {
         if (auto f = Fault(frame, "own-body",
                            fmt::format("the hunter's own \"{}\" is drawn in front of the camera",
                                        renderer->Owner().Name())))
@@ -615,6 +716,8 @@ void ViewWatchdog::NoteEvents(const GameManager& gm, double now, std::int64_t fr
     bosses.insert(boss->Owner().Id().index);
     bossHealth += std::max(boss->Health, 0.0f);
   }
+  // The throw is the release: the body leaves the hand and the boss camera takes it.
+  const bool thrown = gm.isThrown || (gm.bossDuckCamera && gm.bossDuckCamera->Enabled());
   const UIManager* ui = UIManager::instance.Get();
   const bool won = ui && ui->winPanel && ui->winPanel->ActiveInHierarchy();
   const bool lost = ui && ui->losePanel && ui->losePanel->ActiveInHierarchy();
@@ -629,7 +732,7 @@ void ViewWatchdog::NoteEvents(const GameManager& gm, double now, std::int64_t fr
     note(std::any_of(bosses.begin(), bosses.end(),
                      [&](std::uint32_t id) { return !bosses_.count(id); }),
          "boss arrival");
-    note(gm.isThrown && !thrown_, "throw");
+    note(thrown && !thrown_, "throw");
     note(gm.postReached > 0 && post_ == 0, "landing");
     note(won && !won_, "win");
     note(lost && !lost_, "lose");
@@ -641,7 +744,7 @@ void ViewWatchdog::NoteEvents(const GameManager& gm, double now, std::int64_t fr
   hunted_ = gm.HuntedDuckAmount;
   bossHealth_ = bossHealth;
   bosses_ = std::move(bosses);
-  thrown_ = gm.isThrown;
+  thrown_ = thrown;
   post_ = gm.postReached;
   won_ = won;
   lost_ = lost;

@@ -24,6 +24,7 @@
 // It only reads the scene: a run with the watchdog is the very same run without it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -43,6 +44,7 @@ class Transform;
 class FirstPersonController;
 class GameManager;
 class MeshRenderer;
+struct MeshData;
 
 /// One broken rule: the frame it was seen in, the rule's name and what was seen.
 struct WatchFault {
@@ -73,6 +75,39 @@ std::optional<ScreenBox> ProjectBox(const Camera& camera, const glm::mat4& model
 /// The roll of a camera's basis in degrees: how far its right axis tilts out of the horizontal
 /// (positive: the right side down).
 float RollDegrees(const glm::quat& rotation);
+
+/// A coarse grid over the view (portrait cells of about 17 pixels on the game's screen) that
+/// adds up what covers it: a cell counts as covered when its centre is.
+class CoverGrid {
+ public:
+  static constexpr int kColumns = 32;
+  static constexpr int kRows = 56;
+
+  /// Empties the grid over `view`.
+  void Reset(const ScreenBox& view);
+  void AddBox(const ScreenBox& box);
+  /// A triangle given in screen pixels.
+  void AddTriangle(glm::vec2 a, glm::vec2 b, glm::vec2 c);
+  /// Adds the cells another grid over the same view covers.
+  void Merge(const CoverGrid& other);
+  int Covered() const { return covered_; }
+  float Share() const { return static_cast<float>(covered_) / (kColumns * kRows); }
+  /// True when the cell under a screen point is covered.
+  bool Covers(glm::vec2 screenPoint) const;
+
+ private:
+  glm::vec2 ToCells(glm::vec2 p) const;
+  void Mark(int x, int y);
+
+  ScreenBox view_;
+  std::array<std::uint8_t, kColumns * kRows> cells_{};
+  int covered_ = 0;
+};
+
+/// Adds what a camera draws of a mesh placed by `model` (its faces turned toward the eye, in
+/// front of the near plane) to a grid over that camera's view.
+void RasterizeMesh(const Camera& camera, const glm::mat4& model, const MeshData& mesh,
+                   CoverGrid& grid);
 
 /// What lies within reach of the eye and covers part of the view: the screen boxes of the drawn
 /// meshes and particles less than `kReach` from the eye, from their bounds. Between looks it
@@ -106,7 +141,7 @@ class NearSight {
   float Share() const { return share_; }
   /// The one covering the most, or null.
   const Thing* Largest() const;
-  /// True when a near thing covers this screen point.
+  /// True when a near thing covers this screen point (its cell of the grid).
   bool Hides(glm::vec2 screenPoint) const;
 
  private:
@@ -121,6 +156,7 @@ class NearSight {
   double lastLook_ = 0.0;
   glm::vec3 lastEye_{0.0f};
   std::vector<Thing> things_;
+  CoverGrid grid_;
   float share_ = 0.0f;
 };
 

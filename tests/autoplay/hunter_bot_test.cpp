@@ -106,8 +106,8 @@ TEST_F(HunterBotTest, WithASightOnlyWhatTheScreenShowsUnhiddenCounts) {
   // An egg left in front of the eye hides it from a person, not from the scene.
   SceneObject& egg = CreateObject("Egg");
   egg.GetTransform().SetPosition(view->GetTransform().Position() +
-                                 view->GetTransform().Forward() * 0.4f);
-  egg.GetTransform().SetLocalScale(glm::vec3(0.3f));
+                                 view->GetTransform().Forward() * 0.7f);
+  egg.GetTransform().SetLocalScale(glm::vec3(0.5f));
   egg.AddComponent<MeshRenderer>().mesh = PrimitiveShape::Sphere;
   EXPECT_EQ(pick(0.2), "none");
   EXPECT_EQ(Picked(*gun_), "aside");

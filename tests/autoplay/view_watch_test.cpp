@@ -121,14 +121,15 @@ TEST_F(ViewWatchTest, AViewTiltedBeyondHalfADegreeIsARoll) {
 
 TEST_F(ViewWatchTest, AnEyeDroppedToTheDeckOrSunkIntoItIsCaught) {
   Transform& pivot = Find("Hunter/View Pivot");
-  pivot.SetLocalPosition({0.0f, -1.0f, 0.0f});
+  const glm::vec3 rest = pivot.LocalPosition();
+  pivot.SetLocalPosition(rest - glm::vec3(0.0f, 1.0f, 0.0f));
   ViewWatchdog low(AllBut("eye-height"));
   std::optional<WatchFault> fault = Watch(low, 1);
   ASSERT_TRUE(fault.has_value());
   EXPECT_EQ(fault->rule, "eye-height");
   EXPECT_NE(fault->detail.find("0.60 above the deck"), std::string::npos) << fault->detail;
 
-  pivot.SetLocalPosition({0.0f, -1.8f, 0.0f});
+  pivot.SetLocalPosition(rest - glm::vec3(0.0f, 1.8f, 0.0f));
   ViewWatchdog sunk(AllBut("eye-height"));
   fault = Watch(sunk, 1);
   ASSERT_TRUE(fault.has_value());
@@ -166,15 +167,18 @@ TEST_F(ViewWatchTest, TheHuntersOwnBodyInViewAndAGunTurnedAwayAreCaught) {
   EXPECT_NE(fault->detail.find("\"Hand\""), std::string::npos) << fault->detail;
   hand.SetLocalPosition(rest);
 
+  // The gun moved off to the right, to the middle of the view, up to the top.
   Transform& pivot = Find("Hunter/Gun Holder/Gun Camera/Gun Pivot");
-  for (float yaw : {60.0f, -40.0f}) {
-    pivot.SetLocalEulerAngles({0.0f, yaw, 0.0f});
+  const glm::vec3 held = pivot.LocalPosition();
+  for (const glm::vec3 away :
+       {glm::vec3(1.5f, 0.0f, 0.0f), glm::vec3(-0.3f, 0.15f, 0.0f), glm::vec3(0.0f, 0.6f, 0.0f)}) {
+    pivot.SetLocalPosition(held + away);
     ViewWatchdog gun(AllBut("gun-off-view"));
     fault = Watch(gun, 1);
-    ASSERT_TRUE(fault.has_value()) << yaw;
-    EXPECT_EQ(fault->rule, "gun-off-view") << yaw;
+    ASSERT_TRUE(fault.has_value()) << away.x << "," << away.y;
+    EXPECT_EQ(fault->rule, "gun-off-view");
   }
-  pivot.SetLocalEulerAngles(glm::vec3(0.0f));
+  pivot.SetLocalPosition(held);
   ViewWatchdog gun(AllBut("gun-off-view"));
   EXPECT_EQ(Watch(gun, 1), std::nullopt);
   ASSERT_TRUE(gun.Readings().gun.has_value());

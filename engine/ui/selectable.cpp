@@ -17,8 +17,12 @@ glm::vec4 Selectable::Tint() const {
 void Selectable::OnPointerDown(const PointerEvent&) {
   if (!interactable || !IsActiveAndEnabled()) return;
   pressed_ = true;
-  if (!sound.empty()) Audio::PlayInterface(sound);
+  if (SoundOnPress()) PlaySound();
   Pressed();
+}
+
+void Selectable::PlaySound() const {
+  if (!sound.empty()) Audio::PlayInterface(sound);
 }
 
 void Selectable::OnPointerUp(const PointerEvent&) {
@@ -49,7 +53,7 @@ void Button::Click() {
 
 void Button::Tap() {
   if (!interactable || !IsActiveAndEnabled()) return;
-  if (!sound.empty()) Audio::PlayInterface(sound);
+  PlaySound();
   Pressed();
   Released();
   Click();
@@ -74,6 +78,7 @@ void Toggle::SetIsOnWithoutNotify(bool on) {
 void Toggle::OnPointerClick(const PointerEvent&) {
   if (!interactable || !IsActiveAndEnabled()) return;
   SetIsOn(!isOn);
+  PlaySound();
 }
 
 void Toggle::SyncGraphic() {

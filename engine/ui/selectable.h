@@ -25,8 +25,9 @@ class Selectable : public Component, public PointerHandler {
   glm::vec4 pressedColor{0.8f, 0.8f, 0.8f, 1.0f};
   /// Multiplies the colour of the graphic on this object while not interactable.
   glm::vec4 disabledColor{0.6f, 0.6f, 0.6f, 0.6f};
-  /// The interface sound played when a pointer goes down on it ("" for none: a control whose
-  /// action makes its own sound).
+  /// The interface sound played when a pointer goes down on it (a toggle: once it has changed,
+  /// so that the sound switch is heard turning on, not off); "" for none: a control whose action
+  /// makes its own sound.
   std::string sound = "click";
 
   /// True while a pointer that went down on this widget is held.
@@ -41,6 +42,9 @@ class Selectable : public Component, public PointerHandler {
  protected:
   virtual void Pressed() {}
   virtual void Released() {}
+  /// False for widgets that play `sound` at another moment than the press.
+  virtual bool SoundOnPress() const { return true; }
+  void PlaySound() const;
 
  private:
   bool pressed_ = false;
@@ -95,6 +99,9 @@ class Toggle final : public Selectable {
 
   void OnCreate() override;
   void OnPointerClick(const PointerEvent& event) override;
+
+ protected:
+  bool SoundOnPress() const override { return false; }
 };
 
 /// A horizontal slider: a press on it, and the drag of that press, set `value` from where the

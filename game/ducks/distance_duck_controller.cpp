@@ -1,6 +1,5 @@
 #include "game/ducks/distance_duck_controller.h"
 
-#include "engine/audio/audio.h"
 #include "engine/core/log.h"
 #include "engine/core/math.h"
 #include "engine/core/scene.h"

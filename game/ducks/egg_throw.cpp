@@ -17,7 +17,7 @@ SceneObject* SpawnEgg(Behaviour& thrower, TemplateRef& bulletTemplate, const cha
   if (!Required(tpl, what)) return nullptr;
   SceneObject* egg = Spawn(*tpl, thrower.GetTransform().Position() + glm::vec3(0.0f, -0.5f, 0.0f),
                            glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
-  if (egg) Audio::Play("throw", 0.8f);
+  if (egg) Audio::Play("throw", 0.8f);  // heard as it leaves the thrower
   return egg;
 }
 

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include "engine/media/sdl_library.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -181,7 +182,10 @@ int AutoplayCli::Autoplay(const PlaySettings& settings) const {
   options.seed = recording.seed;
   options.window = window;
   options.offscreen = !settings.screenshot.empty();
-  options.mixSound = options.mixSound || watch_;
+  // The watchdog's clipping rule reads the mixer's meters: the sound is mixed without a device.
+  const bool clippingWatched =
+      watch_ && std::find(watchSkip_.begin(), watchSkip_.end(), "clipping") == watchSkip_.end();
+  options.mixSound = options.mixSound || clippingWatched;
   SessionInput* input = nullptr;
   const bool recordingWanted = !record_.empty();
   options.inputSource = [&]() -> std::unique_ptr<InputSource> {

@@ -266,7 +266,6 @@ void NearSight::Look(const Camera& view, const std::vector<Ref<Transform>>& skip
   const Transform& eye = view.GetTransform();
   const glm::vec3 eyePoint = eye.Position();
   const ScreenBox viewport = ViewportBox(view);
-  const float viewArea = std::max(viewport.Area(), 1.0f);
   grid_.Reset(viewport);
   CoverGrid one;
   // A thing's share is the part of the view its own drawing covers.

@@ -27,9 +27,9 @@ constexpr float kFrame = BossRun::kFrame;
 
 class BossLevelTest : public SceneFixture {
  protected:
-  /// Plays level 1 with `taps` taps in the tapping step; true when the win panel shows.
-  bool PlayToTheWinPanel(std::optional<int> taps, float seconds = 150.0f) {
-    EXPECT_TRUE(LoadScene(1));
+  /// Plays `level` with `taps` taps in the tapping step; true when the win panel shows.
+  bool PlayToTheWinPanel(std::optional<int> taps, float seconds = 150.0f, int level = 1) {
+    EXPECT_TRUE(LoadScene(level));
     Step(kFrame);
     BossRun run(
         Script(), [this](float dt) { Step(dt); }, taps);
@@ -131,6 +131,20 @@ TEST_F(BossLevelTest, WithoutATapTheWeakestThrowStillEndsTheLevel) {
   EXPECT_GE(gm.postReached, 1);
   EXPECT_LE(gm.postReached, 3);  // the 0.35 floor lands on the first third of the row
   EXPECT_EQ(Game().GetPrefs().GetInt("GEM", 0), gm.postReached * gm.Score);
+}
+
+// With the bot's quick taps the body lands on the last third of every level's row: a full bar
+// is never paid with a low post.
+TEST_F(BossLevelTest, WithQuickTapsEveryLevelsThrowLandsOnTheLastThirdOfItsPosts) {
+  for (int level = 1; level <= 8; ++level) {
+    SCOPED_TRACE(::testing::Message() << "level " << level);
+    ASSERT_TRUE(PlayToTheWinPanel(std::nullopt, 150.0f, level));
+    GameManager& gm = *GameManager::instance;
+    const int posts = ActiveScene().FindFirst<PostLevelGenerator>()->postPartNumber;
+    EXPECT_GT(gm.postReached * 3, posts * 2) << gm.postReached << " of " << posts;
+    EXPECT_LE(gm.postReached, posts);
+    log.Clear();
+  }
 }
 
 // One throw's flight, printed (run by hand when tuning the throw).

@@ -9,6 +9,7 @@
 #include "engine/ui/image.h"
 #include "game/boss/boss_controller.h"
 #include "game/ducks/duck_ragdoll_controller.h"
+#include "game/postlevel/post_level_field.h"
 #include "tests/game/game_fixture.h"
 #include "tests/support/test_helpers.h"
 
@@ -143,6 +144,31 @@ TEST_F(BossTest, TheMainBossTakesThreeHitsWithKnockBacksAndGlidesOntoTheHolder) 
   EXPECT_EQ(body.GetComponent<BossController>(), nullptr);
   ASSERT_NE(body.GetTransform().Parent(), nullptr);
   EXPECT_EQ(body.GetTransform().Parent()->Owner().Name(), "Boss Duck Holder");
+}
+
+// After a knock-back the limbs are carried by the body again in their own places. In play the
+// knocked-back root can fly off faster than its limbs follow; left where they were, the limbs
+// would hang ever further from the root and the body would never reach the holder or the hand.
+TEST_F(BossTest, AKnockedBackMainBossGetsItsLimbsBackWhenItReturns) {
+  SpawnBosses();
+  BossController& boss = MainBoss();
+  StepSeconds(1.2f, kFrame);  // risen, swooping at the hunter
+  std::vector<std::pair<Transform*, glm::vec3>> limbs;
+  for (RigidBody* part : boss.Owner().GetComponentsInChildren<RigidBody>()) {
+    if (&part->Owner() == &boss.Owner()) continue;
+    limbs.emplace_back(&part->GetTransform(), part->GetTransform().LocalPosition());
+  }
+  ASSERT_GT(limbs.size(), 5u);
+  boss.GotHit();
+  StepSeconds(0.5f, kFrame);
+  // The body falls behind its root, as it does when the root flies off.
+  Transform& pelvis = boss.bossCollisionDetection->pelvis->GetTransform();
+  pelvis.SetPosition(pelvis.Position() - glm::vec3(0.0f, 0.0f, 20.0f));
+  StepSeconds(0.6f, kFrame);  // "BackToTrack"
+  ASSERT_FALSE(boss.IsCallPending("BackToTrack"));
+  for (const auto& [limb, rest] : limbs) {
+    EXPECT_LT(glm::distance(limb->LocalPosition(), rest), 1e-4f) << limb->Owner().Name();
+  }
 }
 
 TEST_F(BossTest, ADiveInProgressAtTheMainBossDeathStillEndsOnTheHolder) {

@@ -1,7 +1,7 @@
 // The mixer's cost per second of sound: silence (the limiter and the meters alone), each music
 // loop, and a busy second of the boss fight (its music under shots, kills and eggs). A second
 // of sound costing t seconds takes a share t of one core; the ratios to silence show what the
-// music and the effects add.
+// music and the effects add. Also what making every sound costs when the device opens.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -32,6 +32,12 @@ std::unique_ptr<SoundMixer> MakeMixer() {
 void MixOneSecond(SoundMixer& mixer, std::vector<std::int16_t>& block) {
   for (int done = 0; done < kRate; done += 1024) mixer.Render(block, 2);
 }
+
+// What the device's opening spends on the sounds: every effect synthesised, every loop written.
+void BM_MakeEverySound(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(MakeMixer());
+}
+BENCHMARK(BM_MakeEverySound)->Unit(benchmark::kMillisecond);
 
 void BM_MixOneSecondOfSilence(benchmark::State& state) {
   auto mixer = MakeMixer();

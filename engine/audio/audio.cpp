@@ -12,6 +12,7 @@
 #include "engine/audio/synth.h"
 #include "engine/core/log.h"
 #include "engine/core/run_state.h"
+#include "engine/core/time.h"
 
 namespace duckrail {
 namespace {
@@ -24,11 +25,24 @@ struct SoundState {
   bool muted = false;
   std::string music;
   std::vector<std::string> frameCues;
+  std::int64_t cueFrame = -1;  // the frame that frameCues belong to
   std::vector<SoundCapture*> captures;
 };
 
 SoundState& State() {
   return RunState::Current().Get<SoundState>();
+}
+
+// The cues of the running frame: a new frame starts an empty list, whichever module or
+// behaviour asks first.
+std::vector<std::string>& FrameCueList() {
+  SoundState& state = State();
+  const std::int64_t frame = Engine::CurrentOrNull() ? Time::FrameCount() : 0;
+  if (state.cueFrame != frame) {
+    state.cueFrame = frame;
+    state.frameCues.clear();
+  }
+  return state.frameCues;
 }
 
 // ALSA's library prints its own lines on stderr while SDL looks for a card that is not there
@@ -232,7 +246,6 @@ void AudioModule::ApplyState() {
 
 void AudioModule::RunPhase(FramePhase phase, float dt) {
   if (phase != FramePhase::Input) return;
-  State().frameCues.clear();
   if (impl_->open || !impl_->mixer) return;
   // Without a device the mixer keeps pace with the real frame time (an odd time mixes nothing).
   if (std::isfinite(dt) && dt > 0.0f) {
@@ -259,9 +272,8 @@ SoundCapture::~SoundCapture() {
 }
 
 bool Audio::Start(std::string_view name, float volume, float pitch, SoundBus bus) {
-  SoundState& state = State();
-  state.frameCues.emplace_back(name);
-  for (SoundCapture* capture : state.captures) capture->names_.emplace_back(name);
+  FrameCueList().emplace_back(name);
+  for (SoundCapture* capture : State().captures) capture->names_.emplace_back(name);
   AudioModule* m = Current();
   return m && m->Play(name, volume, pitch, bus);
 }
@@ -286,7 +298,7 @@ const std::string& Audio::Music() {
 }
 
 const std::vector<std::string>& Audio::FrameCues() {
-  return State().frameCues;
+  return FrameCueList();
 }
 
 MixMeter Audio::Meter() {

@@ -74,7 +74,7 @@ class AudioModule final : public EngineModule {
   MixMeter Meter() const;
   /// Applies the engine-wide flags and the music asked for to the mixer.
   void ApplyState();
-  /// Clears the running frame's cues as a frame begins; mixes the frame without a device.
+  /// Without a device (and with `mixWithoutDevice`), mixes the frame's length of sound.
   void RunPhase(FramePhase phase, float dt) override;
 
  private:

@@ -199,6 +199,9 @@ TEST_F(UiWidgets, ToggleFlipsOnClickAndRaisesItsEvent) {
 }
 
 TEST_F(UiWidgets, ButtonsClickAsTheyArePressedAndSwitchesOnceTheyHaveChanged) {
+  AudioOptions silent;
+  silent.disabled = true;
+  InstallAudio(engine, silent);  // after the UI, as the game installs it
   SoundCapture sounds;
   Button& button = AddImage("Menu", {300, 400}, {200, 100}).Owner().AddComponent<Button>();
   Button& fire = AddImage("Fire", {800, 400}, {200, 100}).Owner().AddComponent<Button>();
@@ -209,7 +212,8 @@ TEST_F(UiWidgets, ButtonsClickAsTheyArePressedAndSwitchesOnceTheyHaveChanged) {
 
   script->MouseDown(Px({300, 400}));
   engine.Step(1.0f / 60.0f);
-  EXPECT_EQ(sounds.Names(), std::vector<std::string>{"click"});  // at the press, not the click
+  EXPECT_EQ(sounds.Names(), std::vector<std::string>{"click"});      // at the press, not the click
+  EXPECT_EQ(Audio::FrameCues(), std::vector<std::string>{"click"});  // a frame's own sound
   script->MouseUp(Px({300, 400}));
   engine.Step(1.0f / 60.0f);
   Click(Px({800, 400}));

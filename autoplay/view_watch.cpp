@@ -26,6 +26,7 @@
 #include "game/player/first_person_controller.h"
 #include "game/postlevel/post_level_field.h"
 #include "game/spawning/platform.h"
+#include "game/ui/pause_menu.h"
 #include "game/ui/ui_manager.h"
 
 namespace duckrail {
@@ -91,12 +92,13 @@ bool Meet(const ScreenBox& a, const ScreenBox& b, float by) {
   return i.max.x - i.min.x > by && i.max.y - i.min.y > by;
 }
 
-/// The live hunter in the scene, or null.
+/// The live hunter in the scene, or null. A level held still (the pause menu, a tip) switches
+/// the hunter off for the while: it is still the one the player looks through.
 FirstPersonController* LiveHunter() {
-  for (FirstPersonController* hunter : ActiveScene().Enabled<FirstPersonController>()) {
-    if (hunter->Enabled() && hunter->Owner().ActiveInHierarchy()) return hunter;
-  }
-  return nullptr;
+  const GameManager* gm = GameManager::instance.Get();
+  FirstPersonController* hunter = gm ? gm->personController.Get() : nullptr;
+  if (!hunter || !hunter->Owner().ActiveInHierarchy()) return nullptr;
+  return hunter->Enabled() || GameFreeze::IsFrozen() ? hunter : nullptr;
 }
 
 bool Under(const Transform& t, const Transform& ancestor) {
@@ -446,7 +448,8 @@ std::optional<WatchFault> ViewWatchdog::Fault(std::int64_t frame, const char* ru
 }
 
 std::optional<WatchFault> ViewWatchdog::AfterFrame(std::int64_t frame) {
-  const float dt = Time::UnscaledDelta();
+  // Game time: a level held still (the shoot tutorial, a pause, a tip) stops every clock here.
+  const float dt = Time::Delta();
   clock_ += dt;
   readings_ = WatchReadings{};
   if (auto fault = CheckView(frame, dt)) return fault;
@@ -776,7 +779,7 @@ std::optional<WatchFault> ViewWatchdog::CheckSound(std::int64_t frame) {
   // The player's sound switch off: nothing is owed.
   if (Audio::IsMuted()) waiting_.clear();
   // A sound asked for up to a frame before the event (in the frame of its cause) counts.
-  const double early = 1.5 * std::max<double>(Time::UnscaledDelta(), 1e-3);
+  const double early = 1.5 * std::max<double>(Time::Delta(), 1e-3);
   std::optional<WatchFault> fault;
   std::erase_if(waiting_, [&](const Event& event) {
     const bool heard = std::any_of(soundTimes_.begin(), soundTimes_.end(), [&](double t) {

@@ -40,6 +40,11 @@ class AutoplayCli {
   void AddTo(CLI::App& cli);
   /// True when one of the bot modes was asked for.
   bool Wanted() const { return autoplay_ || balance_ || !replay_.empty(); }
+  /// True when --watch was given with no session of the bot to check (none, or the balance
+  /// report's).
+  bool WatchWithoutSession() const {
+    return (watch_ || !watchSkip_.empty()) && (balance_ || (!autoplay_ && replay_.empty()));
+  }
   /// Runs the asked mode; returns the process exit code.
   int Run(const PlaySettings& settings) const;
 

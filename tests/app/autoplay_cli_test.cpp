@@ -153,6 +153,10 @@ TEST_F(AutoplayCli, ABrokenRuleEndsTheWatchedRunWithOneLineNamingTheFrameAndTheR
   for (const std::string& line : skipped.Lines("watch: ")) {
     EXPECT_EQ(line.find("rule=roll"), std::string::npos) << line;
   }
+  // With no session of the bot there is nothing to watch: one line, and the game does not run.
+  const Outcome alone = RunGame({"--headless", "--watch", "--frames", "5", "--data-dir", Dir()});
+  EXPECT_EQ(alone.exitCode, 2) << alone.output;
+  EXPECT_NE(alone.output.find("--watch checks a bot's session"), std::string::npos) << alone.output;
 }
 
 TEST_F(AutoplayCli, ThePerfectBotHuntsEveryDuckOfLevelOneAndTheIdleBotLetsThemAllGo) {

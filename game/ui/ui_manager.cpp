@@ -15,6 +15,7 @@
 #include "game/level/game_manager.h"
 #include "game/level/level_loader.h"
 #include "game/meta/progress_store.h"
+#include "game/player/simple_gun.h"
 #include "game/services/orvanta_services.h"
 
 namespace duckrail {
@@ -77,6 +78,18 @@ void UIManager::OnUpdate() {
       Audio::PlayMusic("play");
     }
   }
+}
+
+void UIManager::OnLateUpdate() {
+  if (IsDestroying() || !crossHair) return;
+  // Not once the hunter has died or the gun was put away for the run to the boss, the carry
+  // and the throw, whose views are not the gun's.
+  const GameManager* gm = GameManager::instance.Get();
+  const SimpleGun* gun = gm ? gm->simpleGun.Get() : nullptr;
+  const bool inHand = gun && !gun->IsDestroying() &&
+                      ((gun->shotgun && gun->shotgun->ActiveInHierarchy()) ||
+                       (gun->bazooka && gun->bazooka->ActiveInHierarchy()));
+  if (crossHair->ActiveSelf() != inHand) crossHair->SetActive(inHand);
 }
 
 void UIManager::UpdateHuntedDucksText(int huntedDucks) {

@@ -66,6 +66,8 @@ class UIManager : public Behaviour {
   void OnCreate() override;
   void OnStart() override;
   void OnUpdate() override;
+  /// Shows the crosshair exactly while the gun is in the hunter's hands.
+  void OnLateUpdate() override;
   void OnDestroy() override;
 
   /// Shows the hunted count against the level's total.

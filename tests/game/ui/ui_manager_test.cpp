@@ -138,6 +138,27 @@ TEST_F(UIManagerTest, TheBarsOfEveryLegCountShareTheStripRightOfTheStartMark) {
   }
 }
 
+// The crosshair shows exactly while the gun is in the hunter's hands: from the first press,
+// not once the guns are put away for the run to the boss, and not after the hunter's death.
+TEST_F(UIManagerTest, TheCrosshairShowsOnlyWhileTheGunIsInHand) {
+  StartPlaying();
+  SceneObject& crosshair = *Ui().crossHair;
+  EXPECT_TRUE(crosshair.ActiveInHierarchy());
+  Gm().PostLevelPreparation();  // the guns go away with the third-person run
+  Step(kFrame);
+  EXPECT_FALSE(crosshair.ActiveSelf());
+  for (const Ref<Transform>& gun : Hunter().guns) gun->Owner().SetActive(true);
+  Gun().shotgun->SetActive(true);
+  Step(kFrame);
+  EXPECT_TRUE(crosshair.ActiveSelf());
+  Gm().PlayerGotDamaged();
+  Gm().PlayerGotDamaged();
+  Gm().PlayerGotDamaged();  // out of hearts: the gun goes with the hunter
+  Step(kFrame);
+  EXPECT_TRUE(Ui().losePanel->ActiveSelf());
+  EXPECT_FALSE(crosshair.ActiveSelf());
+}
+
 TEST_F(UIManagerTest, HeartsIgnoreIndexesOutsideTheRow) {
   LoadLevel();
   for (int index : {-1, 3}) {

@@ -210,20 +210,21 @@ TEST_F(ViewWatchTest, OverlappingTextsAreCaughtUnlessAnOpaquePanelCoversThem) {
 }
 
 TEST_F(ViewWatchTest, AWorldLabelOverAPanelIsCaught) {
-  // A post straight ahead with its label drawn after the win panel.
+  // A post straight ahead with its label drawn after the pause menu's panel, on its canvas.
   const Transform& eye = Camera::Main()->GetTransform();
-  SceneObject& frame = CreateObject("Label Frame", &Find("UI"));
+  SceneObject& frame = CreateObject("Label Frame", &Find("Pause Menu"));
   frame.AddComponent<UiRect>();
   Text& label = TextAt("x9", {0.0f, 0.0f}, &frame.GetTransform());
   SceneObject& post = CreateObject("Test Post");
   post.GetTransform().SetPosition(eye.Position() + eye.Forward() * 10.0f);
   post.AddComponent<PostRectangle>().indexText = &label;
-  UIManager::instance->winPanel->SetActive(true);
+  SceneObject& panel = *FindByName("Pause Menu/Panel");
+  panel.SetActive(true);
   ViewWatchdog watchdog(AllBut("label-over-panel"));
   const std::optional<WatchFault> fault = Watch(watchdog, 2);
   ASSERT_TRUE(fault.has_value());
   EXPECT_EQ(fault->rule, "label-over-panel");
-  EXPECT_NE(fault->detail.find("\"x9\""), std::string::npos) << fault->detail;
+  EXPECT_NE(fault->detail.find("\"x9\" draws over"), std::string::npos) << fault->detail;
 
   // Drawn before the panel it still shows through the panel's see-through backing; under an
   // opaque one it is hidden.
@@ -232,12 +233,14 @@ TEST_F(ViewWatchTest, AWorldLabelOverAPanelIsCaught) {
   const std::optional<WatchFault> seen = Watch(through, 2);
   ASSERT_TRUE(seen.has_value());
   EXPECT_NE(seen->detail.find("shows through"), std::string::npos) << seen->detail;
-  UIManager::instance->winPanel->GetComponent<UiImage>()->color.a = 1.0f;
+  panel.GetComponent<UiImage>()->color.a = 1.0f;
   ViewWatchdog under(AllBut("label-over-panel"));
   EXPECT_EQ(Watch(under, 2), std::nullopt);
 }
 
 TEST_F(ViewWatchTest, TheCrosshairShowsOnlyWithTheGunInHand) {
+  // The display would hide it itself; here it is left shown by hand.
+  UIManager::instance->SetEnabled(false);
   UIManager::instance->losePanel->SetActive(true);
   ViewWatchdog lost(AllBut("crosshair"));
   std::optional<WatchFault> fault = Watch(lost, 1);

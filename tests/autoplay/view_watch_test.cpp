@@ -19,6 +19,7 @@
 #include "engine/ui/ui_rect.h"
 #include "game/level/game_manager.h"
 #include "game/postlevel/post_level_field.h"
+#include "game/ui/pause_menu.h"
 #include "game/ui/ui_manager.h"
 #include "tests/support/scene_fixture.h"
 
@@ -218,7 +219,8 @@ TEST_F(ViewWatchTest, AWorldLabelOverAPanelIsCaught) {
   SceneObject& post = CreateObject("Test Post");
   post.GetTransform().SetPosition(eye.Position() + eye.Forward() * 10.0f);
   post.AddComponent<PostRectangle>().indexText = &label;
-  SceneObject& panel = *FindByName("Pause Menu/Panel");
+  ASSERT_TRUE(PauseMenu::instance && PauseMenu::instance->panel);
+  SceneObject& panel = *PauseMenu::instance->panel;
   panel.SetActive(true);
   ViewWatchdog watchdog(AllBut("label-over-panel"));
   const std::optional<WatchFault> fault = Watch(watchdog, 2);

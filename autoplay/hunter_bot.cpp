@@ -143,6 +143,15 @@ class Obstacles {
   std::vector<std::optional<Obstacle>> seen_;
 };
 
+/// True when the collider came closer to the gun's eye since the history was taken.
+bool Closing(const HunterBot::TargetHistory& history, const Collider& collider,
+             const SimpleGun& gun) {
+  const auto before = history.find(collider.Id().index);
+  if (before == history.end() || !gun.viewPoint) return false;
+  const glm::vec3 eye = gun.viewPoint->Position();
+  return glm::length(before->second - eye) - glm::length(ShapeCentre(collider) - eye) > 0.01f;
+}
+
 /// True when a world point shows on the screen of the sight's view, unhidden by what is near
 /// the eye.
 bool OnScreen(const HunterBot::Sight& sight, const glm::vec3& point) {
@@ -437,13 +446,23 @@ bool HunterBot::ThinkHunting(SimpleGun& gun) {
           sight.near = &near_;
         }
       }
+      const TargetHistory before = sight.view ? history_ : TargetHistory();
       Collider* target = PickTarget(gun, &history_, sight.view ? &sight : nullptr);
       glancing_ = false;
-      if (!target && sight.view && clock_ + 1e-9 >= nextGlance_) {
-        // Nothing on the screen: a person turns to where the ducks are heard and were last
-        // seen, and looks again; a glance is a drag with no shot.
-        target = PickTarget(gun, nullptr);
-        if (!target) return false;
+      Collider* heard = nullptr;
+      if (sight.view && clock_ + 1e-9 >= nextGlance_) {
+        // What the scene would give first: threats (what comes closer) before the rest.
+        TargetHistory scratch = before;
+        heard = PickTarget(gun, &scratch);
+        // A person turns to a duck heard coming while the screen shows none that comes closer.
+        const bool threat = heard && heard != target && Closing(before, *heard, gun) &&
+                            (!target || !Closing(before, *target, gun));
+        if (target && !threat) heard = nullptr;
+      }
+      if (heard) {
+        // A glance toward where the duck is heard or was last seen, to look again: a drag with
+        // no shot.
+        target = heard;
         glancing_ = true;
         nextGlance_ = clock_ + options_.glanceInterval;
         std::normal_distribution<float> noise(0.0f, options_.glanceNoise);

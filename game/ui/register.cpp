@@ -4,6 +4,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_rect.h"
+#include "game/ui/damage_flash.h"
 #include "game/ui/hit_marker.h"
 #include "game/ui/tap_hint.h"
 #include "game/ui/ui_manager.h"
@@ -28,6 +29,7 @@ void RegisterHudTypes() {
       .Field("duckCountsText", &UIManager::duckCountsText)
       .Field("levelText", &UIManager::levelText)
       .Field("hunterHead", &UIManager::hunterHead)
+      .Field("damageFlash", &UIManager::damageFlash)
       .Method("RestartLevel", &UIManager::RestartLevel)
       .Method("GoNextLevel", &UIManager::GoNextLevel)
       .Method("StartTimer", &UIManager::StartTimer)
@@ -43,6 +45,11 @@ void RegisterHudTypes() {
       .Field("hitColor", &HitMarker::hitColor)
       .Field("killColor", &HitMarker::killColor)
       .Field("popScale", &HitMarker::popScale);
+  ComponentType<DamageFlash>("DamageFlash")
+      .Field("edges", &DamageFlash::edges)
+      .Field("heartPop", &DamageFlash::heartPop)
+      .Field("duration", &DamageFlash::duration)
+      .Field("popScale", &DamageFlash::popScale);
   ComponentType<TapHint>("TapHint")
       .Field("hand", &TapHint::hand)
       .Field("ring", &TapHint::ring)

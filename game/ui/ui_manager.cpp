@@ -14,6 +14,7 @@
 #include "game/level/game_manager.h"
 #include "game/player/simple_gun.h"
 #include "game/services/orvanta_services.h"
+#include "game/ui/damage_flash.h"
 
 namespace duckrail {
 
@@ -196,6 +197,8 @@ void UIManager::ResetKnob() {
 
 void UIManager::UpdatePlayerHearts(int index) {
   if (index < 0 || index >= static_cast<int>(hearts.size())) return;
+  if (damageFlash && hearts[index] && hearts[index]->ActiveSelf())
+    damageFlash->Play(hearts[index].Get());
   SetActive(hearts[index], false);
 }
 

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "autoplay/hunter_bot.h"
-#include "game/spawning/platform.h"
 #include "engine/core/scene.h"
 #include "engine/core/screen.h"
 #include "engine/core/transform.h"
@@ -14,6 +13,7 @@
 #include "game/level/game_manager.h"
 #include "game/player/first_person_controller.h"
 #include "game/player/simple_gun.h"
+#include "game/spawning/platform.h"
 #include "game/ui/damage_flash.h"
 #include "game/ui/ui_manager.h"
 #include "tests/e2e/e2e_fixture.h"
@@ -79,7 +79,8 @@ TEST_F(ViewScreenshots, TheBossFightStaysClearAsTheEggsLand) {
   auto eggsNearTheEye = [&] {
     int n = 0;
     ActiveScene().ForEachObject([&](SceneObject& o) {
-      n += o.Name() == "Bullet" && glm::distance(o.GetTransform().Position(), eye.Position()) < 1.5f;
+      n +=
+          o.Name() == "Bullet" && glm::distance(o.GetTransform().Position(), eye.Position()) < 1.5f;
     });
     return n;
   };

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/anim/animator.h"
+#include "engine/audio/audio.h"
 #include "engine/core/log.h"
 #include "engine/core/math.h"
 #include "engine/core/random.h"
@@ -87,6 +88,9 @@ void BossController::SetHealth(float heath) {
 }
 
 void BossController::StartProcess(float z) {
+  // Each boss calls as it comes up; the first one brings the fight's music.
+  Audio::Play("arrive", bossType == BossType::Main ? 1.0f : 0.75f);
+  Audio::PlayMusic("boss");
   Distance = z;
   const glm::vec3 p = GetTransform().Position();
   GetTransform().SetPosition(glm::vec3(p.x, -6.0f, Distance));
@@ -225,6 +229,7 @@ Routine BossController::ThrowBullet(Ref<Transform> bullet) {
 }
 
 void BossController::GotHit() {
+  Audio::Play("strike");
   UpdateHealth();
   StopRoutine("GoHight");
   Tween::Kill(Owner());
@@ -293,6 +298,7 @@ void BossController::Die() {
                                             glm::vec3(0, 0, 0.7f));
   }
   if (bossType == BossType::Main) isDead = true;
+  Audio::Play(bossType == BossType::Main ? "fall" : "quack");
   Tween::Kill(Owner());
   if (anim) anim->Play("Death");
   GameManager* gm = GameManager::instance.Get();

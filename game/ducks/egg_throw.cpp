@@ -1,5 +1,6 @@
 #include "game/ducks/egg_throw.h"
 
+#include "engine/audio/audio.h"
 #include "engine/core/behaviour.h"
 #include "engine/core/log.h"
 #include "engine/core/math.h"
@@ -14,8 +15,10 @@ namespace duckrail {
 SceneObject* SpawnEgg(Behaviour& thrower, TemplateRef& bulletTemplate, const char* what) {
   const Template* tpl = bulletTemplate.Get();
   if (!Required(tpl, what)) return nullptr;
-  return Spawn(*tpl, thrower.GetTransform().Position() + glm::vec3(0.0f, -0.5f, 0.0f),
-               glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+  SceneObject* egg = Spawn(*tpl, thrower.GetTransform().Position() + glm::vec3(0.0f, -0.5f, 0.0f),
+                           glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+  if (egg) Audio::Play("throw", 0.8f);  // heard as it leaves the thrower
+  return egg;
 }
 
 Routine FlyEgg(Behaviour& thrower, Ref<Transform> egg, glm::vec3 target,

@@ -1,5 +1,7 @@
 #include "game/player/first_person_controller.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "engine/anim/animator.h"
@@ -8,12 +10,24 @@
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "engine/render/particles.h"
+#include "engine/storage/prefs.h"
 #include "game/level/game_manager.h"
 #include "game/spawning/platform.h"
 
 namespace duckrail {
 
+float FirstPersonController::SavedLookSpeed() {
+  const float speed = Prefs::Current().GetFloat(kLookSpeedKey, 1.0f);
+  return std::isfinite(speed) ? std::clamp(speed, 0.25f, 4.0f) : 1.0f;
+}
+
+void FirstPersonController::SaveLookSpeed(float speed) {
+  if (!std::isfinite(speed)) return;
+  Prefs::Current().SetFloat(kLookSpeedKey, std::clamp(speed, 0.25f, 4.0f));
+}
+
 void FirstPersonController::OnStart() {
+  lookSpeed = SavedLookSpeed();
   CallLater("SetMovementParams", 1.0f);
 }
 
@@ -71,7 +85,7 @@ void FirstPersonController::GetTouchInput(const std::vector<GestureFinger>& fing
   // A drag turns the view by its length alone: the turn of one 60 fps frame per pixel, so the
   // same drag turns the same angle at any frame rate. While game time stands still (the shoot
   // tutorial, a pause) nothing turns.
-  const float dt = Time::Scale() > 0.0f ? kLookFrameTime : 0.0f;
+  const float dt = Time::Scale() > 0.0f ? kLookFrameTime * lookSpeed : 0.0f;
   lookInput = d * cameraSensitivity * dt;
   hunterLookInput = d * hunterSesitivity * dt;
   playerLookInput = d * playerSesitivity * dt;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/audio/audio.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
@@ -64,6 +65,8 @@ void UIManager::OnStart() {
   ducksCount = GameManager::instance ? GameManager::instance->GetDucksCounts() : 0;
   SetText(duckCountsText, "0 / " + std::to_string(ducksCount));
   SetText(levelText, std::to_string(prefs.GetInt("LEVEL", 1)));
+  // The shoot tutorial waits for the first press to the menus' calm loop.
+  Audio::PlayMusic("menu");
 }
 
 void UIManager::OnUpdate() {
@@ -71,6 +74,10 @@ void UIManager::OnUpdate() {
   if (Input::PrimaryPressed()) {
     Time::SetScale(1.0f);
     HideShootTutorial();
+    if (!playing_) {
+      playing_ = true;
+      Audio::PlayMusic("play");
+    }
   }
 }
 
@@ -202,12 +209,15 @@ void UIManager::UpdatePlayerHearts(int index) {
   if (damageFlash && hearts[index] && hearts[index]->ActiveSelf())
     damageFlash->Play(hearts[index].Get());
   SetActive(hearts[index], false);
+  Audio::Play("pop", 0.7f);
 }
 
 void UIManager::DisplayLosePanel() {
   const int level = Prefs::Current().GetInt("LEVEL", 0);
   if (OrvantaDataManagement::instance) OrvantaDataManagement::instance->FaliedLevel(level);
   SetActive(losePanel, true);
+  Audio::Play("lose");
+  Audio::PlayMusic("menu");
 }
 
 void UIManager::DisplayWinPanel(int score) {
@@ -215,6 +225,8 @@ void UIManager::DisplayWinPanel(int score) {
   const int level = Prefs::Current().GetInt("LEVEL", 0);
   if (OrvantaDataManagement::instance) OrvantaDataManagement::instance->CompleteLevel(level, score);
   SetActive(winPanel, true);
+  Audio::Play("win");
+  Audio::PlayMusic("menu");
 }
 
 void UIManager::ActivePostLevelPanel() {

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 
 #include "engine/core/math.h"
 #include "engine/core/screen.h"
 #include "engine/render/camera.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/storage/prefs.h"
+#include "game/ui/look_speed_slider.h"
 #include "tests/game/game_fixture.h"
 
 namespace duckrail {
@@ -86,6 +90,48 @@ TEST_F(FirstPersonControllerTest, TheSameDragTurnsTheSameAnglesAtAnyFrameRate) {
     EXPECT_NEAR(t.pitch, turns[1].pitch, 1e-3f);
     EXPECT_NEAR(t.gunYaw, turns[1].gunYaw, 1e-2f);
   }
+}
+
+// The saved look speed scales the turn of a drag; a damaged or absurd save reads sensibly.
+TEST_F(FirstPersonControllerTest, TheSavedLookSpeedScalesTheTurnOfADrag) {
+  struct Case {
+    const char* what;
+    std::function<void(Prefs&, const char*)> save;
+    float speed;
+  };
+  const auto number = [](float v) { return [v](Prefs& p, const char* k) { p.SetFloat(k, v); }; };
+  const Case cases[] = {
+      {"none", [](Prefs&, const char*) {}, 1.0f},
+      {"2", number(2.0f), 2.0f},
+      {"0.5", number(0.5f), 0.5f},
+      {"1000", number(1000.0f), 4.0f},
+      {"-3", number(-3.0f), 0.25f},
+      {"infinite", number(INFINITY), 1.0f},
+      {"a word", [](Prefs& p, const char* k) { p.SetString(k, "fast"); }, 1.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Prefs& prefs = Game().GetPrefs();
+    prefs.DeleteKey(FirstPersonController::kLookSpeedKey);
+    c.save(prefs, FirstPersonController::kLookSpeedKey);
+    StartPlaying();
+    FirstPersonController& hunter = Hunter();
+    EXPECT_FLOAT_EQ(hunter.lookSpeed, c.speed);
+    const float yaw0 = hunter.GetTransform().EulerAngles().y;
+    Drag({20.0f, 0.0f});
+    EXPECT_NEAR(WrapAngle180(hunter.GetTransform().EulerAngles().y - yaw0),
+                20.0f * hunter.playerSesitivity / 60.0f * c.speed, 1e-2f);
+  }
+  // The slider's scale: 1 in the middle, a quarter and four times at its ends, and back.
+  EXPECT_FLOAT_EQ(LookSpeedSlider::SpeedOf(0.5f), 1.0f);
+  EXPECT_FLOAT_EQ(LookSpeedSlider::SpeedOf(0.0f), 0.25f);
+  EXPECT_FLOAT_EQ(LookSpeedSlider::SpeedOf(1.0f), 4.0f);
+  EXPECT_FLOAT_EQ(LookSpeedSlider::SpeedOf(std::nanf("")), 1.0f);
+  for (float v : {0.1f, 0.5f, 0.8f})
+    EXPECT_NEAR(LookSpeedSlider::PositionOf(LookSpeedSlider::SpeedOf(v)), v, 1e-5f);
+  EXPECT_FLOAT_EQ(LookSpeedSlider::PositionOf(-1.0f), 0.5f);
+  FirstPersonController::SaveLookSpeed(9.0f);
+  EXPECT_FLOAT_EQ(FirstPersonController::SavedLookSpeed(), 4.0f);
 }
 
 TEST_F(FirstPersonControllerTest, ADragBehindTheShootTutorialTurnsNothing) {

@@ -17,6 +17,7 @@
 #include "game/meta/progress_store.h"
 #include "game/player/simple_gun.h"
 #include "game/services/orvanta_services.h"
+#include "game/ui/damage_flash.h"
 
 namespace duckrail {
 
@@ -205,6 +206,8 @@ void UIManager::ResetKnob() {
 
 void UIManager::UpdatePlayerHearts(int index) {
   if (index < 0 || index >= static_cast<int>(hearts.size())) return;
+  if (damageFlash && hearts[index] && hearts[index]->ActiveSelf())
+    damageFlash->Play(hearts[index].Get());
   SetActive(hearts[index], false);
   Audio::Play("pop", 0.7f);
 }

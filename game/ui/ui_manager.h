@@ -11,6 +11,7 @@
 
 namespace duckrail {
 
+class DamageFlash;
 class SceneObject;
 class Text;
 class UiImage;
@@ -60,6 +61,8 @@ class UIManager : public Behaviour {
   int headParentIndex = 2;
   /// The hunter-head marker on the travel bars.
   Ref<UiRect> hunterHead;
+  /// The red edge flash and the popping heart of a lost heart.
+  Ref<DamageFlash> damageFlash;
   /// The level's duck total, taken at the first frame.
   int ducksCount = 0;
 

@@ -6,13 +6,13 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <limits>
 #include <thread>
 
 #include "autoplay/hunter_bot.h"
 #include "autoplay/level_run.h"
 #include "autoplay/replay.h"
+#include "engine/core/file_kind.h"
 #include "engine/core/log.h"
 #include "engine/storage/data_dir.h"
 #include "engine/storage/prefs.h"
@@ -78,6 +78,10 @@ class SessionInput final : public InputSource {
 
 bool ReadReplayFile(const std::string& file, Replay& replay, const std::string& contentDir,
                     std::string& error) {
+  if (std::string reason = NotAFileReason(file); !reason.empty()) {
+    error = reason;
+    return false;
+  }
   std::error_code ec;
   const std::uintmax_t size = std::filesystem::file_size(file, ec);
   if (ec) {
@@ -89,12 +93,11 @@ bool ReadReplayFile(const std::string& file, Replay& replay, const std::string& 
     return false;
   }
   std::ifstream in(file, std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in && !in.eof()) {
+  if (!in) {
     error = "cannot be read";
     return false;
   }
-  return ParseReplay(text, replay, error) &&
+  return ParseReplay(in, replay, error) &&
          CheckReplayMatches(replay, GameVersion(), ContentFingerprint(contentDir), error);
 }
 

@@ -5,6 +5,7 @@
 #include "engine/ui/text.h"
 #include "engine/ui/ui_rect.h"
 #include "game/ui/hit_marker.h"
+#include "game/ui/save_notice.h"
 #include "game/ui/tap_hint.h"
 #include "game/ui/ui_manager.h"
 
@@ -43,6 +44,7 @@ void RegisterHudTypes() {
       .Field("hitColor", &HitMarker::hitColor)
       .Field("killColor", &HitMarker::killColor)
       .Field("popScale", &HitMarker::popScale);
+  ComponentType<SaveNotice>("SaveNotice").Field("text", &SaveNotice::text);
   ComponentType<TapHint>("TapHint")
       .Field("hand", &TapHint::hand)
       .Field("ring", &TapHint::ring)

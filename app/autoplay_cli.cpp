@@ -12,7 +12,7 @@
 #include "autoplay/hunter_bot.h"
 #include "autoplay/level_run.h"
 #include "autoplay/replay.h"
-#include "engine/core/file_kind.h"
+#include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/storage/data_dir.h"
 #include "engine/storage/prefs.h"
@@ -264,10 +264,8 @@ int AutoplayCli::Autoplay(const PlaySettings& settings) const {
     recording.content = ContentFingerprint(contentDir);
     recording.runs = std::max(runsDone, 1);
     recording.frames = std::max<std::int64_t>(frame, 1);
-    std::ofstream out(record_, std::ios::binary | std::ios::trunc);
-    out << FormatReplay(recording);
-    if (!out) {
-      Log::Error("cannot write the replay {}", record_);
+    if (std::string why; !WriteWholeFile(record_, FormatReplay(recording), why)) {
+      Log::Error("cannot write the replay {}: {}; nothing was recorded", record_, why);
       return 1;
     }
   }

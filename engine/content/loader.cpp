@@ -11,7 +11,7 @@
 #include "engine/content/content.h"
 #include "engine/content/content_local.h"
 #include "engine/content/json_reader.h"
-#include "engine/core/file_kind.h"
+#include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/core/run_state.h"
 

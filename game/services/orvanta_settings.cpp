@@ -10,7 +10,7 @@
 
 #include "engine/content/content.h"
 #include "engine/content/templates.h"
-#include "engine/core/file_kind.h"
+#include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/core/run_state.h"
 

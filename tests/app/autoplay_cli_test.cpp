@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,6 +14,7 @@
 #include "autoplay/level_run.h"
 #include "engine/storage/prefs.h"
 #include "tests/support/scene_fixture.h"
+#include "tests/support/scratch_mount.h"
 
 extern char** environ;
 
@@ -224,6 +226,38 @@ TEST_F(AutoplayCli, ADamagedReplayOrOneOfAnotherVersionIsRefusedWithOneLine) {
   const Outcome missing =
       RunGame({"--replay", File("no-such.replay"), "--headless", "--data-dir", Dir()});
   EXPECT_EQ(missing.exitCode, 2) << missing.output;
+}
+
+// A recording that cannot be written whole is one line and a failure, and leaves no empty or cut
+// file behind: a full disk (a small file system of the test's own, filled up), a device, a folder.
+TEST_F(AutoplayCli, ARecordingThatCannotBeWrittenFailsWithOneLine) {
+  duckrail::testing::ScratchMount full(128 << 10);
+  if (full.Mounted()) full.Fill();
+  std::filesystem::create_directory(File("a-folder"));
+  const struct {
+    std::string target;
+    const char* why;
+    bool runs;
+  } cases[] = {
+      {(full.Path() / "session.replay").string(), "the disk is full", full.Mounted()},
+      {"/dev/full", "is a device, not a file", true},
+      {File("a-folder"), "is a folder, not a file", true},
+  };
+  if (!full.Mounted()) std::printf("skipped the full disk: %s\n", full.Why().c_str());
+  for (const auto& c : cases) {
+    if (!c.runs) continue;
+    SCOPED_TRACE(c.target);
+    const Outcome run = RunGame(
+        {"--autoplay", "--headless", "--frames", "30", "--record", c.target, "--data-dir", Dir()});
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    const std::vector<std::string> lines = run.Lines("error: cannot write the replay ");
+    ASSERT_EQ(lines.size(), 1u) << run.output;
+    EXPECT_NE(lines[0].find(c.why), std::string::npos) << lines[0];
+  }
+  if (full.Mounted()) {
+    full.Free();
+    EXPECT_TRUE(std::filesystem::is_empty(full.Path()));  // no partial file left
+  }
 }
 
 TEST_F(AutoplayCli, ALevelThatCannotBeBuiltEndsTheSessionWithOneLineAndNoSummary) {

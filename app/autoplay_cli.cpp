@@ -118,11 +118,27 @@ void AutoplayCli::AddTo(CLI::App& cli) {
   cli.add_option("--taps", taps_, "Taps the bot makes in the post-level tapping step")
       ->check(CLI::NonNegativeNumber);
   cli.add_option("--record", record_, "Write the session's seed and input events to this file");
-  cli.add_option("--replay", replay_, "Play a recorded session back");
+  cli.add_option("--replay", replay_,
+                 "Play a recorded session back; it carries its own level, bot, seed, frame "
+                 "rate, runs and taps (those options are refused with it), and --frames ends "
+                 "it early");
   cli.add_flag("--balance", balance_, "Play every level with the human bot and report");
   cli.add_option("--out", out_, "Directory of the balance report's CSV and plot");
   cli.add_option("--jobs", jobs_, "Worker processes of the balance report")
       ->check(CLI::PositiveNumber);
+}
+
+std::string AutoplayCli::ReplayConflict(const CLI::App& cli) const {
+  if (replay_.empty()) return {};
+  std::string given;
+  for (const char* name : {"--level", "--bot", "--seed", "--fps", "--runs", "--taps"}) {
+    const CLI::Option* option = cli.get_option_no_throw(name);
+    if (option != nullptr && option->count() > 0)
+      given += std::string(given.empty() ? "" : ", ") + name;
+  }
+  if (given.empty()) return {};
+  return "--replay plays the session as it was recorded, so it takes no " + given +
+         " (only --frames, to end it early)";
 }
 
 int AutoplayCli::Run(const PlaySettings& settings) const {
@@ -166,9 +182,9 @@ int AutoplayCli::Autoplay(const PlaySettings& settings) const {
                        : runs_ > 0 ? runs_
                        : window    ? std::numeric_limits<int>::max()
                                    : 1;
-  const std::int64_t frameLimit = replaying              ? playback.frames
-                                  : settings.frames >= 0 ? settings.frames
-                                                         : std::numeric_limits<std::int64_t>::max();
+  const std::int64_t asked =
+      settings.frames >= 0 ? settings.frames : std::numeric_limits<std::int64_t>::max();
+  const std::int64_t frameLimit = replaying ? std::min(playback.frames, asked) : asked;
 
   RunnerOptions options = settings.runner;
   options.inMemoryPrefs = true;

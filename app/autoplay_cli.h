@@ -39,6 +39,9 @@ class AutoplayCli {
   void AddTo(CLI::App& cli);
   /// True when one of the bot modes was asked for.
   bool Wanted() const { return autoplay_ || balance_ || !replay_.empty(); }
+  /// The one line refusing options a replay carries itself, when given with --replay; empty
+  /// when the command line is fine.
+  std::string ReplayConflict(const CLI::App& cli) const;
   /// Runs the asked mode; returns the process exit code.
   int Run(const PlaySettings& settings) const;
 

@@ -260,6 +260,37 @@ TEST_F(AutoplayCli, ARecordingThatCannotBeWrittenFailsWithOneLine) {
   }
 }
 
+// A replay carries its own level, bot, seed, frame rate, runs and taps: each given beside it is
+// refused with one line before anything runs; --frames ends the replay early.
+TEST_F(AutoplayCli, AReplayRefusesTheOptionsItCarriesAndTakesFrames) {
+  const std::string replay = "tests/e2e/data/level1.replay";
+  const std::vector<std::vector<std::string>> refused = {
+      {"--level", "3"},
+      {"--bot", "idle"},
+      {"--seed", "9"},
+      {"--fps", "30"},
+      {"--runs", "2"},
+      {"--taps", "5"},
+      {"--seed", "9", "--runs", "3"},
+  };
+  for (const std::vector<std::string>& extra : refused) {
+    SCOPED_TRACE(extra[0]);
+    std::vector<std::string> args = {"--replay", replay, "--headless", "--data-dir", Dir()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const Outcome run = RunGame(args);
+    EXPECT_EQ(run.exitCode, 2) << run.output;
+    EXPECT_TRUE(run.summaries.empty());
+    const std::vector<std::string> lines = run.Lines("error: --replay plays the session");
+    ASSERT_EQ(lines.size(), 1u) << run.output;
+    EXPECT_NE(lines[0].find(extra[0]), std::string::npos) << lines[0];
+  }
+  const Outcome early =
+      RunGame({"--replay", replay, "--headless", "--frames", "120", "--data-dir", Dir()});
+  EXPECT_EQ(early.exitCode, 0) << early.output;
+  ASSERT_EQ(early.summaries.size(), 1u) << early.output;
+  EXPECT_NE(early.summaries[0].find("result=ended"), std::string::npos) << early.summaries[0];
+}
+
 TEST_F(AutoplayCli, ALevelThatCannotBeBuiltEndsTheSessionWithOneLineAndNoSummary) {
   const std::filesystem::path content = dir_.Path() / "content";
   std::filesystem::copy("content", content, std::filesystem::copy_options::recursive);

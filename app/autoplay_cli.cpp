@@ -147,6 +147,7 @@ int AutoplayCli::Run(const PlaySettings& settings) const {
 }
 
 int AutoplayCli::Autoplay(const PlaySettings& settings) const {
+  FollowBalanceParent();
   const bool replaying = !replay_.empty();
   const std::string contentDir = settings.runner.contentDir.string();
   Replay playback;

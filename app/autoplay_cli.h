@@ -15,6 +15,10 @@ class App;
 
 namespace duckrail {
 
+/// In a worker of the balance report: ends this process when its parent ends (a killed report
+/// leaves no workers running). Does nothing in any other process.
+void FollowBalanceParent();
+
 /// How the executable was asked to run, apart from the bot's own options.
 struct PlaySettings {
   RunnerOptions runner;

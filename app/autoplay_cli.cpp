@@ -23,8 +23,12 @@ namespace {
 
 /// The saved integers a session starts from, and a replay restores.
 constexpr const char* kSavedKeys[] = {"LEVEL", "GEM"};
-/// Game time after which a level run that is still going is ended (a bot stuck for good).
+/// Seconds of frames (whatever the game's time scale) after which a session where no level run
+/// began or ended is taken as stuck for good: a run still going is ended, and with none going
+/// (nothing to play, a question on screen the bot cannot answer) the session ends.
 constexpr double kLongestRun = 900.0;
+/// The exit code of a session that got stuck with no level run going.
+constexpr int kStuckExit = 4;
 /// The largest replay file read.
 constexpr std::uintmax_t kLargestReplay = 256u << 20;
 /// The exit code of a run on a level scene with nothing to play.
@@ -222,6 +226,8 @@ int AutoplayCli::Autoplay(const PlaySettings& settings) const {
   HunterBot bot(input->Script(), botOptions);
 
   LevelRunWatcher watcher;
+  // Seconds of frames since a run last began or ended: the guard against a stuck session.
+  double sinceProgress = 0.0;
   int runsDone = 0;
   int exitCode = 0;
   std::int64_t frame = 0;
@@ -248,6 +254,8 @@ int AutoplayCli::Autoplay(const PlaySettings& settings) const {
       return 1;
     }
     const LevelRunWatcher::Event event = watcher.AfterFrame();
+    sinceProgress =
+        event == LevelRunWatcher::Event::None ? sinceProgress + recording.frameTime : 0.0;
     if (event == LevelRunWatcher::Event::Empty) {
       PrintLine(fmt::format("autoplay: level {} is empty: its scene has nothing to play",
                             watcher.EmptyLevel()));
@@ -258,9 +266,17 @@ int AutoplayCli::Autoplay(const PlaySettings& settings) const {
     if (event == LevelRunWatcher::Event::Finished) {
       finishRun(watcher.Finished());
       restart = watcher.Finished().result;
-    } else if (watcher.Running() && watcher.RunTime() > kLongestRun) {
-      if (auto summary = watcher.Abandon()) finishRun(*summary);
-      restart = "ended";
+    } else if (sinceProgress > kLongestRun) {
+      sinceProgress = 0.0;
+      if (auto summary = watcher.Abandon()) {
+        finishRun(*summary);
+        restart = "ended";
+      } else {
+        PrintLine(fmt::format("autoplay: no level run began in {:.0f} s of play; the session ends",
+                              kLongestRun));
+        exitCode = kStuckExit;
+        break;
+      }
     }
     if (restart.empty() || runsDone >= runLimit) continue;
     if (restart == "lost" || restart == "won") {

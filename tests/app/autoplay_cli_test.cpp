@@ -295,6 +295,38 @@ TEST_F(AutoplayCli, AReplayRefusesTheOptionsItCarriesAndTakesFrames) {
   EXPECT_NE(early.summaries[0].find("result=ended"), std::string::npos) << early.summaries[0];
 }
 
+// With the consent question on (as a deployment asks it), the bot answers it through its
+// button and plays on; a question it cannot answer ends the session with one line instead of
+// spinning for ever (no --frames given).
+TEST_F(AutoplayCli, TheBotAnswersTheConsentQuestionAndAStuckSessionEnds) {
+  setenv("DUCKRAIL_ORVANTA_USEGDPR", "1", 1);
+  const Outcome answered =
+      RunGame({"--autoplay", "--headless", "--runs", "2", "--data-dir", Dir()});
+  EXPECT_EQ(answered.exitCode, 0) << answered.output;
+  ASSERT_EQ(answered.summaries.size(), 2u) << answered.output;
+  for (const std::string& line : answered.summaries) {
+    EXPECT_NE(line.find("result=won"), std::string::npos) << line;
+  }
+
+  // A consent panel whose button goes by another name than the bot knows.
+  const std::filesystem::path content = dir_.Path() / "content";
+  std::filesystem::copy("content", content, std::filesystem::copy_options::recursive);
+  for (const char* file : {"templates/Consent Panel.json", "templates/Orvanta Services.json"}) {
+    std::ifstream in(content / file);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (std::size_t at; (at = text.find("Accept Button")) != std::string::npos;) {
+      text.replace(at, 13, "Agree Button");
+    }
+    std::ofstream(content / file, std::ios::trunc) << text;
+  }
+  const Outcome stuck = RunGame({"--autoplay", "--headless", "--runs", "2", "--content",
+                                 content.string(), "--data-dir", File("stuck")});
+  unsetenv("DUCKRAIL_ORVANTA_USEGDPR");
+  EXPECT_EQ(stuck.exitCode, 4) << stuck.output;
+  EXPECT_EQ(stuck.Lines("autoplay: no level run began in 900 s of play").size(), 1u)
+      << stuck.output;
+}
+
 TEST_F(AutoplayCli, ALevelThatCannotBeBuiltEndsTheSessionWithOneLineAndNoSummary) {
   const std::filesystem::path content = dir_.Path() / "content";
   std::filesystem::copy("content", content, std::filesystem::copy_options::recursive);

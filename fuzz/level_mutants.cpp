@@ -35,9 +35,8 @@ using Doc = nlohmann::ordered_json;
 namespace {
 
 /// The templates the levels are built from, besides the level scenes themselves.
-constexpr const char* kTemplates[] = {"Hunter",   "Platform Container", "Platform",
-                                      "Duck",     "Water Duck",         "Boss Duck",
-                                      "Pattern 1", "UI"};
+constexpr const char* kTemplates[] = {"Hunter",     "Platform Container", "Platform",  "Duck",
+                                      "Water Duck", "Boss Duck",          "Pattern 1", "UI"};
 /// Frames of the stuck guard (900 s at 60 frames per second), as the autoplay session has it.
 constexpr int kLongestRunFrames = 900 * 60;
 constexpr float kFrame = 1.0f / 60.0f;
@@ -46,9 +45,9 @@ constexpr float kFrame = 1.0f / 60.0f;
 /// array, and what it is (a component, an object of a tree, a field).
 struct Site {
   Doc* parent;
-  std::string key;   // the member's name, for an object parent
-  std::size_t index; // the element's place, for an array parent
-  std::string path;  // for the messages: "/objects/6/overrides/Platforms"
+  std::string key;    // the member's name, for an object parent
+  std::size_t index;  // the element's place, for an array parent
+  std::string path;   // for the messages: "/objects/6/overrides/Platforms"
 };
 
 void CollectSites(Doc& node, const std::string& path, std::vector<Site>& sites) {
@@ -73,8 +72,8 @@ Doc& At(const Site& site) {
 
 /// A value of another type than `value` has.
 Doc Retyped(const Doc& value, std::mt19937& random) {
-  const Doc choices[] = {Doc("x"), Doc(1), Doc(-1.5), Doc(true), Doc::array(), Doc::object(),
-                         Doc(nullptr)};
+  const Doc choices[] = {Doc("x"),     Doc(1),        Doc(-1.5),   Doc(true),
+                         Doc::array(), Doc::object(), Doc(nullptr)};
   for (;;) {
     const Doc& pick = choices[random() % std::size(choices)];
     if (pick.type() != value.type()) return pick;

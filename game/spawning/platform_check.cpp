@@ -55,6 +55,7 @@ class PlatformCheck {
       faults_.push_back(root.Where("/objects") + ": " + std::string(kNothingToPlayFault));
     } else if (level) {
       CheckRow(root);
+      CheckOneOfEach(root);
     }
   }
 
@@ -94,6 +95,26 @@ class PlatformCheck {
         Fault(platform, "duckNumbers",
               "a platform between the first and the last needs ducks: with none the hunter "
               "never moves on");
+      }
+    }
+  }
+
+  // A level holds one of each of the parts that run it: a second hunter or manager would split
+  // the level between two of them, and neither could finish it.
+  void CheckOneOfEach(const ContentNode& root) {
+    static constexpr const char* kParts[] = {
+        "GameManager",           "UIManager",      "VfxManager",
+        "FirstPersonController", "MySwipeManager", "PlatformContainer",
+        "DistanceDuckGenerator",
+    };
+    for (const char* part : kParts) {
+      std::vector<ContentNode> found;
+      root.Walk([&](const ContentNode& node) {
+        if (node.Has(part)) found.push_back(node);
+      });
+      if (found.size() > 1) {
+        faults_.push_back(found[1].Where("/components") + ": a level holds one " + part +
+                          "; this is its second (the first is at " + found[0].Where() + ")");
       }
     }
   }

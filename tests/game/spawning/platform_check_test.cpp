@@ -187,6 +187,19 @@ TEST_F(PlatformCheckTest, LevelsThatCouldNeverBeFinishedAreRefused) {
          Write(file, container);
        },
        "Level 1.json: /objects: a level needs a PlatformContainer"},
+      {"a second hunter",
+       [&](const fs::path& content) {
+         nlohmann::ordered_json level = Read(levelOne(content));
+         auto& objects = level["objects"];
+         for (std::size_t i = 0; i < objects.size(); ++i) {
+           if (objects[i].value("name", "") == "Hunter") {
+             objects.insert(objects.begin() + static_cast<std::ptrdiff_t>(i), objects[i]);
+             break;
+           }
+         }
+         Write(levelOne(content), level);
+       },
+       "a level holds one FirstPersonController; this is its second"},
       {"a hunter without its eye",
        [&](const fs::path& content) {
          const fs::path file = content / "templates" / "Hunter.json";

@@ -52,11 +52,10 @@ bool RenderModule::CaptureScreenshot(const std::string& path) {
                                              image.height, 4, &size);
   std::string why = "the picture could not be encoded";
   const bool written =
-      png != nullptr &&
-      WriteWholeFile(path,
-                     std::string_view(reinterpret_cast<const char*>(png),
-                                      static_cast<std::size_t>(size)),
-                     why);
+      png != nullptr && WriteWholeFile(path,
+                                       std::string_view(reinterpret_cast<const char*>(png),
+                                                        static_cast<std::size_t>(size)),
+                                       why);
   std::free(png);
   if (!written) {
     Log::Error("screenshot: could not write {}: {}", path, why);

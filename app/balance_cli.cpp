@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "app/autoplay_cli.h"
@@ -44,6 +45,33 @@ constexpr char kParentEnv[] = "DUCKRAIL_BALANCE_PARENT";
 /// Scratch folders of the workers' saves: "/tmp/duckrail-balance-<parent pid>-XXXXXX".
 constexpr char kScratchPrefix[] = "duckrail-balance-";
 
+/// The workers running now, so that a report that is stopped can end them before it removes
+/// their scratch folder (where they may still be writing).
+struct LiveWorkers {
+  std::mutex mutex;
+  std::set<pid_t> pids;
+  bool stopping = false;
+
+  static LiveWorkers& Get() {
+    static LiveWorkers workers;
+    return workers;
+  }
+  /// Ends every worker and waits until each is gone; no new one starts after.
+  void EndAll() {
+    std::vector<pid_t> ended;
+    {
+      std::lock_guard lock(mutex);
+      stopping = true;
+      for (pid_t pid : pids) {
+        kill(pid, SIGKILL);
+        ended.push_back(pid);
+      }
+    }
+    // Reaped here or by the thread that started it; either way it is gone after.
+    for (pid_t pid : ended) waitpid(pid, nullptr, 0);
+  }
+};
+
 /// Runs a program with these arguments (no shell) and collects what it prints.
 ChildResult RunChild(const std::vector<std::string>& args, char* const* environment) {
   ChildResult result;
@@ -59,7 +87,15 @@ ChildResult RunChild(const std::vector<std::string>& args, char* const* environm
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environment);
+  int spawned = -1;
+  LiveWorkers& live = LiveWorkers::Get();
+  {
+    std::lock_guard lock(live.mutex);
+    if (!live.stopping) {
+      spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environment);
+      if (spawned == 0) live.pids.insert(pid);
+    }
+  }
   posix_spawn_file_actions_destroy(&actions);
   close(pipeEnds[1]);
   if (spawned == 0) {
@@ -71,6 +107,8 @@ ChildResult RunChild(const std::vector<std::string>& args, char* const* environm
   if (spawned != 0) return result;
   int status = 0;
   if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  std::lock_guard lock(live.mutex);
+  live.pids.erase(pid);
   return result;
 }
 
@@ -153,6 +191,7 @@ class ScratchGuard {
       while (read(wake_[0], &byte, 1) < 0 && errno == EINTR) {
       }
       if (byte == 0) return;  // the report ended
+      LiveWorkers::Get().EndAll();
       std::error_code ec;
       std::filesystem::remove_all(folder_, ec);
       // End as the signal would have ended us.

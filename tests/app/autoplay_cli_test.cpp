@@ -319,8 +319,9 @@ TEST_F(AutoplayCli, TheBotAnswersTheConsentQuestionAndAStuckSessionEnds) {
     }
     std::ofstream(content / file, std::ios::trunc) << text;
   }
-  const Outcome stuck = RunGame({"--autoplay", "--headless", "--runs", "2", "--content",
-                                 content.string(), "--data-dir", File("stuck")});
+  // Frames of a second each: the guard's 900 s of play come in 900 frames.
+  const Outcome stuck = RunGame({"--autoplay", "--headless", "--runs", "2", "--fps", "1",
+                                 "--content", content.string(), "--data-dir", File("stuck")});
   unsetenv("DUCKRAIL_ORVANTA_USEGDPR");
   EXPECT_EQ(stuck.exitCode, 4) << stuck.output;
   EXPECT_EQ(stuck.Lines("autoplay: no level run began in 900 s of play").size(), 1u)

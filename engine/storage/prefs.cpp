@@ -320,6 +320,33 @@ bool Prefs::SetString(std::string_view key, std::string_view value) {
   });
 }
 
+bool Prefs::SetIntsTogether(std::span<const std::pair<std::string_view, int>> values) {
+  std::lock_guard lock(mutex_);
+  const auto run = [&](Database& db) {
+    Statement& set = db.Prepared(kSet);
+    for (const auto& [key, value] : values) {
+      set.BindText(1, key);
+      set.BindInt(2, value);
+      if (!set.Run()) return false;
+    }
+    return true;
+  };
+  if (file_.empty()) return CommitToFile(run);  // a store in memory by design
+  // Together or not at all: while the file takes no writes, nothing changes.
+  if (unsaved_ && !RetrySaving(true)) {
+    Log::Warning("Could not save {} preferences together ({}); none of them changed", values.size(),
+                 DescribeWriteFault(fault_));
+    return false;
+  }
+  if (CommitToFile(run)) return true;
+  Log::Warning("Could not save {} preferences together: {}; none of them changed", values.size(),
+               lastError_);
+  // The file refuses writes now: the HUD says so and the store keeps trying.
+  unsaved_ = stored_->CopyToMemory(kSchema);
+  nextTry_ = std::chrono::steady_clock::now() + kRetryInterval;
+  return false;
+}
+
 bool Prefs::DeleteKey(std::string_view key) {
   std::lock_guard lock(mutex_);
   return Change(key, false, "deletion", [&](Database& db) {

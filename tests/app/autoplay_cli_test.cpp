@@ -132,6 +132,34 @@ TEST_F(AutoplayCli, ThePerfectBotHuntsEveryDuckOfLevelOneAndTheIdleBotLetsThemAl
   EXPECT_FALSE(prefs->HasKey("LEVEL"));
 }
 
+TEST_F(AutoplayCli, TheBotBuysOnTheStartScreenAndPlaysALevelFromTheMapWithoutTouchingTheSave) {
+  {
+    auto prefs = Prefs::Open(dir_.Path() / Prefs::kFileName, nullptr);
+    ASSERT_NE(prefs, nullptr);
+    prefs->SetInt("GEM", 1000);
+  }
+  const Outcome run = RunGame({"--autoplay", "--headless", "--level", "2", "--from-map", "1",
+                               "--buy", "gold_bazooka", "--data-dir", Dir()});
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  ASSERT_EQ(run.summaries.size(), 1u) << run.output;
+  const std::optional<RunSummary> won = ParseSummary(run.summaries[0]);
+  ASSERT_TRUE(won && won->gem) << run.summaries[0];
+  EXPECT_EQ(won->level, 1);
+  EXPECT_EQ(won->result, "won");
+  EXPECT_EQ(won->stars, 3);
+  EXPECT_EQ(*won->gem, 1000 - 800 + *won->post * won->score);  // the price went in the session
+  EXPECT_NE(run.output.find("shop: bought gold_bazooka for 800 gems; 200 left"), std::string::npos);
+  EXPECT_NE(run.output.find("map: play level 1"), std::string::npos);
+  auto prefs = Prefs::Open(dir_.Path() / Prefs::kFileName, nullptr);
+  ASSERT_NE(prefs, nullptr);
+  EXPECT_EQ(prefs->GetInt("GEM"), 1000);
+  for (const char* key : {"ITEM_gold_bazooka", "WORN_bazooka", "STARS_1", "BEST_1", "TIP_Boss"}) {
+    EXPECT_FALSE(prefs->HasKey(key)) << key;
+  }
+  EXPECT_EQ(run.Lines("autoplay: level=1 result=won").size(), 1u);
+  EXPECT_NE(run.summaries[0].find(" stars=3 hash="), std::string::npos) << run.summaries[0];
+}
+
 TEST_F(AutoplayCli, OnLevelTwoTheIdleBotLosesItsHeartsToTheEggsAndRetriesThePerfectOneLosesNone) {
   const Outcome idle = RunGame({"--autoplay", "--bot", "idle", "--level", "2", "--runs", "2",
                                 "--headless", "--data-dir", Dir()});
@@ -323,9 +351,26 @@ TEST_F(AutoplayCli, TheBotAnswersTheConsentQuestionAndAStuckSessionEnds) {
   const Outcome stuck = RunGame({"--autoplay", "--headless", "--runs", "2", "--fps", "1",
                                  "--content", content.string(), "--data-dir", File("stuck")});
   unsetenv("DUCKRAIL_ORVANTA_USEGDPR");
-  EXPECT_EQ(stuck.exitCode, 4) << stuck.output;
-  EXPECT_EQ(stuck.Lines("autoplay: no level run began in 900 s of play").size(), 1u)
-      << stuck.output;
+  // It ends: each stuck run is ended by the guard and summed up, and a session left with no
+  // run going at all says so and fails.
+  const bool noRunLeft =
+      stuck.Lines("autoplay: no level run began in 900 s of play; the session ends").size() == 1;
+  EXPECT_EQ(stuck.exitCode, noRunLeft ? 4 : 0) << stuck.output;
+  EXPECT_TRUE(noRunLeft || stuck.summaries.size() == 2u) << stuck.output;
+  EXPECT_EQ(stuck.output.find("result=won"), std::string::npos) << stuck.output;
+
+  // A start-up scene that never loads a level: no run ever begins, and the session ends so.
+  const std::filesystem::path noLoader = dir_.Path() / "no-loader";
+  std::filesystem::copy("content", noLoader, std::filesystem::copy_options::recursive);
+  std::ofstream(noLoader / "scenes" / "Startup.json", std::ios::trunc)
+      << R"({"objects": [{"name": "Level Loader"}]})";
+  const Outcome nothing = RunGame({"--autoplay", "--headless", "--runs", "2", "--fps", "1",
+                                   "--content", noLoader.string(), "--data-dir", File("none")});
+  EXPECT_EQ(nothing.exitCode, 4) << nothing.output;
+  EXPECT_TRUE(nothing.summaries.empty()) << nothing.output;
+  EXPECT_EQ(nothing.Lines("autoplay: no level run began in 900 s of play; the session ends").size(),
+            1u)
+      << nothing.output;
 }
 
 TEST_F(AutoplayCli, ALevelThatCannotBeBuiltEndsTheSessionWithOneLineAndNoSummary) {

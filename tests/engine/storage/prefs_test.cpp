@@ -431,12 +431,17 @@ TEST_F(PrefsTest, AFileThatCannotBeWrittenKeepsTheSaveAndSavesItLater) {
     EXPECT_EQ(prefs->GetInt("LEVEL", 1), 6);
     EXPECT_FALSE(prefs->HasKey("GEM"));
     EXPECT_FALSE(prefs->RetrySaving(true));  // still in the way
+    // Keys that go together (a purchase) wait for nothing: none of them changes.
+    const std::pair<std::string_view, int> purchase[] = {{"COINS", 20}, {"ITEM_HAT", 1}};
+    EXPECT_FALSE(prefs->SetIntsTogether(purchase));
+    EXPECT_FALSE(prefs->HasKey("ITEM_HAT"));
 
     obstacle.clear();
     EXPECT_TRUE(prefs->RetrySaving(true));
     EXPECT_EQ(prefs->SaveFault(), WriteFault::None);
     EXPECT_EQ(prefs->SaveProblem(), "");
     EXPECT_TRUE(prefs->SetInt("STARS", 2));
+    EXPECT_TRUE(prefs->SetIntsTogether(purchase));
     prefs.reset();
     std::string error;
     auto reopened = Prefs::Open(obstacle.dataDir / Prefs::kFileName, &error);
@@ -444,6 +449,7 @@ TEST_F(PrefsTest, AFileThatCannotBeWrittenKeepsTheSaveAndSavesItLater) {
     EXPECT_EQ(reopened->GetInt("LEVEL", 1), 6);
     EXPECT_FALSE(reopened->HasKey("GEM"));
     EXPECT_EQ(reopened->GetInt("STARS", 0), 2);
+    EXPECT_EQ(reopened->GetInt("ITEM_HAT", 0), 1);
     EXPECT_TRUE(DamagedCopies().empty());  // an unwritable file is not a damaged one
     reopened.reset();
     mount.reset();

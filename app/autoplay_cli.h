@@ -16,6 +16,10 @@ class App;
 
 namespace duckrail {
 
+/// In a worker of the balance report: ends this process when its parent ends (a killed report
+/// leaves no workers running). Does nothing in any other process.
+void FollowBalanceParent();
+
 /// How the executable was asked to run, apart from the bot's own options.
 struct PlaySettings {
   RunnerOptions runner;
@@ -45,6 +49,9 @@ class AutoplayCli {
   bool WatchWithoutSession() const {
     return (watch_ || !watchSkip_.empty()) && (balance_ || (!autoplay_ && replay_.empty()));
   }
+  /// The one line refusing options a replay carries itself, when given with --replay; empty
+  /// when the command line is fine.
+  std::string ReplayConflict(const CLI::App& cli) const;
   /// Runs the asked mode; returns the process exit code.
   int Run(const PlaySettings& settings) const;
 

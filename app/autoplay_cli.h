@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/runner.h"
 
@@ -14,6 +15,10 @@ class App;
 }
 
 namespace duckrail {
+
+/// In a worker of the balance report: ends this process when its parent ends (a killed report
+/// leaves no workers running). Does nothing in any other process.
+void FollowBalanceParent();
 
 /// How the executable was asked to run, apart from the bot's own options.
 struct PlaySettings {
@@ -39,6 +44,14 @@ class AutoplayCli {
   void AddTo(CLI::App& cli);
   /// True when one of the bot modes was asked for.
   bool Wanted() const { return autoplay_ || balance_ || !replay_.empty(); }
+  /// True when --watch was given with no session of the bot to check (none, or the balance
+  /// report's).
+  bool WatchWithoutSession() const {
+    return (watch_ || !watchSkip_.empty()) && (balance_ || (!autoplay_ && replay_.empty()));
+  }
+  /// The one line refusing options a replay carries itself, when given with --replay; empty
+  /// when the command line is fine.
+  std::string ReplayConflict(const CLI::App& cli) const;
   /// Runs the asked mode; returns the process exit code.
   int Run(const PlaySettings& settings) const;
 
@@ -47,6 +60,8 @@ class AutoplayCli {
   int Balance(const PlaySettings& settings) const;
 
   bool autoplay_ = false;
+  bool watch_ = false;
+  std::vector<std::string> watchSkip_;
   std::string bot_ = "perfect";
   int runs_ = 0;
   int taps_ = -1;

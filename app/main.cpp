@@ -107,6 +107,10 @@ int Run(int argc, char** argv) {
   AutoplayCli bot;
   bot.AddTo(cli);
   CLI11_PARSE(cli, argc, argv);
+  if (const std::string conflict = bot.ReplayConflict(cli); !conflict.empty()) {
+    Log::Error("{}", conflict);
+    return 2;
+  }
 
   contentDir = FindContentDir(contentDir).string();
   // The bot's modes keep every line on the terminal, as headless runs do.
@@ -126,6 +130,10 @@ int Run(int argc, char** argv) {
   }
   if (headless && !screenshot.empty()) {
     Log::Error("--screenshot renders, so it cannot be combined with --headless");
+    return 2;
+  }
+  if (bot.WatchWithoutSession()) {
+    Log::Error("--watch checks a bot's session: give it with --autoplay or --replay");
     return 2;
   }
   if (authoring && bot.Wanted()) {

@@ -247,7 +247,9 @@ bool CheckOutputFolder(const std::filesystem::path& out, std::string& why) {
 void FollowBalanceParent() {
   const char* parent = std::getenv(kParentEnv);
   if (parent == nullptr) return;
+#ifndef __EMSCRIPTEN__  // the browser build starts no workers, so none ever gets here
   prctl(PR_SET_PDEATHSIG, SIGKILL);
+#endif
   // The parent may have ended before the line above.
   if (getppid() != std::atoi(parent)) _exit(1);
 }

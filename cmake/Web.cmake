@@ -53,9 +53,12 @@ set(DUCKRAIL_WEB_SKIPS
   "platform|SystemUrlOpenerTest.*|starts the opener program of the desktop as a child process (the page opens a tab instead)"
   "audio|AudioDevice.*|needs a sound device, and node has none"
   "game_ui|LinksTest.OnlyTheOpenerStartsWithTheAddressAsItsOneArgument|starts the opener program as a child process"
+  "content|ContentTest.AScenePathThatIsNoFileIsAFaultWithoutOpeningIt|makes a named pipe, which the view node gives of the real file system reports as a plain file"
+  "services|SettingsRecordTest.ADeploymentFileOfAnotherKindOrSizeIsOneFault|makes a named pipe, which the view node gives of the real file system reports as a plain file"
+  "app|LogRoutingTest.ThePreviousLogIsKeptPastWhateverIsInTheWay|makes a named pipe, which the view node gives of the real file system reports as a plain file"
   "app|App.*:AutoplayCli.*|runs the executable as a child process (the browser tests run the page)"
   "meta|ProgressStore.APurchaseIsOneTransactionUnderKillNine|forks a child process and kills it"
-  "e2e|LevelOneScreenshots.*:LevelTwoScreenshots.*:MenuScreenshots.*:ProgressScreenshots.*|draws with GL, and node has no WebGL (the browser tests take pictures of the page)"
+  "e2e|LevelOneScreenshots.*:LevelTwoScreenshots.*:MenuScreenshots.*:ProgressScreenshots.*:ViewScreenshots.*|draws with GL, and node has no WebGL (the browser tests take pictures of the page)"
 )
 
 # The gtest filter that leaves out `program`'s skipped tests ("" when none), and their ctest

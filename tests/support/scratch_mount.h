@@ -1,6 +1,7 @@
 // A small file system of its own for a test: a tmpfs of a given size mounted on a fresh folder,
 // to make a full disk or a read-only one for real. Mounting needs root (as in CI); where it
-// cannot be done, `Mounted()` is false with the reason in `Why()` and the test skips.
+// cannot be done (without root, or in the browser build, which has no mounts), `Mounted()` is
+// false with the reason in `Why()` and the test skips.
 #pragma once
 
 #include <fcntl.h>
@@ -20,27 +21,45 @@ namespace duckrail::testing {
 class ScratchMount {
  public:
   explicit ScratchMount(std::size_t bytes) {
+#ifdef __EMSCRIPTEN__
+    (void)bytes;
+    why_ = "the browser build has no file systems to mount";
+#else
     const std::string options = "size=" + std::to_string(bytes);
     if (mount("duckrail-test", folder_.Path().c_str(), "tmpfs", 0, options.c_str()) != 0) {
       why_ = std::string("cannot mount a scratch file system here: ") + std::strerror(errno);
       return;
     }
     mounted_ = true;
+#endif
   }
   ~ScratchMount() {
+#ifndef __EMSCRIPTEN__
     if (mounted_) umount2(folder_.Path().c_str(), MNT_DETACH);
+#endif
   }
   ScratchMount(const ScratchMount&) = delete;
   ScratchMount& operator=(const ScratchMount&) = delete;
 
-  bool Mounted() const { return mounted_; }
-  const std::string& Why() const { return why_; }
-  const std::filesystem::path& Path() const { return folder_.Path(); }
+  bool Mounted() const {
+    return mounted_;
+  }
+  const std::string& Why() const {
+    return why_;
+  }
+  const std::filesystem::path& Path() const {
+    return folder_.Path();
+  }
 
   /// Makes the whole file system read-only (true) or writable again (false).
   bool SetReadOnly(bool readOnly) {
+#ifdef __EMSCRIPTEN__
+    (void)readOnly;
+    return false;
+#else
     const unsigned long flags = MS_REMOUNT | (readOnly ? MS_RDONLY : 0);
     return mount("duckrail-test", folder_.Path().c_str(), "tmpfs", flags, nullptr) == 0;
+#endif
   }
 
   /// Fills what is left of the space with one file, "filler"; `Free()` removes it.

@@ -38,7 +38,7 @@ void SetRootCollider(SceneObject& root, bool enabled) {
 }  // namespace
 
 void BossController::OnCreate() {
-  Health = 3.0f;
+  Health = kMainHealth;
   GameManager* gm = GameManager::instance.Get();
   if (gm) gm->bossDuck = &GetTransform();
   firstPersonController = Owner().GetScene().FindFirst<FirstPersonController>();
@@ -193,7 +193,7 @@ void BossController::GotHit() {
 
 void BossController::UpdateHealth() {
   Health -= 1.0f;
-  if (bossType == BossType::Main && healthBar) healthBar->fillAmount = Health / 3.0f;
+  if (bossType == BossType::Main && healthBar) healthBar->fillAmount = Health / kMainHealth;
 }
 
 void BossController::GotShot() {
@@ -254,7 +254,7 @@ void BossController::Die() {
     if (healthCanvas) healthCanvas->SetActive(false);
     if (gm) {
       gm->IsGameFinished = true;
-      gm->UpdateScore(100);
+      gm->UpdateScore(kMainScore);
     }
     if (anim) anim->SetEnabled(true);
     if (duckRagdollController) duckRagdollController->ToggleRagdoll(false);

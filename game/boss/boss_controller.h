@@ -45,8 +45,14 @@ class BossController : public Behaviour {
   glm::vec3 SidePosition{0.0f};
   /// World z of the boss's fight.
   float Distance = 0.0f;
+  /// The hits that beat the main boss and a mini boss.
+  static constexpr float kMainHealth = 3.0f;
+  static constexpr float kMiniHealth = 1.0f;
+  /// The score the main boss's death adds.
+  static constexpr int kMainScore = 100;
+
   /// Hits left.
-  float Health = 3.0f;
+  float Health = kMainHealth;
   /// 0 and 1 for the mini bosses, 2 for the main boss; the index in `GameManager::bosses`.
   int ID = 0;
   /// How far the last platform is lowered; lowers the rise point.

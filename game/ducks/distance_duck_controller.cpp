@@ -35,7 +35,7 @@ Routine DistanceDuckController::GoHight() {
     co_await NextFrame();
   }
   permission = true;
-  Tween::Move(Owner(), destination, 6.5f, easeType);
+  Tween::Move(Owner(), destination, kApproachSeconds, easeType);
   StartRoutine("MoveLeft");
   StopRoutine("GoHight");
 }

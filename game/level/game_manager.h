@@ -97,6 +97,8 @@ class GameManager : public Behaviour {
   bool isThrown = false;
   /// The hearts a hunter starts a level with.
   static constexpr int kHearts = 3;
+  /// The score a hunted duck adds (every kind but the bosses).
+  static constexpr int kDuckScore = 10;
   /// Hearts left.
   int PlayerHealth = 0;
   /// Ducks that escaped on the current platform.
@@ -184,7 +186,7 @@ class GameManager : public Behaviour {
   void ArrowClicked();
   /// Starts the tapping timer once.
   void StartTimer();
-  /// The tapping timer: 2.5 seconds, then the throw.
+  /// The tapping timer: `kTapSeconds`, then the throw.
   Routine PostLevelTimer();
   /// Releases and throws the boss.
   void ThrowTheDuck();
@@ -195,6 +197,8 @@ class GameManager : public Behaviour {
   /// The end check: the post under the resting body multiplies the score into "GEM".
   void FinishThrow();
 
+  /// Seconds of tapping before the throw.
+  static constexpr float kTapSeconds = 2.5f;
   /// Seconds the tapping step waits for a first tap before its timer starts by itself.
   static constexpr float kTapWaitSeconds = 3.0f;
   /// Seconds after the release by which the throw ends even if the body never comes to rest.

@@ -95,14 +95,17 @@ void FirstPersonController::LookAround() {
 
   if (!Required(rotator, "the hunter's gun pivot")) return;
   const float a = rotator->EulerAngles().y;
-  if ((a >= 0.0f && a < 20.0f) || (a >= 340.0f && a < 360.0f)) {
+  // Yaw is read back in [0, 360): the left limit is 360 - kYawLimit, "behind" splits the sides.
+  constexpr float kLeftLimit = 360.0f - kYawLimit;
+  constexpr float kBehind = 180.0f;
+  if ((a >= 0.0f && a < kYawLimit) || (a >= kLeftLimit && a < 360.0f)) {
     rotator->Rotate(rotator->Up(), lookInput.x, Space::Self);
   }
   const float yaw = rotator->EulerAngles().y;
-  if (yaw > 180.0f && yaw < 340.0f) {
-    rotator->SetRotation(Euler(0.0f, 340.1f, 0.0f));
-  } else if (yaw > 20.0f && yaw < 220.0f) {
-    rotator->SetRotation(Euler(0.0f, 19.9f, 0.0f));
+  if (yaw > kBehind && yaw < kLeftLimit) {
+    rotator->SetRotation(Euler(0.0f, kLeftLimit + kYawSnapInside, 0.0f));
+  } else if (yaw > kYawLimit && yaw <= kBehind) {
+    rotator->SetRotation(Euler(0.0f, kYawLimit - kYawSnapInside, 0.0f));
   }
 }
 

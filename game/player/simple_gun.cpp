@@ -102,7 +102,7 @@ void SimpleGun::Fire() {
       if (vfx) vfx->PlayDuckExplosion(object.GetTransform().Position());
       waterDuck->Die();
     }
-    if (gm) gm->UpdateScore(10);
+    if (gm) gm->UpdateScore(GameManager::kDuckScore);
     huntCounter += 1;
     if (gm) gm->CheckPermissionToGoToTheNextPlatform();
     object.SetLayer(0);
@@ -119,7 +119,7 @@ void SimpleGun::Fire() {
     if (vfx) vfx->PlayDuckExplosion(object.GetTransform().Position());
     if (gm) {
       gm->UpdateHuntedDuckAmount();
-      gm->UpdateScore(10);
+      gm->UpdateScore(GameManager::kDuckScore);
     }
     huntCounter += 1;
   } else if (killed && boss) {

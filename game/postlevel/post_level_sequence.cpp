@@ -177,7 +177,7 @@ Routine GameManager::PostLevelTimer() {
   while (true) {
     clock += Time::Delta();
     co_await NextFrame();
-    if (clock >= 2.5f) break;
+    if (clock >= kTapSeconds) break;
   }
   tapPermission = false;
   ThrowTheDuck();

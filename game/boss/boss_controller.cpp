@@ -84,7 +84,7 @@ void BossController::StartProcess(float z) {
   const glm::vec3 p = GetTransform().Position();
   GetTransform().SetPosition(glm::vec3(p.x, -6.0f, Distance));
   GenerateHighDistancePosition();
-  StartRoutine("GoHight");
+  StartRoutine(&BossController::GoHight);
 }
 
 void BossController::GenerateHighDistancePosition() {
@@ -103,7 +103,7 @@ Routine BossController::GoHight() {
   if (!firstPersonController) co_return;
   destination = firstPersonController->GetTransform().Position();
   Tween::Move(Owner(), destination, 3.0f, easeType);
-  StopRoutine("GoHight");
+  StopRoutine(&BossController::GoHight);
 }
 
 void BossController::CkeckDistanceFromPlayer() {
@@ -116,11 +116,11 @@ void BossController::CkeckDistanceFromPlayer() {
   }
   if (glm::distance(t.Position(), destination) <= 0.4f) {
     Log::Info("So Colse");
-    StopRoutine("GoHight");
+    StopRoutine(&BossController::GoHight);
     Tween::Kill(Owner());
     SetSidePosition();
     SetDownPosition();
-    StartRoutine("GoSide");
+    StartRoutine(&BossController::GoSide);
   }
 }
 
@@ -147,9 +147,9 @@ Routine BossController::GoSide() {
   if (Health <= 0.0f) {
     GetReadyToDie();
   } else {
-    StartRoutine("GoHight");
+    StartRoutine(&BossController::GoHight);
   }
-  StopRoutine("GoSide");
+  StopRoutine(&BossController::GoSide);
 }
 
 void BossController::Fire() {
@@ -182,7 +182,7 @@ Routine BossController::ThrowBullet(Ref<Transform> bullet) {
 
 void BossController::GotHit() {
   UpdateHealth();
-  StopRoutine("GoHight");
+  StopRoutine(&BossController::GoHight);
   Tween::Kill(Owner());
   if (bossType == BossType::Main) {
     GotShot();
@@ -206,7 +206,7 @@ void BossController::GotShot() {
   if (Health <= 0.0f) {
     Die();
   } else {
-    CallLater("BackToTrack", 1.0f);
+    CallLater(&BossController::BackToTrack, 1.0f);
   }
 }
 
@@ -224,7 +224,7 @@ void BossController::GetReadyToDie() {
     GetTransform().SetPosition(last->GetTransform().Position() + glm::vec3(0.0f, 30.0f, 0.0f));
   }
   if (playerPath) destination = playerPath->GetPointAtDistance(0.0f);
-  CallLater("StartMoveInDeadPath", 1.0f);
+  CallLater(&BossController::StartMoveInDeadPath, 1.0f);
   Tween::Move(Owner(), destination, 1.0f, easeType);
 }
 
@@ -262,11 +262,11 @@ void BossController::Die() {
     // The glide onto the carrier is the only move left: a dive in progress, the distance
     // checks (which could start a new dive) and the dead path would otherwise pull the boss
     // away from the holder it must hang from.
-    StopRoutine("GoSide");
+    StopRoutine(&BossController::GoSide);
     isFinishible = true;
     permission = false;
-    CancelCalls("StartMoveInDeadPath");
-    StartRoutine("Fall");
+    CancelCalls(&BossController::StartMoveInDeadPath);
+    StartRoutine(&BossController::Fall);
     return;
   }
   if (anim) anim->SetEnabled(false);
@@ -310,7 +310,7 @@ Routine BossController::Fall() {
 }
 
 void BossController::EndFall() {
-  StopRoutine("Fall");
+  StopRoutine(&BossController::Fall);
   // A tween that the death did not end (the dead path's) must not carry the boss off.
   Tween::Kill(Owner());
   Destroy(*this);

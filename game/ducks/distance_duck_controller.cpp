@@ -19,7 +19,7 @@ void DistanceDuckController::OnCreate() {
 }
 
 void DistanceDuckController::OnStart() {
-  StartRoutine("GoHight");
+  StartRoutine(&DistanceDuckController::GoHight);
 }
 
 void DistanceDuckController::OnUpdate() {
@@ -36,8 +36,8 @@ Routine DistanceDuckController::GoHight() {
   }
   permission = true;
   Tween::Move(Owner(), destination, kApproachSeconds, easeType);
-  StartRoutine("MoveLeft");
-  StopRoutine("GoHight");
+  StartRoutine(&DistanceDuckController::MoveLeft);
+  StopRoutine(&DistanceDuckController::GoHight);
 }
 
 void DistanceDuckController::CkeckDistanceFromPlayer() {
@@ -102,8 +102,8 @@ Routine DistanceDuckController::MoveLeft() {
     t += Time::Delta() * 1.5f;
     co_await NextFrame();
   }
-  StartRoutine("MoveRight");
-  StopRoutine("MoveLeft");
+  StartRoutine(&DistanceDuckController::MoveRight);
+  StopRoutine(&DistanceDuckController::MoveLeft);
 }
 
 Routine DistanceDuckController::MoveRight() {
@@ -118,8 +118,8 @@ Routine DistanceDuckController::MoveRight() {
     t += Time::Delta() * 1.5f;
     co_await NextFrame();
   }
-  StartRoutine("MoveLeft");
-  StopRoutine("MoveRight");
+  StartRoutine(&DistanceDuckController::MoveLeft);
+  StopRoutine(&DistanceDuckController::MoveRight);
 }
 
 }  // namespace duckrail

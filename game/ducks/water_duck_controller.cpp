@@ -34,7 +34,7 @@ void WaterDuckController::OnUpdate() {
 }
 
 void WaterDuckController::StartMovement() {
-  StartRoutine("WaterMovement");
+  StartRoutine(&WaterDuckController::WaterMovement);
 }
 
 Routine WaterDuckController::WaterMovement() {
@@ -50,7 +50,7 @@ Routine WaterDuckController::WaterMovement() {
   }
   if (highPoint) Tween::Move(Owner(), highPoint->Position(), kFlightTime, Ease::Linear);
   if (anim) anim->Play("Fly");
-  StopRoutine("WaterMovement");
+  StopRoutine(&WaterDuckController::WaterMovement);
 }
 
 void WaterDuckController::Die() {

@@ -161,7 +161,7 @@ void GameManager::UpdateDistancePoint(float start, float end) {
   Log::Info("playerStartPoint: {} | playerEndPoint: {}", start, end);
   playerStartPoint = start;
   distance = end - start;
-  StartRoutine("FillDistanceBar");
+  StartRoutine(&GameManager::FillDistanceBar);
   if (UIManager::instance) UIManager::instance->StartMovingKnob();
 }
 
@@ -178,7 +178,7 @@ Routine GameManager::FillDistanceBar() {
 }
 
 void GameManager::StopDistanceBar() {
-  StopRoutine("FillDistanceBar");
+  StopRoutine(&GameManager::FillDistanceBar);
   if (UIManager::instance) UIManager::instance->SetCurrentDistanceBar();
 }
 

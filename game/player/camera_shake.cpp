@@ -9,7 +9,7 @@ namespace duckrail {
 void CameraShake::ShakeCamera(float newDuration, float newMagnitude) {
   duration = newDuration;
   magnitude = newMagnitude;
-  StartRoutine("Shake");
+  StartRoutine(&CameraShake::Shake);
 }
 
 Routine CameraShake::Shake() {
@@ -24,7 +24,7 @@ Routine CameraShake::Shake() {
     co_await NextFrame();
   }
   pivot.SetLocalPosition(rest);
-  StopRoutine("Shake");
+  StopRoutine(&CameraShake::Shake);
 }
 
 }  // namespace duckrail

@@ -14,7 +14,7 @@
 namespace duckrail {
 
 void FirstPersonController::OnStart() {
-  CallLater("SetMovementParams", 1.0f);
+  CallLater(&FirstPersonController::SetMovementParams, 1.0f);
 }
 
 void FirstPersonController::OnEnable() {
@@ -110,7 +110,7 @@ void FirstPersonController::LookAround() {
 }
 
 void FirstPersonController::StartMovement() {
-  StartRoutine("MoveToTheStartOfTheTheNextPlatform");
+  StartRoutine(&FirstPersonController::MoveToTheStartOfTheTheNextPlatform);
 }
 
 Routine FirstPersonController::MoveToTheStartOfTheTheNextPlatform() {
@@ -135,8 +135,8 @@ Routine FirstPersonController::MoveToTheStartOfTheTheNextPlatform() {
   }
   GetTransform().SetPosition(StartPoint);
   SetMovementParams();
-  StartRoutine("MoveToTheEndOfPlatform");
-  StopRoutine("MoveToTheStartOfTheTheNextPlatform");
+  StartRoutine(&FirstPersonController::MoveToTheEndOfPlatform);
+  StopRoutine(&FirstPersonController::MoveToTheStartOfTheTheNextPlatform);
 }
 
 Routine FirstPersonController::MoveToTheEndOfPlatform() {
@@ -155,7 +155,7 @@ Routine FirstPersonController::MoveToTheEndOfPlatform() {
   GameManager* gm = GameManager::instance.Get();
   if (gm && gm->IsGameFinished) gm->StartPostLevel();
   if (gm) gm->StopDistanceBar();
-  StopRoutine("MoveToTheEndOfPlatform");
+  StopRoutine(&FirstPersonController::MoveToTheEndOfPlatform);
 }
 
 }  // namespace duckrail

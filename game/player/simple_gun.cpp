@@ -55,7 +55,7 @@ void SimpleGun::OnAim(bool state) {
   StopAllRoutines();
   if (!state || !isShootable) return;
   isShootable = false;
-  CallLater("SetGunShootable", fireRate);
+  CallLater(&SimpleGun::SetGunShootable, fireRate);
   if (muzzleFlashShotgun) muzzleFlashShotgun->Play();
   if (muzzleFlashBazooka) muzzleFlashBazooka->Play();
   Audio::Play("shot");
@@ -146,7 +146,7 @@ void SimpleGun::MoveToNextPlatform() {
 void SimpleGun::CheckHuntedDucksOverall() {
   if (!firstPersonController || !firstPersonController->currentPlatform) return;
   if (huntCounter >= firstPersonController->currentPlatform->overallDucksNumber) {
-    CallLater("MoveToNextPlatform", 1.0f);
+    CallLater(&SimpleGun::MoveToNextPlatform, 1.0f);
   }
 }
 

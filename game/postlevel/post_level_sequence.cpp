@@ -99,7 +99,7 @@ void GameManager::StartPostLevel() {
     auto& joint = bossDuckHolder->Owner().AddComponent<FixedJoint>();
     if (detection && detection->head) joint.SetConnectedBody(detection->head);
   }
-  StartRoutine("GoToThrowPoint");
+  StartRoutine(&GameManager::GoToThrowPoint);
 }
 
 Routine GameManager::GoToThrowPoint() {
@@ -144,7 +144,7 @@ Routine GameManager::GoToThrowPoint() {
   bossDuck->SetLocalRotation(Euler(-5.61f, 154.699f, 16.422f));
   tapPermission = true;
   // A player who never taps still gets the weakest throw: the timer starts by itself.
-  CallLater("StartTimer", kTapWaitSeconds);
+  CallLater(&GameManager::StartTimer, kTapWaitSeconds);
   ArrowClicked();
 }
 
@@ -167,12 +167,12 @@ void GameManager::ArrowClicked() {
 void GameManager::StartTimer() {
   if (TimerStarted) return;
   Log::Info("Timer is started");
-  StartRoutine("PostLevelTimer");
+  StartRoutine(&GameManager::PostLevelTimer);
 }
 
 Routine GameManager::PostLevelTimer() {
   TimerStarted = true;
-  CancelCalls("StartTimer");
+  CancelCalls(&GameManager::StartTimer);
   float clock = 0.0f;
   while (true) {
     clock += Time::Delta();
@@ -221,7 +221,7 @@ void GameManager::ThrowTheDuck() {
     if (parent) parent->SetRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
     hunterAnim->Play("Thrown");
   }
-  CallLater("SetThrow", 0.5f);
+  CallLater(&GameManager::SetThrow, 0.5f);
 }
 
 void GameManager::SetThrow() {

@@ -13,6 +13,7 @@
 #include "engine/core/behaviour.h"
 #include "engine/core/object.h"
 #include "engine/tween/ease.h"
+#include "game/player/shot_target.h"
 
 namespace duckrail {
 
@@ -26,7 +27,7 @@ class Transform;
 class UiImage;
 
 /// One boss; on the root of the boss's body.
-class BossController : public Behaviour {
+class BossController : public Behaviour, public ShotTarget {
  public:
   /// The two kinds of boss.
   enum class BossType { Mini = 0, Main = 1 };
@@ -114,6 +115,9 @@ class BossController : public Behaviour {
   Routine ThrowBullet(Ref<Transform> bullet);
   /// One hit from the gun.
   void GotHit();
+  /// The gun's hit: `GotHit`; a mini boss's death and the main boss's are hunt events, and the
+  /// main boss's death moves the hunter on.
+  ShotOutcome TakeShot(const RaycastHit& hit) override;
   /// One hit off the health.
   void UpdateHealth();
   /// The main boss's knock-back.

@@ -9,10 +9,12 @@
 #include "engine/core/transform.h"
 #include "engine/path/bezier_path.h"
 #include "engine/path/path_holder.h"
+#include "engine/physics/physics.h"
 #include "engine/physics/rigid_body.h"
 #include "game/ducks/death_manager.h"
 #include "game/ducks/duck_ragdoll_controller.h"
 #include "game/level/game_manager.h"
+#include "game/player/vfx_manager.h"
 
 namespace duckrail {
 
@@ -95,6 +97,34 @@ std::array<bool, 2> DuckController::UpdateHealth() {
   Die();
   result = {true, false};
   return result;
+}
+
+ShotOutcome DuckController::TakeShot(const RaycastHit& hit) {
+  VfxManager* vfx = VfxManager::instance.Get();
+  GameManager* gm = GameManager::instance.Get();
+  const std::array<bool, 2> result = UpdateHealth();
+  const bool killed = result[0];
+  const bool boss = result[1];
+  if (vfx) vfx->PlayDuckHit(killed);
+  ShotOutcome outcome;
+  if (killed && !boss) {
+    if (vfx) vfx->PlayDuckExplosion(hit.object->GetTransform().Position());
+    if (gm) {
+      gm->UpdateHuntedDuckAmount();
+      gm->UpdateScore(GameManager::kDuckScore);
+    }
+    outcome.hunted = true;
+  } else if (killed && boss) {
+    Log::Info("Boss is dead");
+    if (gm) {
+      gm->UpdateHuntedDuckAmount();
+      gm->IsGameFinished = true;
+    }
+    outcome.bossBeaten = true;
+  }
+  hit.object->SetLayer(0);
+  outcome.checkPlatform = true;
+  return outcome;
 }
 
 void DuckController::Die() {

@@ -9,7 +9,9 @@
 #include "engine/tween/tween.h"
 #include "game/ducks/death_manager.h"
 #include "game/ducks/duck_ragdoll_controller.h"
+#include "game/ducks/one_shot_kill.h"
 #include "game/level/game_manager.h"
+#include "game/player/vfx_manager.h"
 
 namespace duckrail {
 
@@ -51,6 +53,13 @@ Routine WaterDuckController::WaterMovement() {
   if (highPoint) Tween::Move(Owner(), highPoint->Position(), kFlightTime, Ease::Linear);
   if (anim) anim->Play("Fly");
   StopRoutine(&WaterDuckController::WaterMovement);
+}
+
+ShotOutcome WaterDuckController::TakeShot(const RaycastHit& /*hit*/) {
+  return KillWithOneShot(Owner(), [this](VfxManager* vfx) {
+    if (vfx) vfx->PlayDuckExplosion(GetTransform().Position());
+    Die();
+  });
 }
 
 void WaterDuckController::Die() {

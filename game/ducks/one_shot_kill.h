@@ -14,6 +14,7 @@ class VfxManager;
 
 /// Runs the hit on `hitObject`; `die` is the kind's death with its explosion (`vfx` may be
 /// null).
-ShotOutcome KillWithOneShot(SceneObject& hitObject, const std::function<void(VfxManager* vfx)>& die);
+ShotOutcome KillWithOneShot(SceneObject& hitObject,
+                            const std::function<void(VfxManager* vfx)>& die);
 
 }  // namespace duckrail

@@ -315,7 +315,7 @@ void BossController::Die() {
   if (bossType == BossType::Main) {
     if (healthCanvas) healthCanvas->SetActive(false);
     if (gm) {
-      gm->IsGameFinished = true;
+      gm->BossBeaten();
       gm->UpdateScore(kMainScore);
     }
     if (anim) anim->SetEnabled(true);

@@ -50,10 +50,7 @@ void DistanceDuckController::CkeckDistanceFromPlayer() {
     Fire();
   }
   if (glm::distance(self.Position(), destination) <= kPassDistance) {
-    if (GameManager* gm = GameManager::instance.Get()) {
-      gm->MissedDucks += 1;
-      gm->CheckPermissionToGoToTheNextPlatform();
-    }
+    if (GameManager* gm = GameManager::instance.Get()) gm->DuckEscaped();
     // Its bullet, if still in flight, stops here with the controller's routines.
     StopAllRoutines();
     Destroy(Owner());

@@ -56,10 +56,7 @@ void DuckController::PathMovement() {
       path.GetPointAtDistance(travelledDistance),
       path.GetRotationAtDistance(travelledDistance) * Euler(0.0f, 0.0f, -180.0f));
   if (path.Length() - travelledDistance <= 0.5f) {
-    if (GameManager* gm = GameManager::instance.Get()) {
-      gm->MissedDucks += 1;
-      gm->CheckPermissionToGoToTheNextPlatform();
-    }
+    if (GameManager* gm = GameManager::instance.Get()) gm->DuckEscaped();
     Destroy(Owner());
   }
 }
@@ -118,7 +115,7 @@ ShotOutcome DuckController::TakeShot(const RaycastHit& hit) {
     Log::Info("Boss is dead");
     if (gm) {
       gm->UpdateHuntedDuckAmount();
-      gm->IsGameFinished = true;
+      gm->BossBeaten();
     }
     outcome.bossBeaten = true;
   }

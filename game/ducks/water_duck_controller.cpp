@@ -26,10 +26,7 @@ void WaterDuckController::OnStart() {
 void WaterDuckController::OnUpdate() {
   if (!highPoint) return;
   if (glm::distance(GetTransform().Position(), highPoint->Position()) > kEscapeDistance) return;
-  if (GameManager* gm = GameManager::instance.Get()) {
-    gm->MissedDucks += 1;
-    gm->CheckPermissionToGoToTheNextPlatform();
-  }
+  if (GameManager* gm = GameManager::instance.Get()) gm->DuckEscaped();
   StopAllRoutines();
   Tween::Kill(Owner());
   Destroy(Owner());

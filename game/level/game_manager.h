@@ -103,8 +103,7 @@ class GameManager : public Behaviour {
   int PlayerHealth = 0;
   /// Ducks that escaped on the current platform.
   int MissedDucks = 0;
-  /// Ducks that escaped in the whole level (counted by the platform check, which every escape
-  /// runs right after adding to `MissedDucks`).
+  /// Ducks that escaped in the whole level.
   int EscapedDucks = 0;
   /// The level score.
   int Score = 0;
@@ -134,6 +133,11 @@ class GameManager : public Behaviour {
 
   /// Moves the hunter on when every duck of the platform ahead is hunted or escaped.
   void CheckPermissionToGoToTheNextPlatform();
+  /// A duck got away: it counts as missed on the platform and in the level, then the platform
+  /// check runs.
+  void DuckEscaped();
+  /// The boss is beaten: the level is ending.
+  void BossBeaten();
   /// Adds `score` to `Score`.
   void UpdateScore(int score);
   /// Counts one hunt event and shows it.
@@ -208,8 +212,6 @@ class GameManager : public Behaviour {
   bool dead_ = false;
   // Game time at which the end check was armed (0.5 s after the release).
   double armedTime_ = 0.0;
-  /// The part of `MissedDucks` already counted in `EscapedDucks`.
-  int missedCounted_ = 0;
 };
 
 }  // namespace duckrail

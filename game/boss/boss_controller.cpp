@@ -232,9 +232,9 @@ ShotOutcome BossController::TakeShot(const RaycastHit& /*hit*/) {
   GameManager* gm = GameManager::instance.Get();
   const bool mini = bossType == BossType::Mini;
   GotHit();
-  if (gm && mini) gm->UpdateHuntedDuckAmount();
+  if (gm && mini) gm->DuckHunted(0);
   if (!isDead) return {};
-  if (gm) gm->UpdateHuntedDuckAmount();
+  if (gm) gm->DuckHunted(0);
   return ShotOutcome{.hunted = false, .bossBeaten = true, .checkPlatform = false};
 }
 

@@ -106,15 +106,12 @@ ShotOutcome DuckController::TakeShot(const RaycastHit& hit) {
   ShotOutcome outcome;
   if (killed && !boss) {
     if (vfx) vfx->PlayDuckExplosion(hit.object->GetTransform().Position());
-    if (gm) {
-      gm->UpdateHuntedDuckAmount();
-      gm->UpdateScore(GameManager::kDuckScore);
-    }
+    if (gm) gm->DuckHunted(GameManager::kDuckScore);
     outcome.hunted = true;
   } else if (killed && boss) {
     Log::Info("Boss is dead");
     if (gm) {
-      gm->UpdateHuntedDuckAmount();
+      gm->DuckHunted(0);
       gm->BossBeaten();
     }
     outcome.bossBeaten = true;

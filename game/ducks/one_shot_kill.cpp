@@ -13,9 +13,8 @@ ShotOutcome KillWithOneShot(SceneObject& hitObject,
   VfxManager* vfx = VfxManager::instance.Get();
   Log::Info("Hit");
   if (vfx) vfx->PlayDuckHit(true);
-  if (gm) gm->UpdateHuntedDuckAmount();
+  if (gm) gm->DuckHunted(GameManager::kDuckScore);
   die(vfx);
-  if (gm) gm->UpdateScore(GameManager::kDuckScore);
   hitObject.SetLayer(0);
   return ShotOutcome{.hunted = true, .bossBeaten = false, .checkPlatform = true};
 }

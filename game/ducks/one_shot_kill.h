@@ -1,5 +1,5 @@
 // The hit shared by the ducks one shot kills (the swimming and the distance ducks): the "Hit"
-// line and the hit marker, one hunt event, the kind's own death, the duck's score, and the hit
+// line and the hit marker, the duck hunted for its score, the kind's own death, and the hit
 // part taken off the gun's layers.
 #pragma once
 

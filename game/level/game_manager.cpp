@@ -91,6 +91,11 @@ void GameManager::DuckEscaped() {
   CheckPermissionToGoToTheNextPlatform();
 }
 
+void GameManager::DuckHunted(int points) {
+  UpdateHuntedDuckAmount();
+  if (points != 0) UpdateScore(points);
+}
+
 void GameManager::BossBeaten() {
   IsGameFinished = true;
 }

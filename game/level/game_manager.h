@@ -136,6 +136,9 @@ class GameManager : public Behaviour {
   /// A duck got away: it counts as missed on the platform and in the level, then the platform
   /// check runs.
   void DuckEscaped();
+  /// A duck was hunted for `points`: one hunt event, shown, and the points added to `Score`
+  /// (none for a boss's hits).
+  void DuckHunted(int points);
   /// The boss is beaten: the level is ending.
   void BossBeaten();
   /// Adds `score` to `Score`.

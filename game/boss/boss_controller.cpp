@@ -177,7 +177,7 @@ Routine BossController::GoSide() {
 
 void BossController::WindUp() {
   isWindingUp = true;
-  StartRoutine("WindUpGlow");
+  StartRoutine(&BossController::WindUpGlow);
 }
 
 Routine BossController::WindUpGlow() {
@@ -300,7 +300,7 @@ void BossController::MoveTowardPlayer() {
 
 void BossController::Die() {
   if (isDead) return;
-  StopRoutine("WindUpGlow");
+  StopRoutine(&BossController::WindUpGlow);
   EndWindUpGlow();
   if (auto* death = Owner().GetComponent<DeathManager>()) death->Die();
   if (VfxManager::instance) {

@@ -177,10 +177,11 @@ struct RenderModule::Impl {
   int nextPainterId = 1;
   UiDrawList uiList;
   RenderStats stats;
-  bool drewScene = false;     // this frame drew through a camera
-  bool sceneShown = false;    // a frame with a scene in it has been presented
-  Uint64 lastPresent = 0;     // the performance counter after the last present
-  float lastInterval = 0.0f;  // seconds between the last two presents
+  bool drawOnRequest = false;  // the render phase draws nothing (SetDrawOnRequest)
+  bool drewScene = false;      // this frame drew through a camera
+  bool sceneShown = false;     // a frame with a scene in it has been presented
+  Uint64 lastPresent = 0;      // the performance counter after the last present
+  float lastInterval = 0.0f;   // seconds between the last two presents
 
   // Per-frame scratch space, kept to avoid allocations.
   std::vector<DrawItem> items;

@@ -167,6 +167,10 @@ struct RenderModule::Impl {
   GLuint shadowTexture = 0;
   int shadowSize = 0;
   glm::ivec2 shadowRect{0};  // the part of the map this frame's shadow pass drew
+  // What the map was last drawn from: the light's view, the rectangle, each caster's mesh and
+  // model matrix (empty: not drawn yet).
+  std::vector<float> shadowKey;
+  std::vector<float> nextShadowKey;
   GLsync frameFence = nullptr;
 
   std::unordered_map<int, GpuMesh> meshes;

@@ -77,6 +77,18 @@ glm::mat4 RenderModule::Impl::ShadowPass(const Camera& camera, const FrameLighti
     return a->shadowMesh->key < b->shadowMesh->key;
   });
 
+  // The map drawn last still holds when the light's view and every caster in it stand as they
+  // did (a paused game, a panel over a still scene, frames drawn again on request).
+  nextShadowKey.assign(glm::value_ptr(lightVp), glm::value_ptr(lightVp) + 16);
+  nextShadowKey.push_back(static_cast<float>(shadowRect.x));
+  nextShadowKey.push_back(static_cast<float>(shadowRect.y));
+  for (const DrawItem* item : visible) {
+    nextShadowKey.push_back(static_cast<float>(item->shadowMesh->key));
+    nextShadowKey.insert(nextShadowKey.end(), item->instance.begin(), item->instance.begin() + 16);
+  }
+  if (nextShadowKey == shadowKey) return lightVp;
+  shadowKey.swap(nextShadowKey);
+
   glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
   glViewport(0, 0, shadowRect.x, shadowRect.y);
   glScissor(0, 0, shadowRect.x, shadowRect.y);

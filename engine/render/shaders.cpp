@@ -119,26 +119,31 @@ const char* const kShadowFragment = R"(
 void main() {}
 )";
 
+// The points on the near and far planes behind each pixel are worked out per corner: they are
+// linear in the screen position (every corner has w = 1), so interpolating them gives each
+// pixel's own, and the pixels are spared two matrix products each.
 const char* const kSkyVertex = R"(
-out vec2 vNdc;
+uniform mat4 uInvViewProj;
+out vec4 vNear;
+out vec4 vFar;
 void main() {
   vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
-  vNdc = p * 2.0 - 1.0;
-  gl_Position = vec4(vNdc, 1.0, 1.0);  // on the far plane: drawn only where nothing else is
+  vec2 ndc = p * 2.0 - 1.0;
+  vNear = uInvViewProj * vec4(ndc, -1.0, 1.0);
+  vFar = uInvViewProj * vec4(ndc, 1.0, 1.0);
+  gl_Position = vec4(ndc, 1.0, 1.0);  // on the far plane: drawn only where nothing else is
 }
 )";
 
 const char* const kSkyFragment = R"(
-in vec2 vNdc;
-uniform mat4 uInvViewProj;
+in vec4 vNear;
+in vec4 vFar;
 uniform vec3 uSkyTop;
 uniform vec3 uSkyHorizon;
 uniform vec3 uSkyBottom;
 layout(location = 0) out vec4 fragColor;
 void main() {
-  vec4 a = uInvViewProj * vec4(vNdc, -1.0, 1.0);
-  vec4 b = uInvViewProj * vec4(vNdc, 1.0, 1.0);
-  vec3 dir = normalize(b.xyz / b.w - a.xyz / a.w);
+  vec3 dir = normalize(vFar.xyz / vFar.w - vNear.xyz / vNear.w);
   vec3 c;
   if (dir.y >= 0.0) {
     c = mix(uSkyHorizon, uSkyTop, pow(dir.y, 0.6));

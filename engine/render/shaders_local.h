@@ -21,9 +21,11 @@ extern const char* const kSkyFragment;
 /// Camera-facing particle billboards.
 extern const char* const kParticleVertex;
 extern const char* const kParticleFragment;
-/// Screen-space UI quads, each sampling one of kUiTextureSlots textures (uTex0...): 16 is what
-/// GL 3.3 and GLES 3.0 both guarantee to a fragment shader.
-constexpr int kUiTextureSlots = 16;
+/// Screen-space UI quads, each sampling one of kUiTextureSlots textures (uTex0...). One: a
+/// draw per run of quads of one texture. A shader that picks among several per quad (up to 16,
+/// what GL 3.3 and GLES 3.0 both guarantee) saves draws, but software GL runs every branch of
+/// the pick for every pixel: sixteen samples where one would do, a fifth of a HUD frame.
+constexpr int kUiTextureSlots = 1;
 extern const char* const kUiVertex;
 const char* UiFragment();
 

@@ -135,6 +135,18 @@ class InputState {
     bool ended = false;
     bool canceled = false;
   };
+  /// Whether the left mouse button went down or up during this frame's events.
+  struct MouseEdges {
+    bool wentDown = false;
+    bool wentUp = false;
+  };
+  // The steps of BeginFrame, in order.
+  void ForgetEndedTouches();
+  void Apply(const InputEvent& e, MouseEdges& mouse);
+  void TouchDown(int id, glm::vec2 position);
+  void ListTouches();
+  void PickPrimaryPointer(const MouseEdges& mouse);
+
   std::map<int, Finger> live_;  // touch fingers by id, in id order
   std::vector<int> order_;      // touch ids in the order they went down
   bool mouseHeld_ = false;

@@ -84,6 +84,8 @@ struct DrawItem {
   int layer;
   bool castShadows;
   bool transparent;
+  /// Faceted in the shader (the flag rides in the instance data for the vertex layout).
+  bool Faceted() const { return instance[19] > 0.5f; }
 };
 
 // The look of the world this frame.
@@ -150,6 +152,7 @@ struct RenderModule::Impl {
   using FrameLighting = render_detail::FrameLighting;
 
   MeshProgram meshProgram;
+  MeshProgram facetedProgram;  // the same, each pixel faceted
   ShadowProgram shadowProgram;
   SkyProgram skyProgram;
   ParticleProgram particleProgram;
@@ -221,6 +224,10 @@ struct RenderModule::Impl {
   void DrawCamera(const Camera& camera, const FrameLighting& lighting, const glm::mat4& lightVp,
                   float texelWorld, Scene& scene);
   void DrawInstances(std::span<const DrawItem* const> list, bool shadowPass);
+  /// Sets the camera pass's uniforms of one mesh program.
+  void SetMeshUniforms(const MeshProgram& program, const FrameLighting& lighting,
+                       const glm::mat4& viewProj, const glm::mat4& lightVp, const glm::vec3& eye,
+                       float texelWorld);
   void DrawParticles(const Camera& camera, const FrameLighting& lighting, Scene& scene);
   void DrawUi(glm::ivec2 size);
   void DrawCall() { ++stats.drawCalls; }

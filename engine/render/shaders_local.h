@@ -9,9 +9,12 @@ extern const char* const kDesktopPrelude;
 /// The first lines of every shader for GLES 3.0.
 extern const char* const kEsPrelude;
 
-/// Lit, shadowed, fogged instanced meshes.
+/// Lit, shadowed, fogged instanced meshes. Built a second time with kFacetedDefine for meshes
+/// faceted in the shader (each pixel takes its triangle's own normal): a per-instance switch
+/// inside one program would cost software GL the faceting of every pixel.
 extern const char* const kMeshVertex;
 extern const char* const kMeshFragment;
+extern const char* const kFacetedDefine;
 /// Depth-only instanced meshes seen from the light.
 extern const char* const kShadowVertex;
 extern const char* const kShadowFragment;

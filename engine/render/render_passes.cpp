@@ -112,7 +112,9 @@ void RenderModule::Impl::DrawCamera(const Camera& camera, const FrameLighting& l
   std::sort(visible.begin(), visible.end(), [&](const DrawItem* a, const DrawItem* b) {
     if (a->transparent != b->transparent) return b->transparent;
     if (a->mesh->key != b->mesh->key) return a->mesh->key < b->mesh->key;
-    return !a->transparent && !a->Faceted() && b->Faceted();
+    if (a->transparent) return false;
+    if (a->Faceted() != b->Faceted()) return b->Faceted();
+    return glm::dot(a->center - eye, a->center - eye) < glm::dot(b->center - eye, b->center - eye);
   });
 
   SetMeshUniforms(facetedProgram, lighting, viewProj, lightVp, eye, texelWorld);

@@ -91,11 +91,11 @@ glm::mat4 RenderModule::Impl::ShadowPass(const Camera& camera, const FrameLighti
 
   glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
   glViewport(0, 0, shadowRect.x, shadowRect.y);
-  glScissor(0, 0, shadowRect.x, shadowRect.y);
-  glEnable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
+  // The whole map is cleared, not only the rectangle: a clear of a whole target is the driver's
+  // fast path (a part of one is drawn as a quad), and the texels just past the rectangle, which
+  // filtering at its edge reads, hold no depth left from an earlier frame.
   glClear(GL_DEPTH_BUFFER_BIT);
-  glDisable(GL_SCISSOR_TEST);
   glDisable(GL_CULL_FACE);
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(1.5f, 3.0f);

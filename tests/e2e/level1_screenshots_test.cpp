@@ -1,7 +1,7 @@
 // Level 1 on screen: the shoot tutorial (at rest and mid-tap), ducks in flight under the HUD, a
 // hit with its feedback, and the shot duck's ragdoll falling, rendered offscreen and written as
 // PNGs to $DUCKRAIL_SHOT_DIR (or a temporary directory). The last two play the level to its
-// end: the boss and the spinning hunter; the throw, the blinking post and the win panel.
+// end: the boss, the carry and the spinning hunter; the throw, the post and the win panel.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +18,8 @@
 #include "engine/core/time.h"
 #include "engine/render/camera.h"
 #include "engine/render/render_module.h"
+#include "engine/storage/prefs.h"
+#include "engine/ui/text.h"
 #include "game/boss/boss_controller.h"
 #include "game/ducks/duck_controller.h"
 #include "game/level/game_manager.h"
@@ -81,14 +83,17 @@ TEST_F(LevelOneScreenshots, TutorialDucksInFlightAndARagdollFalling) {
   Shot("4-ragdoll-falling.png");
 }
 
-// The end of the level, played by the perfect bot through the real input path. Only the frames
-// that are shot are drawn: the level is long, and each of its frames drawn on software GL costs
-// more than its simulation.
+// The end of the level, played by the perfect bot through the real input path, the thrower
+// in a bought hat. Only the frames that are shot are drawn: the level is long, and each of its
+// frames drawn on software GL costs more than its simulation.
 class LevelOneEnd : public LevelOneScreenshots {
  protected:
   /// Plays level 1 to its win panel, calling `look` after every frame; true when the panel shows.
   bool PlayToTheWinPanel(const std::function<void()>& look) {
     DrawOnlyShots();
+    // The thrower wears a bought hat in the third-person throw.
+    Game().GetPrefs().SetInt("ITEM_top_hat", 1);
+    Game().GetPrefs().SetString("WORN_hat", "top_hat");
     if (!LoadScene(1)) return false;
     Step(BossRun::kFrame);
     run_.emplace(
@@ -112,21 +117,25 @@ class LevelOneEnd : public LevelOneScreenshots {
   std::vector<std::string> taken_;
 };
 
-// The main boss with its health bar, then the spinning hunter with the power bar and the tap
-// tutorial.
-TEST_F(LevelOneEnd, MainBossAndSpinningHunter) {
+// The main boss with its health bar, the carry seen from behind in the bought top hat, then the
+// spinning hunter with the power bar and the tap tutorial.
+TEST_F(LevelOneEnd, MainBossCarryAndSpinningHunter) {
+  double carryAt = -1.0;
   ASSERT_TRUE(PlayToTheWinPanel([&] {
     GameManager& gm = *GameManager::instance;
     const auto& bosses = gm.bosses;
     ShotOnce("1-main-boss.png", bosses.size() == 3 && bosses[2] && bosses[2]->Enabled() &&
                                     bosses[2]->Health < 3.0f && bosses[2]->Health > 0.0f);
+    if (carryAt < 0.0 && gm.IsPostLevelStarted) carryAt = Time::Now();
+    ShotOnce("1b-carry-with-hat.png", carryAt >= 0.0 && Time::Now() - carryAt >= 0.5);
     ShotOnce("2-spinning-hunter.png", gm.tapPermission && Tapped() >= 12);
   }));
-  EXPECT_TRUE(Taken("1-main-boss.png"));
-  EXPECT_TRUE(Taken("2-spinning-hunter.png"));
+  for (const char* name : {"1-main-boss.png", "1b-carry-with-hat.png", "2-spinning-hunter.png"}) {
+    EXPECT_TRUE(Taken(name)) << name;
+  }
 }
 
-// The body in flight over the posts, the blinking post, the win panel.
+// The body in flight over the posts, the blinking post, the win panel and its count-up.
 TEST_F(LevelOneEnd, FlightBlinkingPostAndWinPanel) {
   double thrownAt = -1.0;
   double wonAt = -1.0;
@@ -138,6 +147,16 @@ TEST_F(LevelOneEnd, FlightBlinkingPostAndWinPanel) {
   }));
   Step(BossRun::kFrame, 3);
   Shot("5-win-panel.png");
+  // The count-up: the stars pop one by one and the total counts into the gems.
+  Step(BossRun::kFrame, 50);
+  Shot("5b-win-panel-counting.png");
+  Step(BossRun::kFrame, 120);
+  Shot("6-win-panel-stars.png");
+  for (int star = 1; star <= 3; ++star) {
+    SceneObject* object = FindByName("Progress HUD/Win Summary/Star " + std::to_string(star));
+    ASSERT_NE(object, nullptr) << star;
+    ExpectTextShown(*object->GetComponent<Text>(), 200, "a star");
+  }
   EXPECT_TRUE(Taken("3-flight.png"));
   EXPECT_TRUE(Taken("4-blinking-post.png"));
 }

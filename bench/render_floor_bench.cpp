@@ -41,12 +41,6 @@ double ProcessSeconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// Where each level is played to before the frames are measured: ducks in the air, the level's
-// scenery around the hunter.
-float WarmUpSeconds(int level) {
-  return level == 1 ? 8.0f : 20.0f;
-}
-
 const char* const kFloorVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -245,14 +239,14 @@ class Floor {
 };
 
 /// A session played undrawn to the measured stretch; `frames` more frames timed, drawn or not.
-double PlayedSeconds(int level, bool drawn, std::unique_ptr<Floor>* floor, double* floorSeconds,
-                     int* triangles) {
+double PlayedSeconds(int level, float warmUp, bool drawn, std::unique_ptr<Floor>* floor,
+                     double* floorSeconds, int* triangles) {
   LevelSession session(level, BotKind::Perfect, "content", true);
   if (!session.ok) return -1.0;
   RenderModule* renderer = session.runner->GetEngine().GetModule<RenderModule>();
   if (!renderer) return -1.0;
   renderer->SetDrawOnRequest(true);
-  while (Time::Now() < WarmUpSeconds(level) && !session.AtTheEnd()) session.Frame();
+  while (Time::Now() < warmUp && !session.AtTheEnd()) session.Frame();
   renderer->SetDrawOnRequest(!drawn);
   if (drawn) {
     session.Frame();  // the first drawn frame uploads the meshes
@@ -282,6 +276,7 @@ double PlayedSeconds(int level, bool drawn, std::unique_ptr<Floor>* floor, doubl
 
 void BM_RendererAgainstFloor(benchmark::State& state) {
   const int level = static_cast<int>(state.range(0));
+  const auto warmUp = static_cast<float>(state.range(1));
   double renderer = 0.0;
   double floorTotal = 0.0;
   int runs = 0;
@@ -289,8 +284,8 @@ void BM_RendererAgainstFloor(benchmark::State& state) {
   for (auto _ : state) {
     std::unique_ptr<Floor> floor;
     double floorSeconds = 0.0;
-    const double drawn = PlayedSeconds(level, true, &floor, &floorSeconds, &triangles);
-    const double undrawn = PlayedSeconds(level, false, nullptr, nullptr, nullptr);
+    const double drawn = PlayedSeconds(level, warmUp, true, &floor, &floorSeconds, &triangles);
+    const double undrawn = PlayedSeconds(level, warmUp, false, nullptr, nullptr, nullptr);
     if (drawn < 0.0 || undrawn < 0.0) {
       state.SkipWithError("no GL context could be made, or the level did not load");
       return;
@@ -306,9 +301,12 @@ void BM_RendererAgainstFloor(benchmark::State& state) {
   state.counters["triangles"] = triangles;
 }
 
+// Level and the game seconds played before the measured frames: level 1 in its first
+// platforms' flight and at its boss, level 8 midway.
 BENCHMARK(BM_RendererAgainstFloor)
-    ->Arg(1)
-    ->Arg(8)
+    ->Args({1, 8})
+    ->Args({1, 28})
+    ->Args({8, 20})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

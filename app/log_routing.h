@@ -1,7 +1,9 @@
 // Where the game's log lines go. Headless, screenshot and validate runs print every line on
 // the terminal; a game in a window keeps the terminal for warnings and errors and writes every
 // line to `duckrail.log` in the data directory, the previous run's log kept as
-// `duckrail.log.1`. `--quiet` prints nothing on the terminal (the log file still gets it all).
+// `duckrail.log.1` (the next free number when something else sits under that name). A log that
+// cannot be written says so once and the terminal gets every line. `--quiet` prints nothing on the
+// terminal (the log file still gets it all).
 #pragma once
 
 #include <filesystem>

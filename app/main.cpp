@@ -106,6 +106,10 @@ int Run(int argc, char** argv) {
   AutoplayCli bot;
   bot.AddTo(cli);
   CLI11_PARSE(cli, argc, argv);
+  if (const std::string conflict = bot.ReplayConflict(cli); !conflict.empty()) {
+    Log::Error("{}", conflict);
+    return 2;
+  }
 
   contentDir = FindContentDir(contentDir).string();
   // The bot's modes keep every line on the terminal, as headless runs do.

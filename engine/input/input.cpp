@@ -31,6 +31,11 @@ void ScriptedInputSource::Poll(std::vector<InputEvent>& events) {
   }
 }
 
+bool InputState::Current(const OrderEntry& entry) const {
+  const auto it = live_.find(entry.id);
+  return it != live_.end() && it->second.down == entry.down;
+}
+
 void InputState::BeginFrame(const std::vector<InputEvent>& events) {
   ForgetEndedTouches();
   mouseLast_ = mousePosition_;
@@ -45,9 +50,9 @@ void InputState::BeginFrame(const std::vector<InputEvent>& events) {
 }
 
 void InputState::ForgetEndedTouches() {
+  // Forget what ended last frame, and the order entries of fingers gone or gone down again.
   for (auto it = live_.begin(); it != live_.end();) {
     if (it->second.ended || it->second.canceled) {
-      order_.erase(std::remove(order_.begin(), order_.end(), it->first), order_.end());
       it = live_.erase(it);
     } else {
       it->second.began = false;
@@ -55,6 +60,7 @@ void InputState::ForgetEndedTouches() {
       ++it;
     }
   }
+  std::erase_if(order_, [&](const OrderEntry& entry) { return !Current(entry); });
 }
 
 void InputState::Apply(const InputEvent& e, MouseEdges& mouse) {
@@ -111,16 +117,19 @@ void InputState::TouchDown(int id, glm::vec2 position) {
   Finger f;
   f.position = f.last = position;
   f.began = true;
+  f.down = nextDown_++;
   live_[id] = f;
-  order_.erase(std::remove(order_.begin(), order_.end(), id), order_.end());
-  order_.push_back(id);
+  // An earlier entry of a reused id goes stale: its number no longer matches.
+  order_.push_back({id, f.down});
 }
 
 void InputState::ListTouches() {
   touches.clear();
   fingers.clear();
-  for (int id : order_) {
-    const Finger& f = live_[id];
+  for (const OrderEntry& entry : order_) {
+    if (!Current(entry)) continue;
+    const int id = entry.id;
+    const Finger& f = live_.find(id)->second;
     Touch t;
     t.fingerId = id;
     t.position = f.position;

@@ -58,7 +58,7 @@ set(DUCKRAIL_WEB_SKIPS
   "app|LogRoutingTest.ThePreviousLogIsKeptPastWhateverIsInTheWay|makes a named pipe, which the view node gives of the real file system reports as a plain file"
   "app|App.*:AutoplayCli.*|runs the executable as a child process (the browser tests run the page)"
   "meta|ProgressStore.APurchaseIsOneTransactionUnderKillNine|forks a child process and kills it"
-  "e2e|LevelOneScreenshots.*:LevelTwoScreenshots.*:MenuScreenshots.*:ProgressScreenshots.*:ViewScreenshots.*|draws with GL, and node has no WebGL (the browser tests take pictures of the page)"
+  "e2e|LevelOneScreenshots.*:LevelTwoScreenshots.*:MenuScreenshots.*:ProgressScreenshots.*:ViewScreenshots.*:LevelOneEnd.*|draws with GL, and node has no WebGL (the browser tests take pictures of the page)"
 )
 
 # The gtest filter that leaves out `program`'s skipped tests ("" when none), and their ctest

@@ -27,9 +27,9 @@ self.addEventListener('activate', function (event) {
       .then(function () { return self.clients.claim(); }));
 });
 
-// The page and the program come from the network when it answers (a new build shows at the next
-// visit), else from this build's cache; the address's query (the bot's options) is ignored for
-// the cached page.
+// The build's files come from its cache (the address's query, the bot's options, ignored), what
+// it does not hold from the network. A new build is found by the browser's own check of this
+// worker at each visit: it installs beside the old one and serves from the next load on.
 self.addEventListener('fetch', function (event) {
   const request = event.request;
   if (request.method !== 'GET' || new URL(request.url).origin !== self.location.origin) return;

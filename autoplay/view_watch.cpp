@@ -311,6 +311,8 @@ void NearSight::Look(const Camera& view, const std::vector<Ref<Transform>>& skip
     const glm::vec3 local = glm::clamp(glm::vec3(glm::inverse(m) * glm::vec4(eyePoint, 1.0f)),
                                        mesh.boundsMin, mesh.boundsMax);
     if (glm::length(glm::vec3(m * glm::vec4(local, 1.0f)) - eyePoint) > kReach) return true;
+    // What the camera leaves out for being too near covers nothing.
+    if (view.HidesNear(m, mesh.boundsMin, mesh.boundsMax)) return true;
     if (auto box = ProjectBox(view, m, mesh.boundsMin, mesh.boundsMax)) {
       add(renderer.Owner().Name(), *box, &mesh, m);
     }
@@ -548,7 +550,10 @@ std::optional<WatchFault> ViewWatchdog::CheckView(std::int64_t frame, float dt) 
     const bool gun = UnderAny(t, guns);
     const MeshData& mesh = renderer->Mesh();
     for (const Camera* camera : cameras) {
-      if (!camera->cullingMask.Contains(renderer->Owner().Layer())) continue;
+      if (!camera->cullingMask.Contains(renderer->Owner().Layer()) ||
+          camera->HidesNear(t.LocalToWorld(), mesh.boundsMin, mesh.boundsMax)) {
+        continue;
+      }
       const std::optional<ScreenBox> box =
           ProjectBox(*camera, t.LocalToWorld(), mesh.boundsMin, mesh.boundsMax);
       if (!box) continue;

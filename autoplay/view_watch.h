@@ -5,8 +5,8 @@
 //
 //   roll          the first-person view is tilted (|roll| > 0.5 degrees);
 //   eye-height    the eye is too low or too high above the deck it rides, or inside a deck;
-//   near-cover    something within 1 unit of the eye covers more than 15 % of the view for more
-//                 than 0.25 s;
+//   near-cover    something drawn within 1 unit of the eye covers more than 15 % of the view for
+//                 more than 0.25 s (a mesh the camera hides for being near is not drawn);
 //   gun-off-view  in first person the gun leaves the lower right of the view: its muzzle off the
 //                 view, less than 1 % of the view showing it, or what shows of its screen box
 //                 centred outside the view's lower right quarter;
@@ -110,7 +110,8 @@ void RasterizeMesh(const Camera& camera, const glm::mat4& model, const MeshData&
                    CoverGrid& grid);
 
 /// What lies within reach of the eye and covers part of the view: the screen boxes of the drawn
-/// meshes and particles less than `kReach` from the eye, from their bounds. Between looks it
+/// meshes and particles less than `kReach` from the eye, from their bounds (a mesh the camera
+/// hides near its eye, `Camera::HidesNear`, is not drawn). Between looks it
 /// keeps which renderers were far, to look at them again only once they could have come near.
 class NearSight {
  public:

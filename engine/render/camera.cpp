@@ -40,6 +40,23 @@ glm::mat4 Camera::ProjectionMatrix() const {
   return glm::perspective(glm::radians(fieldOfView), aspect, nearClipPlane, farClipPlane);
 }
 
+bool Camera::HidesNear(const glm::mat4& model, const glm::vec3& lo, const glm::vec3& hi) const {
+  if (!(nearHideDistance > 0.0f)) return false;
+  const glm::vec3 eye = GetTransform().Position();
+  // A sphere around the box first: most things are far.
+  const float scale = std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
+                                glm::length(glm::vec3(model[2]))});
+  const glm::vec3 centre(model * glm::vec4((lo + hi) * 0.5f, 1.0f));
+  if (glm::length(centre - eye) - glm::length(hi - lo) * 0.5f * scale > nearHideDistance) {
+    return false;
+  }
+  // A flattened placement has no inside to measure from; it shows nothing but an edge.
+  if (std::abs(glm::determinant(glm::mat3(model))) < 1e-12f) return false;
+  // The nearest point of the box to the eye, in the box's own space and back.
+  const glm::vec3 local = glm::clamp(glm::vec3(glm::inverse(model) * glm::vec4(eye, 1.0f)), lo, hi);
+  return glm::length(glm::vec3(model * glm::vec4(local, 1.0f)) - eye) <= nearHideDistance;
+}
+
 glm::vec3 Camera::WorldToScreen(const glm::vec3& world) const {
   const Transform& t = GetTransform();
   const glm::vec3 local = glm::inverse(t.Rotation()) * (world - t.Position());

@@ -55,6 +55,10 @@ class Camera final : public Component {
   LayerMask cullingMask = LayerMask::All();
   /// Part of the screen drawn to, as fractions: x, y (from the bottom-left), width, height.
   glm::vec4 viewportRect{0.0f, 0.0f, 1.0f, 1.0f};
+  /// Meshes whose bounds come closer to the eye than this are not drawn by this camera (0: none
+  /// is left out). A first-person view sets it so that a thing flying into the face does not
+  /// fill the screen; the near clip plane alone would only cut a hole into it.
+  float nearHideDistance = 0.0f;
 
   /// The screen area this camera draws to, in pixels.
   PixelRect PixelViewport() const;
@@ -74,6 +78,11 @@ class Camera final : public Component {
   glm::vec3 ScreenToWorld(const glm::vec3& screen) const;
   /// The ray from the near plane through a screen point (pixels, y up).
   Ray ScreenRay(const glm::vec2& screen) const;
+
+  /// True when this camera leaves out a mesh with the local bounds [lo, hi] placed by `model`:
+  /// the nearest point of its box lies within nearHideDistance of the eye. The renderer and
+  /// whatever measures what the view shows both ask this.
+  bool HidesNear(const glm::mat4& model, const glm::vec3& lo, const glm::vec3& hi) const;
 
   /// The main camera: the first enabled camera tagged "MainCamera" in the active scene, else
   /// the enabled camera with the lowest depth; null when there is none.

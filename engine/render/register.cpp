@@ -106,7 +106,8 @@ void RegisterRenderTypes() {
       .Field("backgroundColor", &Camera::backgroundColor)
       .Field("depth", &Camera::depth)
       .Field("cullingMask", &Camera::cullingMask)
-      .Field("viewportRect", &Camera::viewportRect);
+      .Field("viewportRect", &Camera::viewportRect)
+      .Field("nearHideDistance", &Camera::nearHideDistance);
 
   ComponentType<VirtualCamera>("VirtualCamera")
       .Field("priority", &VirtualCamera::priority)

@@ -104,7 +104,9 @@ void RenderModule::Impl::DrawCamera(const Camera& camera, const FrameLighting& l
   visible.clear();
   for (const DrawItem& item : items) {
     if (camera.cullingMask.Contains(item.layer) &&
-        SphereVisible(planes, item.center, item.radius)) {
+        SphereVisible(planes, item.center, item.radius) &&
+        !camera.HidesNear(glm::make_mat4(item.instance.data()), item.mesh->boundsMin,
+                          item.mesh->boundsMax)) {
       visible.push_back(&item);
     }
   }

@@ -108,12 +108,10 @@ TEST_F(AutoplayCli, ThePerfectBotWinsTheEightLevelsInOrderAndTheGameGoesOnWithLe
 // The human-like bot on each level with a seed of its own, the watchdog on: whether it wins or
 // loses, nothing it meets breaks a rule of what the player sees and hears. The mix's clipping is
 // watched in the perfect bot's eight levels (mixing the sound is most of a watched run's cost).
-// The seeds are runs in which no duck flies into the hunter's face: the watchdog finds that in
-// about one human run in seven (a duck's body or wing covering a fifth of the view), still open.
+// Each level is played with its own number as the seed.
 void ExpectTheHumanBotWatchedOnLevels(int first, int last, const std::string& dataDir) {
-  constexpr int kSeeds[] = {41, 42, 43, 44, 45, 46, 47, 58};
   for (int level = first; level <= last; ++level) {
-    const std::string seed = std::to_string(kSeeds[level - 1]);
+    const std::string seed = std::to_string(level);
     const Outcome run =
         RunGame({"--autoplay", "--headless", "--watch", "--watch-skip", "clipping", "--bot",
                  "human", "--level", std::to_string(level), "--seed", seed, "--data-dir", dataDir});

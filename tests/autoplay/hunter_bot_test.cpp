@@ -90,6 +90,10 @@ TEST_F(HunterBotTest, ATargetBehindAnObstacleWaitsUntilTheWayIsClear) {
 TEST_F(HunterBotTest, WithASightOnlyWhatTheScreenShowsUnhiddenCounts) {
   Camera* view = Camera::Main();
   ASSERT_NE(view, nullptr);
+  // A view that draws what comes near; the hunter's own leaves it out (below).
+  const float hideNear = view->nearHideDistance;
+  ASSERT_GT(hideNear, 0.7f);
+  view->nearHideDistance = 0.0f;
   NearSight near;
   const HunterBot::Sight sight{view, &near};
   auto pick = [&](double now) {
@@ -111,6 +115,10 @@ TEST_F(HunterBotTest, WithASightOnlyWhatTheScreenShowsUnhiddenCounts) {
   egg.AddComponent<MeshRenderer>().mesh = PrimitiveShape::Sphere;
   EXPECT_EQ(pick(0.2), "none");
   EXPECT_EQ(Picked(*gun_), "aside");
+  // The hunter's camera does not draw a thing that close, so it hides nothing.
+  view->nearHideDistance = hideNear;
+  EXPECT_EQ(pick(0.25), "aside");
+  view->nearHideDistance = 0.0f;
   Destroy(egg);
   Step(kFrame);
   EXPECT_EQ(pick(0.3), "aside");

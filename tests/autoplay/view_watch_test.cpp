@@ -138,6 +138,8 @@ TEST_F(ViewWatchTest, AnEyeDroppedToTheDeckOrSunkIntoItIsCaught) {
 }
 
 TEST_F(ViewWatchTest, SomethingLargeNearTheEyeFailsOnlyAfterAQuarterSecond) {
+  // A view that draws what comes near (the hunter's own leaves it out, as the next case shows).
+  Camera::Main()->nearHideDistance = 0.0f;
   ViewWatchdog watchdog(AllBut("near-cover"));
   SceneObject& near = BoxAhead(0.6f, 0.4f);
   EXPECT_EQ(Watch(watchdog, 14), std::nullopt);  // 0.23 s
@@ -157,15 +159,37 @@ TEST_F(ViewWatchTest, SomethingLargeNearTheEyeFailsOnlyAfterAQuarterSecond) {
   EXPECT_LT(again.Readings().nearCover, 0.15f);
 }
 
+TEST_F(ViewWatchTest, WhatTheHuntersCameraLeavesOutNearTheEyeCoversNothing) {
+  Camera& view = *Camera::Main();
+  ASSERT_GE(view.nearHideDistance, NearSight::kReach);
+  // A duck's body flown into the face: the camera does not draw it, so it hides nothing.
+  SceneObject& body = BoxAhead(0.5f, 0.3f);
+  const glm::mat4 placed = body.GetTransform().LocalToWorld();
+  const MeshData& mesh = body.GetComponent<MeshRenderer>()->Mesh();
+  EXPECT_TRUE(view.HidesNear(placed, mesh.boundsMin, mesh.boundsMax));
+  ViewWatchdog watchdog(AllBut("near-cover"));
+  EXPECT_EQ(Watch(watchdog, 30), std::nullopt);
+  EXPECT_EQ(watchdog.Readings().nearCover, 0.0f);
+
+  // The same body three units off is drawn.
+  body.GetTransform().SetPosition(view.GetTransform().Position() +
+                                  view.GetTransform().Forward() * 3.0f);
+  EXPECT_FALSE(view.HidesNear(body.GetTransform().LocalToWorld(), mesh.boundsMin, mesh.boundsMax));
+}
+
 TEST_F(ViewWatchTest, TheHuntersOwnBodyInViewAndAGunTurnedAwayAreCaught) {
   Transform& hand = Find("Hunter/Hunter Parent/Hunter Body/Hand");
   const glm::vec3 rest = hand.LocalPosition();
-  hand.SetLocalPosition({0.0f, 0.0f, 1.0f});
+  hand.SetLocalPosition({0.0f, 0.0f, 2.0f});
   ViewWatchdog body(AllBut("own-body"));
   std::optional<WatchFault> fault = Watch(body, 1);
   ASSERT_TRUE(fault.has_value());
   EXPECT_EQ(fault->rule, "own-body");
   EXPECT_NE(fault->detail.find("\"Hand\""), std::string::npos) << fault->detail;
+  // Right in front of the eye the camera leaves it out: nothing of it is drawn.
+  hand.SetLocalPosition({0.0f, 0.0f, 1.0f});
+  ViewWatchdog hidden(AllBut("own-body"));
+  EXPECT_EQ(Watch(hidden, 1), std::nullopt);
   hand.SetLocalPosition(rest);
 
   // The gun moved off to the right, to the middle of the view, up to the top.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include "engine/core/engine.h"
 #include "engine/core/math.h"
 #include "engine/core/scene.h"
@@ -115,6 +117,47 @@ TEST_F(CameraTest, MainCameraIsTheTaggedOneElseTheLowestDepth) {
   ASSERT_EQ(order.size(), 2u);
   EXPECT_EQ(order[0], &b);
   EXPECT_EQ(order[1], &a);
+}
+
+TEST_F(CameraTest, MeshesWhoseBoxComesWithinTheHideDistanceAreLeftOut) {
+  Camera& camera = MakeCamera({0.0f, 1.0f, 0.0f});
+  camera.nearHideDistance = 1.0f;
+  const glm::vec3 lo(-0.5f);
+  const glm::vec3 hi(0.5f);
+  struct Case {
+    const char* what;
+    glm::vec3 position;
+    glm::vec3 scale;
+    float yaw;
+    bool hidden;
+  };
+  const Case cases[] = {
+      {"around the eye", {0.0f, 1.0f, 0.2f}, glm::vec3(1.0f), 0.0f, true},
+      {"a small one just ahead", {0.0f, 1.0f, 0.9f}, glm::vec3(0.2f), 0.0f, true},
+      {"three units ahead", {0.0f, 1.0f, 3.0f}, glm::vec3(1.0f), 0.0f, false},
+      {"a long one, its centre far, its end near",
+       {0.0f, 1.0f, 2.8f},
+       {0.2f, 0.2f, 4.0f},
+       0.0f,
+       true},
+      {"a face 1.1 ahead", {0.0f, 1.0f, 1.6f}, glm::vec3(1.0f), 0.0f, false},
+      {"the same turned, a corner 0.89 ahead", {0.0f, 1.0f, 1.6f}, glm::vec3(1.0f), 45.0f, true},
+      {"behind the eye", {0.0f, 1.0f, -0.8f}, glm::vec3(0.4f), 0.0f, true},
+      {"flattened to nothing", {0.0f, 1.0f, 0.5f}, glm::vec3(0.0f), 0.0f, false},
+  };
+  for (const Case& c : cases) {
+    const glm::mat4 model = glm::translate(glm::mat4(1.0f), c.position) *
+                            glm::mat4_cast(Euler(0.0f, c.yaw, 0.0f)) *
+                            glm::scale(glm::mat4(1.0f), c.scale);
+    EXPECT_EQ(camera.HidesNear(model, lo, hi), c.hidden) << c.what;
+  }
+  // A camera without a hide distance draws them all.
+  camera.nearHideDistance = 0.0f;
+  for (const Case& c : cases) {
+    const glm::mat4 model =
+        glm::translate(glm::mat4(1.0f), c.position) * glm::scale(glm::mat4(1.0f), c.scale);
+    EXPECT_FALSE(camera.HidesNear(model, lo, hi)) << c.what;
+  }
 }
 
 }  // namespace

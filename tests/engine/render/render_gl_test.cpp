@@ -131,6 +131,19 @@ TEST_F(RenderGlTest, ObjectAppearsWhereTheCameraProjectsItAndSkyElsewhere) {
   EXPECT_EQ(renderer_->LastFrameStats().meshInstances, 2);
 }
 
+TEST_F(RenderGlTest, ACameraLeavesOutWhatComesWithinItsHideDistance) {
+  Camera& camera = MakeWorld();
+  const glm::vec4 blue{0.10f, 0.20f, 0.90f, 1.0f};
+  // A small red box half a unit ahead, in front of a big blue one three units off.
+  MakeMesh("Near", PrimitiveShape::Box, {0.0f, 0.0f, 0.5f}, kRed, glm::vec3(0.2f))
+      .sharedMaterial->unlit = true;
+  MakeMesh("Far", PrimitiveShape::Box, {0.0f, 0.0f, 3.0f}, blue).sharedMaterial->unlit = true;
+  const glm::vec3 centre = camera.WorldToScreen({0.0f, 0.0f, 3.0f});
+  EXPECT_LE(Diff(PixelAt(renderer_->ReadScreen(), centre), kRed), 2);
+  camera.nearHideDistance = 1.0f;
+  EXPECT_LE(Diff(PixelAt(renderer_->ReadScreen(), centre), blue), 2);
+}
+
 TEST_F(RenderGlTest, TheSkyFillsWhatOpaqueMeshesLeaveAndTransparentOnesBlendOverIt) {
   Camera& camera = MakeWorld();
   MeshRenderer& box = MakeMesh("Box", PrimitiveShape::Box, {-1.0f, 0.0f, 10.0f}, kRed);

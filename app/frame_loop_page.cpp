@@ -8,6 +8,12 @@
 #include "app/frame_loop.h"
 #include "engine/storage/prefs.h"
 
+// The page's notice that the game's loop has ended (a bot's session that played its runs):
+// it says so instead of leaving an empty canvas.
+EM_JS(void, TellPageTheLoopEnded, (), {
+  if (Module.onLoopEnded) Module.onLoopEnded();
+});
+
 namespace duckrail {
 namespace {
 
@@ -39,6 +45,7 @@ void RunOneFrame(void* arg) {
   if (!more) {
     emscripten_cancel_main_loop();
     delete frame;
+    TellPageTheLoopEnded();
   }
 }
 

@@ -281,6 +281,9 @@ try {
     bot.on('console', (m) => { if (m.text().startsWith('autoplay: level=')) line = line || m.text(); });
     await bot.goto(server.url + 'index.html?autoplay=perfect&level=1&runs=1');
     await until(() => line, 'the summary line', 600000);
+    const ended = await until(() => bot.evaluate(() => document.getElementById('message').style.display === 'flex'),
+                              'the page to say the session ended', 10000);
+    check(ended, 'no word that the session ended');
     await picture(bot, '09-autoplay');
     console.log(`      page:    ${line}`);
     check(/result=won/.test(line), 'the bot did not win');

@@ -27,6 +27,8 @@ constexpr const char* kSavedKeys[] = {"LEVEL", "GEM"};
 constexpr double kLongestRun = 900.0;
 /// The largest replay file read.
 constexpr std::uintmax_t kLargestReplay = 256u << 20;
+/// The analytics file of a bot session with --data-dir, apart from the player's.
+constexpr const char* kSessionAnalyticsFile = "autoplay-analytics.sqlite";
 /// The exit code of a run on a level scene with nothing to play.
 constexpr int kEmptyLevelExit = 3;
 
@@ -168,7 +170,10 @@ int AutoplayCli::Autoplay(const PlaySettings& settings) const {
                                                          : std::numeric_limits<std::int64_t>::max();
 
   RunnerOptions options = settings.runner;
+  // Nor are its events the player's: in memory, or in a file of the session's own where
+  // --data-dir names a directory.
   options.inMemoryPrefs = true;
+  options.analyticsFile = kSessionAnalyticsFile;
   options.seed = recording.seed;
   options.window = window;
   options.offscreen = !settings.screenshot.empty();

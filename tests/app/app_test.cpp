@@ -286,12 +286,14 @@ TEST(App, TheLimiterStartsOnlyWhenPresentsComeWellInsideTheRefreshPeriod) {
   }
 }
 
-TEST(App, ABotRunOfLevelOneLeavesItsEventsInTheDataDirectory) {
+TEST(App, ABotRunOfLevelOneKeepsItsEventsApartFromThePlayers) {
   TempDir dir;
   // Two runs, so that a won level 1 is left through its next-level button.
   const Outcome run = RunGame("--autoplay --headless --runs 2 --data-dir " + dir.Path().string());
   ASSERT_EQ(run.exitCode, 0) << run.output;
-  auto log = Analytics::Open(dir.Path() / Analytics::kFileName, nullptr);
+  // The player's own event table is not touched; the session has a file of its own.
+  EXPECT_FALSE(std::filesystem::exists(dir.Path() / Analytics::kFileName));
+  auto log = Analytics::Open(dir.Path() / "autoplay-analytics.sqlite", nullptr);
   ASSERT_NE(log, nullptr);
   const std::vector<AnalyticsEvent> events = log->StoredEvents();
   ASSERT_FALSE(events.empty());

@@ -120,6 +120,34 @@ TEST_F(SettingsRecordTest, BrokenDeploymentValuesAreNamedAndLeaveTheRest) {
             std::vector<std::string>{"DUCKRAIL_ORVANTA_USEADS: expected true or false (1 or 0)"});
 }
 
+TEST_F(SettingsRecordTest, TheAnalyticsSwitchsOldKeyIsReadWithOneWarning) {
+  WriteText(dataDir.Path() / "orvanta-settings.json", R"({"useGameAnalytics": false})");
+  std::vector<std::string> faults;
+  const OrvantaSettings s =
+      OrvantaSettings::Load(contentDir, dataDir.Path().string(), false, &faults);
+  EXPECT_FALSE(s.useAnalytics);
+  ASSERT_EQ(faults.size(), 1u);
+  EXPECT_NE(faults[0].find("useGameAnalytics is now called useAnalytics"), std::string::npos)
+      << faults[0];
+}
+
+TEST_F(SettingsRecordTest, EachFaultIsLoggedOncePerRun) {
+  WriteText(dataDir.Path() / "orvanta-settings.json", R"({"useAds": "yes", "stray": 1})");
+  auto count = [&](std::string_view fragment) {
+    int n = 0;
+    for (const std::string& line : log.Lines()) n += line.find(fragment) != std::string::npos;
+    return n;
+  };
+  for (int i = 0; i < 4; ++i) OrvantaSettings::Load();
+  EXPECT_EQ(count("/useAds: expected true or false"), 1);
+  EXPECT_EQ(count("/stray: unknown setting"), 1);
+  // A fault that appears later in the run is still logged, once.
+  WriteText(dataDir.Path() / "orvanta-settings.json", R"({"useGdpr": 3})");
+  OrvantaSettings::Load();
+  OrvantaSettings::Load();
+  EXPECT_EQ(count("/useGdpr: expected true or false"), 1);
+}
+
 TEST_F(SettingsRecordTest, NoKeyOrIdentifierReachesTheLogOrTheScreen) {
   const std::vector<std::string> secrets = {
       "SECRET-FB-ID-4242",  "SECRET-IOS-GAME-KEY", "SECRET-IOS-SECRET-KEY",

@@ -59,6 +59,8 @@ const Field kFields[] = {
     {"androidBannerAdUnitId", &OrvantaSettings::androidBannerAdUnitId},
     {"instagramUserName", &OrvantaSettings::instagramUserName},
     {"twitterUserId", &OrvantaSettings::twitterUserId},
+    {"creditsUrl", &OrvantaSettings::creditsUrl},
+    {"privacyPolicyUrl", &OrvantaSettings::privacyPolicyUrl},
 };
 
 // Keys that older deployments may still use, and the field each one now is. Such a key is read

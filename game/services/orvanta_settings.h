@@ -60,6 +60,10 @@ struct OrvantaSettings {
   /// The publisher's Instagram account name and numeric Twitter account id.
   std::string instagramUserName;
   std::string twitterUserId;
+  /// The deployment's web pages for the credits and the privacy policy ("" = none: the game
+  /// shows its own texts only).
+  std::string creditsUrl;
+  std::string privacyPolicyUrl;
 
   /// The record's name in the content.
   static constexpr std::string_view kName = "OrvantaSettings";

@@ -10,9 +10,11 @@
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/platform/url_opener.h"
+#include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "game/services/orvanta_services.h"
 #include "game/services/orvanta_settings.h"
+#include "game/ui/about_panel.h"
 #include "game/ui/pause_menu.h"
 #include "tests/game/game_fixture.h"
 
@@ -146,6 +148,42 @@ TEST_F(SettingsRecordTest, EachFaultIsLoggedOncePerRun) {
   OrvantaSettings::Load();
   OrvantaSettings::Load();
   EXPECT_EQ(count("/useGdpr: expected true or false"), 1);
+}
+
+TEST_F(SettingsRecordTest, SocialButtonsAndPageLinksShowOnlyWhereTheDeploymentSetsThem) {
+  SetEnv("DUCKRAIL_ORVANTA_INSTAGRAMUSERNAME", "duckrail");
+  SetEnv("DUCKRAIL_ORVANTA_PRIVACYPOLICYURL", "https://example.org/privacy");
+  LoadLevel();
+  SettingsMenu& settings = *SettingsMenu::instance;
+  settings.Open();
+  Transform& window = *settings.panel->GetTransform().Find("Window");
+  EXPECT_TRUE(window.Find("Instagram Button")->Owner().ActiveSelf());
+  EXPECT_FALSE(window.Find("Twitter Button")->Owner().ActiveSelf());
+
+  AboutPanel& about = *window.Owner().GetComponent<AboutPanel>();
+  SceneObject& page = window.Find("About/Page Button")->Owner();
+  about.ShowCredits();
+  EXPECT_TRUE(about.IsShown());
+  EXPECT_FALSE(page.ActiveSelf());  // no credits page set
+  about.ShowPrivacy();
+  ASSERT_TRUE(page.ActiveSelf());
+  EXPECT_NE(about.body->text.find("analytics.sqlite"), std::string::npos);
+  RecordingUrlOpener opener;
+  UrlOpener::SetCurrent(&opener);
+  page.GetComponent<Button>()->Click();
+  UrlOpener::SetCurrent(nullptr);
+  EXPECT_EQ(opener.Opened(), std::vector<std::string>{"https://example.org/privacy"});
+
+  // Back leaves the page first, then the panel; the next opening starts on the switches.
+  settings.Back();
+  EXPECT_FALSE(about.IsShown());
+  EXPECT_TRUE(settings.IsOpen());
+  about.ShowCredits();
+  settings.Close();
+  settings.Open();
+  EXPECT_FALSE(about.IsShown());
+  settings.Back();
+  EXPECT_FALSE(settings.IsOpen());
 }
 
 TEST_F(SettingsRecordTest, NoKeyOrIdentifierReachesTheLogOrTheScreen) {

@@ -15,8 +15,7 @@ void AboutPanel::ShowPrivacy() {
   Show(privacyTitle, privacyText, OrvantaSettings::Load().privacyPolicyUrl);
 }
 
-void AboutPanel::Show(const std::string& heading, const std::string& text,
-                      const std::string& url) {
+void AboutPanel::Show(const std::string& heading, const std::string& text, const std::string& url) {
   if (title) title->text = heading;
   if (body) body->text = text;
   if (pageButton) {

@@ -11,6 +11,7 @@
 #include "engine/storage/prefs.h"
 #include "engine/ui/text.h"
 #include "game/boss/boss_duck_camera.h"
+#include "game/player/simple_gun.h"
 #include "game/postlevel/post_level_character_controller.h"
 #include "game/postlevel/post_level_field.h"
 #include "tests/game/game_fixture.h"
@@ -252,6 +253,23 @@ TEST_F(PostLevelTest, TheTimerStartsOnceAndAStartedSequenceDoesNotStartAgain) {
   Gm().StartPostLevel();
   EXPECT_EQ(log.Count("Here"), here);
   EXPECT_FALSE(Gm().IsRoutineRunning("GoToThrowPoint"));
+}
+
+TEST_F(PostLevelTest, TheShootControlStaysUntilTheGunIsPutAway) {
+  StartPlaying();
+  SceneObject& controls = *FindByName("Hunter/Controls");
+  SimpleGun* gun = FindFirst<SimpleGun>();
+  ASSERT_NE(gun, nullptr);
+  // The final run starts: the gun models go, the gun and its control stay.
+  Gm().PostLevelPreparation();
+  Step(kFrame);
+  EXPECT_TRUE(controls.ActiveInHierarchy());
+  ASSERT_NE(FindFirst<SimpleGun>(), nullptr);
+  // The carry ends: the gun is put away, and its control with it.
+  Gm().ArrowClicked();
+  Step(kFrame);
+  EXPECT_FALSE(controls.ActiveInHierarchy());
+  EXPECT_EQ(FindFirst<SimpleGun>(), nullptr);
 }
 
 TEST_F(PostLevelTest, TheBossCameraFollowsHeightAndDepthOnTheCentreLine) {

@@ -17,6 +17,7 @@
 #include "engine/core/log.h"
 #include "engine/render/register.h"
 #include "engine/storage/data_dir.h"
+#include "engine/storage/prefs.h"
 
 using namespace duckrail;
 
@@ -68,7 +69,9 @@ int Run(int argc, char** argv) {
   auto* seedOption = cli.add_option("--seed", seed, "Seed of the shared random generator");
   cli.add_option("--data-dir", options.dataDir, "Directory of the saves");
   cli.add_option("--content", contentDir, "Content tree (scenes, templates, settings)");
-  cli.add_option("--level", level, "Start at this level's scene (1-8) without changing the save")
+  cli.add_option("--level", level,
+                 "Play this level (1-8) as if the save said so; the save changes only when play "
+                 "moves on")
       ->check(CLI::Range(1, 8));
   cli.add_option("--screenshot", screenshot, "Render, then write the last frame to this PNG");
   cli.add_flag("--validate", validate, "Check every scene and template, then exit");
@@ -117,6 +120,8 @@ int Run(int argc, char** argv) {
   }
   Engine& engine = runner.GetEngine();
   int firstScene = level > 0 ? level : 0;
+  // The level's number on the display and in the reports, and the next level after a win.
+  if (level > 0) runner.GetPrefs().SetSessionInt("LEVEL", level);
   if (authoring) {
     std::vector<std::string> faults;
     const std::vector<std::string> scenes = ReadBuildList(contentDir, faults);

@@ -104,8 +104,24 @@ bool Prefs::Find(std::string_view key) const {
   return get_.Step() == StepResult::Row;
 }
 
+std::optional<int> Prefs::SessionInt(std::string_view key) const {
+  const auto it = session_.find(key);
+  if (it == session_.end()) return std::nullopt;
+  return it->second;
+}
+
+void Prefs::EndSession(std::string_view key) {
+  if (const auto it = session_.find(key); it != session_.end()) session_.erase(it);
+}
+
+void Prefs::SetSessionInt(std::string_view key, int value) {
+  std::lock_guard lock(mutex_);
+  session_.insert_or_assign(std::string(key), value);
+}
+
 bool Prefs::HasKey(std::string_view key) const {
   std::lock_guard lock(mutex_);
+  if (SessionInt(key)) return true;
   ResetOnExit reset{get_};
   return Find(key);
 }
@@ -116,6 +132,7 @@ int Prefs::GetInt(std::string_view key, int defaultValue) const {
 
 std::optional<int> Prefs::FindInt(std::string_view key) const {
   std::lock_guard lock(mutex_);
+  if (const std::optional<int> session = SessionInt(key)) return session;
   ResetOnExit reset{get_};
   if (!Find(key) || get_.ColumnType(0) != ValueType::Integer) return std::nullopt;
   std::int64_t value = get_.ColumnInt(0);
@@ -128,6 +145,7 @@ std::optional<int> Prefs::FindInt(std::string_view key) const {
 
 std::string Prefs::Describe(std::string_view key) const {
   std::lock_guard lock(mutex_);
+  if (const std::optional<int> session = SessionInt(key)) return std::to_string(*session);
   ResetOnExit reset{get_};
   if (!Find(key)) return {};
   switch (get_.ColumnType(0)) {
@@ -142,6 +160,7 @@ std::string Prefs::Describe(std::string_view key) const {
 
 float Prefs::GetFloat(std::string_view key, float defaultValue) const {
   std::lock_guard lock(mutex_);
+  if (SessionInt(key)) return defaultValue;
   ResetOnExit reset{get_};
   if (!Find(key) || get_.ColumnType(0) != ValueType::Float) return defaultValue;
   return static_cast<float>(get_.ColumnFloat(0));
@@ -149,12 +168,14 @@ float Prefs::GetFloat(std::string_view key, float defaultValue) const {
 
 std::string Prefs::GetString(std::string_view key, std::string_view defaultValue) const {
   std::lock_guard lock(mutex_);
+  if (SessionInt(key)) return std::string(defaultValue);
   ResetOnExit reset{get_};
   if (!Find(key) || get_.ColumnType(0) != ValueType::Text) return std::string(defaultValue);
   return get_.ColumnText(0);
 }
 
 bool Prefs::Write(std::string_view key, const char* what) {
+  EndSession(key);
   set_.BindText(1, key);
   if (set_.Run()) return true;
   Log::Warning("Could not save preference {:?} ({}): {}", key, what, db_->LastError());
@@ -186,6 +207,7 @@ bool Prefs::SetString(std::string_view key, std::string_view value) {
 
 bool Prefs::DeleteKey(std::string_view key) {
   std::lock_guard lock(mutex_);
+  EndSession(key);
   delete_.BindText(1, key);
   if (delete_.Run()) return true;
   Log::Warning("Could not delete preference {:?}: {}", key, db_->LastError());
@@ -194,6 +216,7 @@ bool Prefs::DeleteKey(std::string_view key) {
 
 bool Prefs::DeleteAll() {
   std::lock_guard lock(mutex_);
+  session_.clear();
   if (deleteAll_.Run()) return true;
   Log::Warning("Could not delete the preferences: {}", db_->LastError());
   return false;

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -65,6 +66,9 @@ class Prefs {
   bool DeleteKey(std::string_view key);
   /// Removes every key; true once committed.
   bool DeleteAll();
+  /// Makes `key` read as the integer `value` for this store's life, without storing anything,
+  /// until the key is written or deleted (then the write counts, as always).
+  void SetSessionInt(std::string_view key, int value);
 
   /// True when values go to a file (false for a store in memory).
   bool IsPersistent() const { return !db_->IsInMemory(); }
@@ -77,8 +81,13 @@ class Prefs {
   bool Find(std::string_view key) const;
   bool Write(std::string_view key, const char* what);
 
+  // The session's value of `key`, if it has one (the mutex held).
+  std::optional<int> SessionInt(std::string_view key) const;
+  void EndSession(std::string_view key);
+
   std::unique_ptr<Database> db_;
   mutable std::mutex mutex_;
+  std::map<std::string, int, std::less<>> session_;
   // The database's prepared statements.
   Statement& get_;
   Statement& set_;

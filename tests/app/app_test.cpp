@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -283,6 +284,24 @@ TEST(App, TheLimiterStartsOnlyWhenPresentsComeWellInsideTheRefreshPeriod) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     EXPECT_EQ(CapForSwapIntervals(c.intervals, c.refresh), c.cap);
+  }
+}
+
+TEST(App, LevelOptionPlaysTheLevelAsIfTheSaveSaidSoAndLeavesTheSave) {
+  for (const std::optional<int> stored : {std::optional<int>(), std::optional<int>(6)}) {
+    SCOPED_TRACE(stored ? "a save at level 6" : "a fresh save");
+    TempDir dir;
+    if (stored) Prefs::Open(dir.Path() / Prefs::kFileName, nullptr)->SetInt("LEVEL", *stored);
+    const Outcome run =
+        RunGame("--headless --level 3 --frames 5 --data-dir " + dir.Path().string());
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    auto log = Analytics::Open(dir.Path() / Analytics::kFileName, nullptr);
+    ASSERT_NE(log, nullptr);
+    const std::vector<AnalyticsEvent> events = log->StoredEvents();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events[0], AnalyticsEvent(ProgressionEvent{ProgressionStatus::Start, "3", "", -1}));
+    auto prefs = Prefs::Open(dir.Path() / Prefs::kFileName, nullptr);
+    EXPECT_EQ(prefs->FindInt("LEVEL"), stored);
   }
 }
 

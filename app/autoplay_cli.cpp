@@ -10,10 +10,13 @@
 #include <limits>
 #include <thread>
 
+#include "app/frame_pacer.h"
+#include "app/window_play.h"
 #include "autoplay/hunter_bot.h"
 #include "autoplay/level_run.h"
 #include "autoplay/replay.h"
 #include "engine/core/log.h"
+#include "engine/render/render_module.h"
 #include "engine/storage/data_dir.h"
 #include "engine/storage/prefs.h"
 
@@ -206,6 +209,15 @@ int AutoplayCli::Autoplay(const PlaySettings& settings) const {
   if (taps_ >= 0) botOptions.taps = taps_;
   HunterBot bot(input->Script(), botOptions);
 
+  // An explicit --fps-cap paces a window's frames as in a player's game; else vsync and the
+  // fixed frame time's rate of real time.
+  std::optional<FramePacer> pacer;
+  RenderModule* renderer = engine.GetModule<RenderModule>();
+  if (window && renderer && settings.fpsCap >= 0.0) {
+    pacer.emplace(CappedPacing(*renderer, settings.fpsCap));
+    pacer->EndFrame();
+  }
+
   LevelRunWatcher watcher;
   int runsDone = 0;
   int exitCode = 0;
@@ -221,7 +233,9 @@ int AutoplayCli::Autoplay(const PlaySettings& settings) const {
     if (!replaying) bot.Think();
     runner.Step(recording.frameTime);
     ++frame;
-    if (window) {
+    if (pacer) {
+      pacer->EndFrame();
+    } else if (window) {
       // The same fixed frame time as headless, paced to real time.
       std::this_thread::sleep_until(started + std::chrono::duration_cast<Clock::duration>(
                                                   frameLength * static_cast<double>(frame)));
@@ -261,6 +275,7 @@ int AutoplayCli::Autoplay(const PlaySettings& settings) const {
   if (exitCode == 0 && runsDone < runLimit) {
     if (auto summary = watcher.Abandon()) finishRun(*summary);
   }
+  if (pacer) Log::Info("session: {}", pacer->Summary());
 
   if (recordingWanted) {
     recording.content = ContentFingerprint(contentDir);

@@ -109,7 +109,7 @@ int Run(int argc, char** argv) {
     return 2;
   }
   if (bot.Wanted()) {
-    return bot.Run({options, headless, screenshot, frames, fps, level,
+    return bot.Run({options, headless, screenshot, frames, fps, fpsCap, level,
                     *seedOption ? std::optional<std::uint32_t>(seed) : std::nullopt, argv[0]});
   }
   Runner runner(options);

@@ -7,15 +7,16 @@
 
 namespace duckrail {
 
-std::filesystem::path RouteLog(bool windowed, bool quiet, const std::filesystem::path& dataDir) {
+std::filesystem::path RouteLog(bool toFile, bool quiet, const std::filesystem::path& dataDir,
+                               std::string_view fileName, bool verbose) {
   Log::SetEcho(!quiet);
-  Log::SetEchoLevel(windowed ? LogLevel::Warning : LogLevel::Info);
-  if (!windowed) return {};
+  Log::SetEchoLevel(toFile && !verbose ? LogLevel::Warning : LogLevel::Info);
+  if (!toFile) return {};
 
   namespace fs = std::filesystem;
   std::error_code ec;
   fs::create_directories(dataDir, ec);
-  const fs::path file = dataDir / "duckrail.log";
+  const fs::path file = dataDir / fileName;
   fs::path previous = file;
   previous += ".1";
   if (fs::exists(file, ec)) fs::rename(file, previous, ec);

@@ -80,15 +80,30 @@ int Run(int argc, char** argv) {
       ->excludes("--level");
   cli.add_option("--fps-cap", fpsCap, "Frames per second in a window (0 = no limit)")
       ->check(kFinite & CLI::Range(0.0, 1000.0));
-  cli.add_flag("--quiet", quiet, "Print nothing on the terminal");
+  bool verbose = false;
+  cli.add_flag("--quiet", quiet,
+               "Print no log line on the terminal (results, such as the bot's summary lines, the "
+               "balance table and validate's faults, still go to stdout)");
+  cli.add_flag("--verbose", verbose, "Print every log line on the terminal")->excludes("--quiet");
   AutoplayCli bot;
   bot.AddTo(cli);
   CLI11_PARSE(cli, argc, argv);
 
   contentDir = FindContentDir(contentDir).string();
-  // The bot's modes keep every line on the terminal, as headless runs do.
+  // A game in a window and the bot's sessions keep their log in a file and the terminal for
+  // results, warnings and errors; headless and screenshot runs print every line.
   const bool windowed = !validate && !headless && screenshot.empty() && !bot.Wanted();
-  RouteLog(windowed, quiet, windowed ? ResolveDataDir(options.dataDir) : std::filesystem::path());
+  const bool session = !validate && bot.Wanted() && !verbose;
+  if (windowed || session) {
+    const std::filesystem::path file = RouteLog(true, quiet, ResolveDataDir(options.dataDir),
+                                                session ? kSessionLogFile : kGameLogFile, verbose);
+    if (session && !quiet && !file.empty()) {
+      std::printf("duckrail: the full log is in %s (--verbose prints it here)\n", file.c_str());
+      std::fflush(stdout);
+    }
+  } else {
+    RouteLog(false, quiet, {});
+  }
   if (validate) return Validate(contentDir);
 
   options.contentDir = contentDir;

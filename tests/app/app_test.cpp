@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
@@ -98,7 +99,7 @@ TEST(App, DamagedSaveIsMovedAsideAndTheGameStillStarts) {
   EXPECT_EQ(movedAside, 1);
 }
 
-TEST(App, QuietPrintsNothingAndHeadlessPrintsEveryLine) {
+TEST(App, QuietPrintsNoLogLineAndHeadlessPrintsEveryLine) {
   TempDir dir;
   const std::string args = "--headless --frames 3 --data-dir " + dir.Path().string();
   const Outcome loud = RunGame(args);
@@ -109,6 +110,42 @@ TEST(App, QuietPrintsNothingAndHeadlessPrintsEveryLine) {
   EXPECT_EQ(quiet.output, "");
   // Only a game in a window keeps a log file.
   EXPECT_FALSE(std::filesystem::exists(dir.Path() / "duckrail.log"));
+}
+
+TEST(App, ABotSessionShowsItsResultsAndWhereItsLogWentQuietOnlyTheResults) {
+  TempDir dir;
+  const std::string data = dir.Path().string();
+  const std::string args = "--autoplay --headless --frames 120 --data-dir " + data;
+  const std::string log = (dir.Path() / "autoplay.log").string();
+  const std::string summaryStart = "autoplay: level=1 result=ended ";
+  auto lines = [](const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    for (std::size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+      out.push_back(text.substr(at, end - at));
+    }
+    return out;
+  };
+
+  const Outcome run = RunGame(args);
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  const std::vector<std::string> shown = lines(run.output);
+  ASSERT_EQ(shown.size(), 2u) << run.output;
+  EXPECT_EQ(shown[0], "duckrail: the full log is in " + log + " (--verbose prints it here)");
+  EXPECT_EQ(shown[1].rfind(summaryStart, 0), 0u) << shown[1];
+  std::ifstream file(log);
+  const std::string kept((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_NE(kept.find("analytics: progression Start"), std::string::npos) << kept;
+
+  // --quiet: the results alone. --verbose: every line here, and no file.
+  const Outcome quiet = RunGame(args + " --quiet");
+  ASSERT_EQ(lines(quiet.output).size(), 1u) << quiet.output;
+  EXPECT_EQ(quiet.output.rfind(summaryStart, 0), 0u) << quiet.output;
+  EXPECT_EQ(RunGame("--validate --quiet").output.find("content in "), 0u);
+  std::filesystem::remove(log);
+  const Outcome verbose = RunGame(args + " --verbose");
+  EXPECT_NE(verbose.output.find("analytics: progression Start"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(log));
 }
 
 TEST(App, StartedFromAnotherFolderItFindsItsContent) {

@@ -161,8 +161,9 @@ game_pid=
 # cap, with vsync off.
 bot_cap=20
 "$exe" --autoplay --frames 80 --fps-cap "$bot_cap" --data-dir "$work/bot" >"$work/bot.txt" 2>&1 ||
-  { cat "$work/bot.txt"; fail "the bot's run in the window failed"; }
-bot_pace=$(grep '^session: [0-9]* frames' "$work/bot.txt" || true)
+  { cat "$work/bot.txt" "$work/bot/autoplay.log"; fail "the bot's run in the window failed"; }
+bot_log="$work/bot/autoplay.log"
+bot_pace=$(grep '^session: [0-9]* frames' "$bot_log" || true)
 echo "bot: $bot_pace"
 bot_fps=$(sed -n 's/.*(\([0-9.]*\) fps).*/\1/p' <<<"$bot_pace")
 
@@ -198,8 +199,8 @@ fi
 check "the terminal printed information lines: $(head -3 "$work/terminal.txt")" \
   '! grep -qv "^warning: \|^error: " "$work/terminal.txt"'
 check "the log has the game's own lines" 'grep -q "^frame pacing: limiter at $cap fps" "$log"'
-check "the bot's run did not take --fps-cap: $(grep "frame pacing" "$work/bot.txt")" \
-  'grep -q "^frame pacing: limiter at $bot_cap fps (--fps-cap)" "$work/bot.txt"'
+check "the bot's run did not take --fps-cap: $(grep "frame pacing" "$bot_log")" \
+  'grep -q "^frame pacing: limiter at $bot_cap fps (--fps-cap)" "$bot_log"'
 check "F11 and Alt+Enter did not toggle full screen" \
   '[ "$(grep "^renderer: full screen\|^renderer: windowed" "$work/data/duckrail.log" | tr "\n" ,)" = "renderer: full screen,renderer: windowed," ]'
 # The terminal of the second run shows warnings and errors only, like the first's.

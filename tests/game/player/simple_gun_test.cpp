@@ -91,6 +91,15 @@ TEST_F(SimpleGunTest, CrosshairShowsOverADuckOnlyInTheFramesItsUnderTheAim) {
   duck.GetTransform().SetPosition(duck.GetTransform().Position() + glm::vec3(10, 0, 0));
   Step(kFrame);
   EXPECT_EQ(crosshair.sprite, Gm().chNormal);
+  // Something the gun's cast meets that is no duck (a barricade) leaves the crosshair plain.
+  SceneObject& barricade = CreateObject("Barricade");
+  barricade.GetTransform().SetPosition(Gun().viewPoint->Position() + glm::vec3(0, 0, 12));
+  barricade.SetLayer(Layers::NameToLayer("Obstacle"));
+  barricade.SetTag("Obstacle");
+  barricade.AddComponent<BoxCollider>();
+  Step(kFrame);
+  ASSERT_EQ(Gun().crosshairHit.object, &barricade);
+  EXPECT_EQ(crosshair.sprite, Gm().chNormal);
 }
 
 TEST_F(SimpleGunTest, KillingAPathDuckCountsScoresAndAsksForThePlatformCheck) {

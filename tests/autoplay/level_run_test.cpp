@@ -32,5 +32,19 @@ TEST_F(LevelRunTest, ARailThatEndsWithNothingLeftToDoEndsTheRun) {
   EXPECT_FALSE(watcher.Running());
 }
 
+TEST_F(LevelRunTest, ALevelSceneWithoutItsLevelStateIsEmptyOnItsThirdFrame) {
+  LoadLevel();
+  LevelRunWatcher watcher;
+  DestroyImmediate(Gm().Owner());
+  std::vector<LevelRunWatcher::Event> events;
+  for (int frame = 0; frame < 4; ++frame) {
+    Step(kFrame);
+    events.push_back(watcher.AfterFrame());
+  }
+  using Event = LevelRunWatcher::Event;
+  EXPECT_EQ(events, (std::vector<Event>{Event::None, Event::None, Event::Empty, Event::None}));
+  EXPECT_EQ(watcher.EmptyLevel(), 1);
+}
+
 }  // namespace
 }  // namespace duckrail

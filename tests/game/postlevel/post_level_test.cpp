@@ -204,6 +204,41 @@ TEST_F(PostLevelTest, ABodyThatNeverComesToRestStillEndsTheLevel) {
   EXPECT_GE(Gm().postReached, 1);
 }
 
+TEST_F(PostLevelTest, ABodySlowerThanHalfAUnitASecondIsAtRest) {
+  for (const float speed : {0.45f, 0.55f}) {
+    SCOPED_TRACE(speed);
+    StartPlaying();
+    RestingBoss(PostAt(1).Position() + glm::vec3(0, 6, 0));
+    // The watched body drifts on its own at `speed`, with nothing to slow it.
+    SceneObject& drifting = CreateObject("Drifting Pelvis");
+    drifting.GetTransform().SetPosition(PostAt(1).Position() + glm::vec3(40, 0, 0));
+    RigidBody& pelvis = drifting.AddComponent<RigidBody>();
+    pelvis.SetUseGravity(false);
+    Gm().bossPelvis = &pelvis;
+    log.Clear();
+    ArmEndCheck(10);
+    pelvis.SetVelocity(glm::vec3(0.0f, 0.0f, speed));
+    Step(kFrame);
+    ASSERT_NEAR(glm::length(pelvis.Velocity()), speed, 1e-3f);
+    EXPECT_EQ(log.Contains("Win"), speed < 0.5f);
+  }
+}
+
+TEST_F(PostLevelTest, TapsCountForTwoAndAHalfSecondsThenTheThrowMakesTheBodyThreeKilos) {
+  StartPlaying();
+  RestingBoss(PostAt(1).Position() + glm::vec3(0, 6, 0));
+  RigidBody& pelvis = *Gm().bossPelvis;
+  Gm().tapPermission = true;
+  Gm().StartTimer();
+  StepSeconds(2.45f, kFrame);
+  EXPECT_TRUE(Gm().tapPermission);
+  EXPECT_FALSE(log.Contains("Throw"));
+  StepSeconds(0.1f, kFrame);
+  EXPECT_FALSE(Gm().tapPermission);
+  EXPECT_EQ(log.Count("Throw"), 1);
+  EXPECT_FLOAT_EQ(pelvis.Mass(), 3.0f);
+}
+
 TEST_F(PostLevelTest, TheGemTotalStopsAtTheLargestValue) {
   StartPlaying();
   Game().GetPrefs().SetInt("GEM", INT_MAX - 5);

@@ -33,8 +33,7 @@ TEST_F(GoldenReplay, TheLevelOneReplayInTheTreeStillGivesItsRecordedLineAndHash)
   Replay replay;
   std::string error;
   ASSERT_TRUE(ParseReplay(text, replay, error)) << error;
-  if (!CheckReplayMatches(replay, GameVersion(), ContentFingerprint(Options().contentDir),
-                          error)) {
+  if (!CheckReplayMatches(replay, GameVersion(), ContentFingerprint(Options().contentDir), error)) {
     FAIL() << error
            << "\nIf the change of the content or the game is meant, run scripts/record-replay "
               "and commit tests/e2e/data/level1.replay and level1.expected.";

@@ -1,3 +1,5 @@
+#include "engine/content/loader.h"
+
 // Reading scene and template files: parse, expand (place templates, apply overrides), check
 // every value and reference against the expanded tree, and only then build live objects.
 #include <cxxabi.h>
@@ -8,7 +10,6 @@
 #include <set>
 #include <utility>
 
-#include "engine/content/content.h"
 #include "engine/content/content_local.h"
 #include "engine/content/json_reader.h"
 #include "engine/core/log.h"

@@ -7,7 +7,6 @@
 // ever runs inside Bullet.
 #pragma once
 
-#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <cstdint>
@@ -19,6 +18,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/physics/bullet_internals.h"
 #include "engine/physics/colliders.h"
 #include "engine/physics/joints.h"
 #include "engine/physics/physics_world.h"
@@ -74,6 +74,26 @@ struct Pose {
 /// Equal within float noise (a write-back read back through the hierarchy stays equal).
 bool SamePlace(const Pose& a, const glm::vec3& position, const glm::quat& rotation);
 bool SameScale(const glm::vec3& a, const glm::vec3& b);
+
+/// The centre of a collider's shape in its transform's space (a hull has none of its own).
+inline glm::vec3 ColliderCenter(const Collider& c) {
+  switch (c.Shape()) {
+    case ColliderShape::Box:
+      return static_cast<const BoxCollider&>(c).Center();
+    case ColliderShape::Sphere:
+      return static_cast<const SphereCollider&>(c).Center();
+    case ColliderShape::Capsule:
+      return static_cast<const CapsuleCollider&>(c).Center();
+    case ColliderShape::ConvexHull:
+      return glm::vec3(0.0f);
+  }
+  return glm::vec3(0.0f);
+}
+
+/// The world placement of a collider's shape: its frame moved to the scaled centre.
+inline btTransform ShapePlacement(const Frame& frame, const glm::vec3& center) {
+  return ToBt(frame.position + frame.linear * center, frame.rotation);
+}
 
 /// Where a collider's shape sits in the Bullet world.
 enum class ColliderMode : std::uint8_t {
@@ -172,116 +192,6 @@ struct ContactEvent {
   ContactSide a;
   ContactSide b;
   std::vector<ContactPoint> points;  // normals point from b toward a
-};
-
-/// Bullet's world, stepping exactly as the base class does with less work where a level's
-/// hundreds of sleeping bodies and joints make the base class's loops long (the overrides
-/// below). It lets go of the contacts it predicted for fast bodies when it is destroyed: once
-/// the manifold pool has run dry those come from the heap, and the base class leaves them there.
-class DynamicsWorld final : public btDiscreteDynamicsWorld {
- public:
-  /// Bullet's island building, walking the level's static colliders and frozen corpses once a
-  /// step instead of twice. Bullet numbers the objects that are neither static nor kinematic,
-  /// unites them, then walks every object again to store each one's island. Here the first walk
-  /// already gives the static and kinematic objects the marks Bullet's second walk would (no
-  /// island, no solver body: nothing between the walks reads them) and notes where the others
-  /// lie, so the second walk visits only those. Island ids, the order of the islands' bodies
-  /// and every object's marks are Bullet's.
-  class Islands final : public btSimulationIslandManager {
-   public:
-    void updateActivationState(btCollisionWorld* world, btDispatcher* dispatcher) override;
-    void storeIslandActivationState(btCollisionWorld* world) override;
-
-   private:
-    btAlignedObjectArray<int> numbered_;  // where each numbered object lies in the world's array
-  };
-
-  DynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
-                btConstraintSolver* solver, btCollisionConfiguration* config);
-  ~DynamicsWorld() override { releasePredictiveContacts(); }
-
-  /// A joint and the simulation island it is solved in (below 0: none, it is not solved).
-  struct IslandJoint {
-    int island = -1;
-    btTypedConstraint* constraint = nullptr;
-    bool operator==(const IslandJoint&) const = default;
-  };
-  /// Where one island's joints lie in the sorted list.
-  struct IslandRun {
-    std::int64_t sort = -1;  // the sort that found it (an older one: the island has none)
-    int first = 0;
-    int count = 0;
-  };
-  /// The joints of a step, sorted by island in exactly the base class's order, and the run of
-  /// each island among them.
-  struct SortedJoints {
-    btAlignedObjectArray<IslandJoint> keys;    // in the world's order, as of the last sort
-    btAlignedObjectArray<IslandJoint> fresh;   // in the world's order, as of this step
-    btAlignedObjectArray<IslandJoint> sorted;  // by island
-    std::vector<IslandRun> runs;               // by island
-    std::int64_t steps = 0;                    // steps solved
-    std::int64_t sorts = 0;  // of them, the steps whose joints had to be sorted again
-  };
-  const SortedJoints& Joints() const { return joints_; }
-
-  /// Add and remove bodies as the base class does, keeping note of those added static.
-  void addRigidBody(btRigidBody* body) override;
-  void addRigidBody(btRigidBody* body, int group, int mask) override;
-  void removeRigidBody(btRigidBody* body) override;
-  /// Tells the motion state of each awake body that its body moved. The base class first
-  /// works out a pose between the last two steps for it, which our motion states never read
-  /// (see BodyMotionState): after a step they only note the body, and its pose is read from
-  /// the body itself.
-  void synchronizeMotionStates() override {
-    if (m_synchronizeAllMotionStates) {
-      btDiscreteDynamicsWorld::synchronizeMotionStates();
-      return;
-    }
-    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
-      btRigidBody* body = m_nonStaticRigidBodies[i];
-      if (!body->isActive() || body->isStaticOrKinematicObject() || !body->getMotionState())
-        continue;
-      body->getMotionState()->setWorldTransform(body->getWorldTransform());
-    }
-  }
-
- protected:
-  /// Solves each awake island with its joints as the base class does, batch for batch and in
-  /// the same order, so the simulation is the same to the last bit; but the base class sorts
-  /// every joint by island each step and then searches the whole sorted list for each
-  /// island's joints. Here the sort is redone only when some joint's island has changed, and
-  /// each island finds its joints in one look.
-  void solveConstraints(btContactSolverInfo& solverInfo) override;
-  /// Lets the awake kinematic bodies note where they were, for the speed they move at. The
-  /// base class looks through every collision object for them, the level's static colliders
-  /// included; they are all among the moving bodies, unless a body was static when added.
-  void saveKinematicState(btScalar timeStep) override;
-  /// Counts down to sleep and puts bodies to sleep as the base class does, passing over the
-  /// sleeping bodies held still (frozen corpses, carried limbs): all it would do to one of
-  /// them is put it to sleep again.
-  void updateActivationState(btScalar timeStep) override;
-
-  /// Damps and predicts the awake bodies only. The base class does it for every dynamic body,
-  /// asleep or not: a level's hundreds of corpses cost a prediction each step, yet a sleeping
-  /// body has no velocity and its prediction stays its pose.
-  void predictUnconstraintMotion(btScalar timeStep) override {
-    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
-      btRigidBody* body = m_nonStaticRigidBodies[i];
-      if (body->isStaticOrKinematicObject() || !body->isActive()) continue;
-      body->applyDamping(timeStep);
-      body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
-    }
-  }
-
- private:
-  Islands islands_;
-  SortedJoints joints_;
-  std::vector<btRigidBody*> staticBodies_;  // bodies that were static when added (not moving)
-  // Islands too small to be worth a solver call of their own wait here for the next ones.
-  btAlignedObjectArray<btCollisionObject*> batchBodies_;
-  btAlignedObjectArray<btPersistentManifold*> batchManifolds_;
-  btAlignedObjectArray<btTypedConstraint*> batchJoints_;
-  friend class IslandSolver;
 };
 
 struct PhysicsWorldImpl {

@@ -19,6 +19,7 @@
 #include "engine/render/render_module.h"
 #include "engine/storage/data_dir.h"
 #include "engine/storage/prefs.h"
+#include "game/level/level_loader.h"
 
 namespace duckrail {
 
@@ -119,6 +120,10 @@ void AutoplayCli::AddTo(CLI::App& cli) {
       ->check(CLI::PositiveNumber);
   cli.add_option("--taps", taps_, "Taps the bot makes in the post-level tapping step")
       ->check(CLI::NonNegativeNumber);
+  cli.add_option("--buy", buy_, "On the first start screen the bot buys and wears this shop item");
+  cli.add_option("--from-map", fromMap_,
+                 "On the first start screen the bot opens the map and plays this level from it")
+      ->check(CLI::Range(1, LevelLoader::kLevelCount));
   cli.add_option("--record", record_, "Write the session's seed and input events to this file");
   cli.add_option("--replay", replay_, "Play a recorded session back");
   cli.add_flag("--balance", balance_, "Play every level with the human bot and report");
@@ -207,6 +212,8 @@ int AutoplayCli::Autoplay(const PlaySettings& settings) const {
   botOptions.seed = recording.seed;
   botOptions.frameTime = recording.frameTime;
   if (taps_ >= 0) botOptions.taps = taps_;
+  botOptions.buy = buy_;
+  botOptions.mapLevel = fromMap_;
   HunterBot bot(input->Script(), botOptions);
 
   // An explicit --fps-cap paces a window's frames as in a player's game; else vsync and the

@@ -53,6 +53,8 @@ class AutoplayCli {
   std::string bot_ = "perfect";
   int runs_ = 0;
   int taps_ = -1;
+  std::string buy_;
+  int fromMap_ = 0;
   std::string record_;
   std::string replay_;
   bool balance_ = false;

@@ -10,6 +10,7 @@
 #include "engine/core/scene.h"
 #include "engine/core/transform.h"
 #include "engine/physics/colliders.h"
+#include "engine/ui/text.h"
 #include "engine/ui/ui_rect.h"
 #include "game/player/first_person_controller.h"
 #include "game/player/simple_gun.h"
@@ -22,6 +23,13 @@ namespace {
 constexpr const char* kShootButton = "Hunter/Controls/Shoot Button";
 constexpr const char* kShootTutorial = "UI/Tutorials/Shoot Tutorial";
 constexpr const char* kTapArea = "Tap Area";
+constexpr const char* kTipButton = "Progress Menus/Tip Panel/Window/Close Button";
+constexpr const char* kShopButton = "Progress HUD/Start Info/Shop Button";
+constexpr const char* kShopPanel = "Progress Menus/Shop Panel";
+constexpr const char* kShopClose = "Progress Menus/Shop Panel/Window/Close Button";
+constexpr const char* kMapButton = "Progress HUD/Start Info/Map Button";
+constexpr const char* kMapPanel = "Progress Menus/Map Panel";
+constexpr const char* kMapClose = "Progress Menus/Map Panel/Window/Close Button";
 
 /// Reach of a fair target: closer ones are passing the hunter, farther ones are specks.
 constexpr float kNearest = 4.0f;
@@ -324,13 +332,67 @@ bool HunterBot::ThinkTapping() {
   return true;
 }
 
+bool HunterBot::ThinkTip() {
+  // A tip holds the level still until its button is pressed.
+  const std::optional<glm::vec2> button = WidgetCentre(kTipButton);
+  if (!button) return false;
+  if (stage_ != Stage::Idle) {
+    // A shot was under way: let go of the screen first.
+    script_.MouseUp(dragEnd_);
+    stage_ = Stage::Idle;
+    return true;
+  }
+  Click(*button);
+  ThinkClick();
+  return true;
+}
+
+bool HunterBot::ThinkErrands() {
+  auto press = [&](const char* name) {
+    const std::optional<glm::vec2> where = WidgetCentre(name);
+    if (!where) return false;
+    Click(*where);
+    ThinkClick();
+    return true;
+  };
+  if (!options_.buy.empty() && !bought_) {
+    if (!FindByName(kShopPanel)) {
+      if (buyClicks_ > 0 || !press(kShopButton)) bought_ = true;
+      return !bought_;
+    }
+    const std::string row = std::string(kShopPanel) + "/Window/Item " + options_.buy;
+    SceneObject* price = FindByName(row + "/Price");
+    const Text* state = price ? price->GetComponent<Text>() : nullptr;
+    // Two presses at most: one buys (or wears a bought item); a second would only find it
+    // too dear again.
+    if (state && state->text != "WORN" && buyClicks_ < 2) {
+      ++buyClicks_;
+      return press(row.c_str());
+    }
+    bought_ = true;
+    return press(kShopClose);
+  }
+  if (options_.mapLevel > 0 && !mapped_) {
+    if (!FindByName(kMapPanel)) return press(kMapButton) || (mapped_ = true, false);
+    mapped_ = true;
+    const std::string cell =
+        std::string(kMapPanel) + "/Window/Map Level " + std::to_string(options_.mapLevel);
+    return press(cell.c_str());
+  }
+  // A map left open (the level asked for was locked): close it.
+  if (FindByName(kMapPanel)) return press(kMapClose);
+  return false;
+}
+
 bool HunterBot::Think() {
   clock_ += options_.frameTime;
   if (ThinkClick()) return false;
+  if (ThinkTip()) return false;
   if (options_.kind != BotKind::Idle && ThinkTapping()) return false;
 
   // The shoot tutorial holds the level frozen until the first press: press the button.
   if (stage_ == Stage::Idle && FindByName(kShootTutorial)) {
+    if (ThinkErrands()) return false;
     if (auto button = ShootButton()) {
       Click(*button);
       ThinkClick();

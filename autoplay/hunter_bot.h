@@ -1,7 +1,8 @@
 // The autoplay bot: it plays a level through the real input path, as a player's finger would.
 // It reads the scene to see where the targets are, then drags the mouse to turn the view onto
 // the one it picks and presses the shoot button; in the post-level tapping step it taps the
-// tap area. It never calls into the behaviours.
+// tap area; a tip it closes with its button. Asked to, it buys an item in the shop and plays a
+// level from the map on the start screen. It never calls into the behaviours.
 //
 // Targets are found generically, whatever kind of duck or boss carries them: every active,
 // enabled, solid collider on a layer of the gun's `weaponLayer` that is not an obstacle, within
@@ -56,6 +57,10 @@ struct BotOptions {
   float reactionSpread = 0.05f;
   /// Standard deviation of the aim error, degrees on each axis (human only).
   float aimNoise = 1.0f;
+  /// On the first start screen: buy (and so wear) this shop item, or wear it when bought.
+  std::string buy;
+  /// On the first start screen after that: open the map and play this level from it.
+  int mapLevel = 0;
 };
 
 /// Drives a scripted mouse: drags to aim, clicks the shoot button, taps the tap area.
@@ -102,6 +107,8 @@ class HunterBot {
   enum class Stage { Idle, Pressed, Dragged, Released, OverButton, Fired };
 
   bool ThinkClick();
+  bool ThinkTip();
+  bool ThinkErrands();
   bool ThinkTapping();
   bool ThinkHunting(SimpleGun& gun);
   /// The mouse movement, in pixels over one frame, that turns the view onto `aim`.
@@ -123,6 +130,10 @@ class HunterBot {
 
   int clickStage_ = 0;
   glm::vec2 clickPoint_{0.0f};
+
+  bool bought_ = false;
+  int buyClicks_ = 0;
+  bool mapped_ = false;
 
   bool tapping_ = false;
   bool tapDown_ = false;

@@ -12,6 +12,7 @@
 #include "engine/storage/prefs.h"
 #include "game/level/game_manager.h"
 #include "game/level/level_loader.h"
+#include "game/meta/progress_store.h"
 #include "game/player/first_person_controller.h"
 #include "game/ui/ui_manager.h"
 
@@ -65,7 +66,7 @@ std::string FormatSummary(const RunSummary& s) {
       "autoplay: level={} result={} hunted={} total={} missed={} hearts={} score={} time={:.2f}",
       s.level, s.result, s.hunted, s.total, s.missed, s.hearts, s.score, s.time);
   if (s.post && s.gem) line += fmt::format(" post={} gem={}", *s.post, *s.gem);
-  line += fmt::format(" hash={:016x}", s.hash);
+  line += fmt::format(" stars={} hash={:016x}", s.stars, s.hash);
   return line;
 }
 
@@ -109,6 +110,9 @@ std::optional<RunSummary> ParseSummary(std::string_view line) {
     s.post = post;
     s.gem = gem;
   }
+  if (int stars = 0; integer("stars", stars) && stars >= 0 && stars <= progress::kMaxStars) {
+    s.stars = stars;
+  }
   if (auto hash = fields.find("hash"); hash != fields.end()) {
     std::from_chars(hash->second.data(), hash->second.data() + hash->second.size(), s.hash, 16);
   }
@@ -146,6 +150,7 @@ RunSummary LevelRunWatcher::Summarise(const char* result) const {
       s.post = gm->postReached;
       s.gem = Prefs::Current().GetInt("GEM", 0);
     }
+    if (s.result == "won") s.stars = progress::StarsFor(*gm);
     for (int v : {gm->HuntedDuckAmount, gm->EscapedDucks, gm->PlayerHealth, gm->Score,
                   gm->UsedBulletAmount, gm->DucksNumber}) {
       fnv.Int(v);

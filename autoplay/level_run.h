@@ -1,7 +1,8 @@
 // One level run as autoplay sees it: from the loading of a level scene to its result (won, lost
 // or ended), with the counters of the summary line that scripts read:
 //   autoplay: level=L result=won|lost|ended hunted=H total=T missed=M hearts=K score=S time=G
-// followed by post=P gem=G where the level has a post-level throw, then hash=X, a fingerprint of
+// followed by post=P gem=G where the level has a post-level throw, then stars=S (0 to 3, the
+// stars the run earned), then hash=X, a fingerprint of
 // the scene's state at the end of the run (every object's name, activity, layer and pose, and the
 // counters), so that a replay can prove it reproduced the run exactly.
 #pragma once
@@ -33,6 +34,8 @@ struct RunSummary {
   /// can be won through the post-level throw).
   std::optional<int> post;
   std::optional<int> gem;
+  /// Stars earned: one for the win, one for every heart kept, one for every duck hunted.
+  int stars = 0;
   std::uint64_t hash = 0;
 };
 

@@ -5,6 +5,7 @@
 #include "game/boss/register.h"
 #include "game/ducks/register.h"
 #include "game/level/register.h"
+#include "game/meta/register.h"
 #include "game/player/register.h"
 #include "game/postlevel/register.h"
 #include "game/services/register.h"
@@ -25,6 +26,7 @@ void RegisterGameTypes() {
   RegisterBossTypes();
   RegisterPostLevelTypes();
   RegisterServiceTypes();
+  RegisterMetaTypes();
 }
 
 }  // namespace duckrail

@@ -205,6 +205,28 @@ bool Prefs::SetString(std::string_view key, std::string_view value) {
   return Write(key, "string");
 }
 
+bool Prefs::SetIntsTogether(std::span<const std::pair<std::string_view, int>> values) {
+  std::lock_guard lock(mutex_);
+  if (!db_->Execute("BEGIN IMMEDIATE")) {
+    Log::Warning("Could not save {} preferences together: {}", values.size(), db_->LastError());
+    return false;
+  }
+  for (const auto& [key, value] : values) {
+    set_.BindText(1, key);
+    set_.BindInt(2, value);
+    if (!set_.Run()) {
+      Log::Warning("Could not save preference {:?} (integer): {}; nothing of the {} was saved", key,
+                   db_->LastError(), values.size());
+      db_->Execute("ROLLBACK");
+      return false;
+    }
+  }
+  if (db_->Execute("COMMIT")) return true;
+  Log::Warning("Could not save {} preferences together: {}", values.size(), db_->LastError());
+  db_->Execute("ROLLBACK");
+  return false;
+}
+
 bool Prefs::DeleteKey(std::string_view key) {
   std::lock_guard lock(mutex_);
   EndSession(key);

@@ -16,8 +16,10 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "engine/storage/database.h"
 
@@ -62,6 +64,9 @@ class Prefs {
   std::string GetString(std::string_view key, std::string_view defaultValue = {}) const;
   /// Stores a string under `key`; true once committed.
   bool SetString(std::string_view key, std::string_view value);
+  /// Stores several integers in one transaction: once it returns true all of them are committed
+  /// together; on false (one warning) none of them changed, also when the process dies midway.
+  bool SetIntsTogether(std::span<const std::pair<std::string_view, int>> values);
   /// Removes `key` and its value; true once committed (also when the key was absent).
   bool DeleteKey(std::string_view key);
   /// Removes every key; true once committed.

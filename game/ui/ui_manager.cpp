@@ -12,6 +12,8 @@
 #include "engine/ui/text.h"
 #include "engine/ui/ui_rect.h"
 #include "game/level/game_manager.h"
+#include "game/level/level_loader.h"
+#include "game/meta/progress_store.h"
 #include "game/services/orvanta_services.h"
 
 namespace duckrail {
@@ -224,6 +226,19 @@ void UIManager::RestartLevel() {
 }
 
 void UIManager::GoNextLevel() {
+  Prefs& prefs = Prefs::Current();
+  const int played = SceneManager::ActiveSceneBuildIndex();
+  if (prefs.HasKey("LEVEL") && played != progress::CurrentLevel(prefs)) {
+    // A won level played again from the map: back to the level the player is on, whose
+    // number stays as it was.
+    if (OrvantaDataManagement::instance) {
+      OrvantaDataManagement::instance->ClickEvent("Button", "Next");
+    }
+    Log::Info("back to level {}", progress::CurrentLevel(prefs));
+    SceneManager::LoadScene(progress::CurrentLevel(prefs));
+    return;
+  }
+  if (played >= LevelLoader::kLevelCount) progress::StartNextRound(prefs);
   if (GameManager::instance) GameManager::instance->GoNextLevel();
 }
 

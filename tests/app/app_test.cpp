@@ -355,14 +355,16 @@ TEST(App, ABotRunOfLevelOneKeepsItsEventsApartFromThePlayers) {
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(events[0], AnalyticsEvent(ProgressionEvent{ProgressionStatus::Start, "1", "", -1}));
   if (run.output.find("result=won") != std::string::npos) {
-    // A won level: its completion with the final score, then the next-level button.
-    ASSERT_GE(events.size(), 3u) << run.output;
-    const auto* complete = std::get_if<ProgressionEvent>(&events[1]);
+    // A won level: the boss's tip (a bot session starts with no tip seen), the completion with
+    // the final score, then the next-level button.
+    ASSERT_GE(events.size(), 4u) << run.output;
+    EXPECT_EQ(events[1], AnalyticsEvent(DesignEvent{"Tip", "Boss"}));
+    const auto* complete = std::get_if<ProgressionEvent>(&events[2]);
     ASSERT_NE(complete, nullptr);
     EXPECT_EQ(complete->status, ProgressionStatus::Complete);
     EXPECT_EQ(complete->level, "1");
     EXPECT_EQ(complete->subLevel, "1");
-    EXPECT_EQ(events[2], AnalyticsEvent(DesignEvent{"Button", "Next"}));
+    EXPECT_EQ(events[3], AnalyticsEvent(DesignEvent{"Button", "Next"}));
   }
   EXPECT_EQ(RunGame("--authoring --autoplay --headless").exitCode, 2);
 }

@@ -126,6 +126,34 @@ TEST_F(AutoplayCli, ThePerfectBotHuntsEveryDuckOfLevelOneAndTheIdleBotLetsThemAl
   EXPECT_FALSE(prefs->HasKey("LEVEL"));
 }
 
+TEST_F(AutoplayCli, TheBotBuysOnTheStartScreenAndPlaysALevelFromTheMapWithoutTouchingTheSave) {
+  {
+    auto prefs = Prefs::Open(dir_.Path() / Prefs::kFileName, nullptr);
+    ASSERT_NE(prefs, nullptr);
+    prefs->SetInt("GEM", 1000);
+  }
+  const Outcome run = RunGame({"--autoplay", "--verbose", "--headless", "--level", "2",
+                               "--from-map", "1", "--buy", "gold_bazooka", "--data-dir", Dir()});
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  ASSERT_EQ(run.summaries.size(), 1u) << run.output;
+  const std::optional<RunSummary> won = ParseSummary(run.summaries[0]);
+  ASSERT_TRUE(won && won->gem) << run.summaries[0];
+  EXPECT_EQ(won->level, 1);
+  EXPECT_EQ(won->result, "won");
+  EXPECT_EQ(won->stars, 3);
+  EXPECT_EQ(*won->gem, 1000 - 800 + *won->post * won->score);  // the price went in the session
+  EXPECT_NE(run.output.find("shop: bought gold_bazooka for 800 gems; 200 left"), std::string::npos);
+  EXPECT_NE(run.output.find("map: play level 1"), std::string::npos);
+  auto prefs = Prefs::Open(dir_.Path() / Prefs::kFileName, nullptr);
+  ASSERT_NE(prefs, nullptr);
+  EXPECT_EQ(prefs->GetInt("GEM"), 1000);
+  for (const char* key : {"ITEM_gold_bazooka", "WORN_bazooka", "STARS_1", "BEST_1", "TIP_Boss"}) {
+    EXPECT_FALSE(prefs->HasKey(key)) << key;
+  }
+  EXPECT_EQ(run.Lines("autoplay: level=1 result=won").size(), 1u);
+  EXPECT_NE(run.summaries[0].find(" stars=3 hash="), std::string::npos) << run.summaries[0];
+}
+
 TEST_F(AutoplayCli, OnLevelTwoTheIdleBotLosesItsHeartsToTheEggsAndRetriesThePerfectOneLosesNone) {
   const Outcome idle = RunGame({"--autoplay", "--bot", "idle", "--level", "2", "--runs", "2",
                                 "--headless", "--data-dir", Dir()});

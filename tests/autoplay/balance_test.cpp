@@ -28,20 +28,25 @@ TEST(RunSummaryLine, ReadsBackWhatItWritesWithTheLaterFieldsAfterTheFirstOnes) {
   s.hunted = 17;
   s.total = 18;
   s.hash = 0x00ab00cd00ef0012ull;
+  s.stars = 1;
   const std::string line = FormatSummary(s);
   EXPECT_EQ(line,
             "autoplay: level=3 result=won hunted=17 total=18 missed=1 hearts=2 score=170 "
-            "time=61.24 post=4 gem=680 hash=00ab00cd00ef0012");
+            "time=61.24 post=4 gem=680 stars=1 hash=00ab00cd00ef0012");
   const std::optional<RunSummary> back = ParseSummary(line);
   ASSERT_TRUE(back);
   EXPECT_EQ(back->result, "won");
   EXPECT_EQ(back->hunted, 17);
   EXPECT_EQ(back->post, 4);
   EXPECT_EQ(back->gem, 680);
+  EXPECT_EQ(back->stars, 1);
   EXPECT_EQ(back->hash, s.hash);
-  // Without a post-level throw the line has no post and gem fields.
+  // Without a post-level throw the line has no post and gem fields; the stars stay before the
+  // hash.
   s.post.reset();
+  s.stars = 0;
   EXPECT_EQ(FormatSummary(s).find("post="), std::string::npos);
+  EXPECT_NE(FormatSummary(s).find(" time=61.24 stars=0 hash="), std::string::npos);
   for (const char* other : {"autoplay: level 3 is empty: its scene has nothing to play",
                             "autoplay: level=x result=won hunted=1 total=1 missed=0 hearts=3 "
                             "score=1 time=1",

@@ -39,8 +39,10 @@ TEST_F(GoldenReplay, TheLevelOneReplayInTheTreeStillGivesItsRecordedLineAndHash)
               "and commit tests/e2e/data/level1.replay and level1.expected.";
   }
 
-  // The session as the executable plays it back: its seed, its save, its first scene, and
-  // each recorded event in its frame (the first frame stepped is the replay's frame 0).
+  // The session as the executable plays it back: its seed, its save alone (the tips not seen),
+  // its first scene, and each recorded event in its frame (the first frame stepped is the
+  // replay's frame 0).
+  showTips = true;
   Options().seed = replay.seed;
   for (const auto& [key, value] : replay.save) Game().GetPrefs().SetInt(key, value);
   ASSERT_TRUE(LoadScene(replay.startScene));

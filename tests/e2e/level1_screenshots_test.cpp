@@ -14,6 +14,8 @@
 #include "engine/core/time.h"
 #include "engine/render/camera.h"
 #include "engine/render/render_module.h"
+#include "engine/storage/prefs.h"
+#include "engine/ui/text.h"
 #include "game/boss/boss_controller.h"
 #include "game/ducks/duck_controller.h"
 #include "game/level/game_manager.h"
@@ -87,11 +89,15 @@ TEST_F(LevelOneScreenshots, BossThrowPostAndWinPanel) {
   auto done = [&](const std::string& name) {
     return std::find(taken.begin(), taken.end(), name) != taken.end();
   };
+  // The thrower wears a bought hat in the third-person throw.
+  Game().GetPrefs().SetInt("ITEM_top_hat", 1);
+  Game().GetPrefs().SetString("WORN_hat", "top_hat");
   ASSERT_TRUE(LoadScene(1));
   Step(BossRun::kFrame);
   BossRun run(
       Script(), [this](float dt) { Step(dt); }, 30);
   double thrownAt = -1.0;
+  double carryAt = -1.0;
   double wonAt = -1.0;
   run.afterFrame = [&](int) {
     GameManager& gm = *GameManager::instance;
@@ -99,6 +105,10 @@ TEST_F(LevelOneScreenshots, BossThrowPostAndWinPanel) {
     if (!done("1-main-boss.png") && bosses.size() == 3 && bosses[2] && bosses[2]->Enabled() &&
         bosses[2]->Health < 3.0f && bosses[2]->Health > 0.0f) {
       shot("1-main-boss.png");
+    }
+    if (carryAt < 0.0 && gm.IsPostLevelStarted) carryAt = Time::Now();
+    if (!done("1b-carry-with-hat.png") && carryAt >= 0.0 && Time::Now() - carryAt >= 0.5) {
+      shot("1b-carry-with-hat.png");  // the hunter from behind, in the bought top hat
     }
     if (!done("2-spinning-hunter.png") && gm.tapPermission && run.Tapped() >= 12) {
       shot("2-spinning-hunter.png");
@@ -115,8 +125,18 @@ TEST_F(LevelOneScreenshots, BossThrowPostAndWinPanel) {
   ASSERT_TRUE(run.PlayToTheWinPanel());
   Step(BossRun::kFrame, 3);
   shot("5-win-panel.png");
-  for (const char* name :
-       {"1-main-boss.png", "2-spinning-hunter.png", "3-flight.png", "4-blinking-post.png"}) {
+  // The count-up: the stars pop one by one and the total counts into the gems.
+  Step(BossRun::kFrame, 50);
+  shot("5b-win-panel-counting.png");
+  Step(BossRun::kFrame, 120);
+  shot("6-win-panel-stars.png");
+  for (int star = 1; star <= 3; ++star) {
+    SceneObject* object = FindByName("Progress HUD/Win Summary/Star " + std::to_string(star));
+    ASSERT_NE(object, nullptr) << star;
+    ExpectTextShown(*object->GetComponent<Text>(), 200, "a star");
+  }
+  for (const char* name : {"1-main-boss.png", "1b-carry-with-hat.png", "2-spinning-hunter.png",
+                           "3-flight.png", "4-blinking-post.png"}) {
     EXPECT_TRUE(done(name)) << name;
   }
 }

@@ -1,6 +1,7 @@
 #include "tests/support/scene_fixture.h"
 
 #include "engine/content/templates.h"
+#include "game/meta/progress_store.h"
 
 namespace duckrail {
 
@@ -20,6 +21,11 @@ Runner& SceneFixture::Game() {
     runner_ = std::make_unique<Runner>(options_);
     std::string error;
     if (!runner_->Start(error)) ADD_FAILURE() << "the game did not start: " << error;
+    if (!showTips) {
+      for (const char* tip : {"Egg", "Swimmer", "Barricade", "Boss"}) {
+        progress::MarkTipSeen(runner_->GetPrefs(), tip);
+      }
+    }
   }
   return *runner_;
 }

@@ -41,6 +41,9 @@ class SceneFixture : public ::testing::Test {
 
   TempDir dataDir;
   LogCapture log;
+  /// The tips pause the level the first time a threat shows; a fixture starts with them all
+  /// seen, so that a test plays on unless it asks for them (set before the first Game()).
+  bool showTips = false;
 
  private:
   RunnerOptions options_;

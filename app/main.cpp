@@ -3,16 +3,20 @@
 #include <CLI/CLI.hpp>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "app/autoplay_cli.h"
 #include "app/content_location.h"
 #include "app/log_routing.h"
 #include "app/runner.h"
 #include "app/window_play.h"
+#include "engine/audio/synth.h"
 #include "engine/content/content.h"
 #include "engine/core/log.h"
 #include "engine/render/register.h"
@@ -47,6 +51,24 @@ const CLI::Validator kFinite(
     "FINITE");
 
 // The game itself; `main` only guards it.
+// Writes each synthesised sound as NAME.wav at the device's usual rate (for listening to them
+// and for finding them in a capture of the game's output).
+int WriteSounds(const std::filesystem::path& dir) {
+  std::error_code error;
+  std::filesystem::create_directories(dir, error);
+  for (const std::string& name : SynthSoundNames()) {
+    const std::vector<std::uint8_t> wav = WavFile(SynthesizeSound(name, 44100), 44100);
+    std::ofstream out(dir / (name + ".wav"), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(wav.data()), static_cast<std::streamsize>(wav.size()));
+    if (!out) {
+      Log::Error("cannot write {}", (dir / (name + ".wav")).string());
+      return 1;
+    }
+  }
+  Log::Info("wrote {} sounds to {}", SynthSoundNames().size(), dir.string());
+  return 0;
+}
+
 int Run(int argc, char** argv) {
   CLI::App cli{"Duckrail: a rail shooter with ducks"};
   RunnerOptions options;
@@ -85,6 +107,9 @@ int Run(int argc, char** argv) {
                "Print no log line on the terminal (results, such as the bot's summary lines, the "
                "balance table and validate's faults, still go to stdout)");
   cli.add_flag("--verbose", verbose, "Print every log line on the terminal")->excludes("--quiet");
+  std::string soundsDir;
+  cli.add_option("--write-sounds", soundsDir,
+                 "Write every synthesised sound as a WAV file into this directory, then exit");
   AutoplayCli bot;
   bot.AddTo(cli);
   CLI11_PARSE(cli, argc, argv);
@@ -105,6 +130,7 @@ int Run(int argc, char** argv) {
     RouteLog(false, quiet, {});
   }
   if (validate) return Validate(contentDir);
+  if (!soundsDir.empty()) return WriteSounds(soundsDir);
 
   options.contentDir = contentDir;
   if (*seedOption) options.seed = seed;

@@ -142,6 +142,7 @@ bool Runner::Start(std::string& error) {
   InstallUi(*engine_);
   AudioOptions audio;
   audio.disabled = !windowed_;
+  audio.mixWithoutDevice = !windowed_ && options_.mixSound;
   // The sound library and device open after the first frame is on screen, not before it.
   audio.deferred = windowed_;
   AudioModule& sound = InstallAudio(*engine_, audio);

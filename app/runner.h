@@ -37,6 +37,9 @@ struct RunnerOptions {
   std::optional<std::uint32_t> seed;
   /// Open a window with the renderer, UI drawing and sound; false = headless.
   bool window = false;
+  /// Without a window, mix the sound anyway (and drop it), so that the audio meters read as if
+  /// it were heard: for checks of what a player hears in headless runs.
+  bool mixSound = false;
   /// Render offscreen (screenshots without a display).
   bool offscreen = false;
   /// Open the window (or the offscreen surface) on a worker thread while the saves, the

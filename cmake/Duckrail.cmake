@@ -9,6 +9,11 @@ if(DUCKRAIL_SANITIZE)
   target_compile_options(duckrail_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
                                                     -fno-sanitize-recover=undefined)
   target_link_options(duckrail_options INTERFACE -fsanitize=address,undefined)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # Clang 14 cannot emit UBSan's function-type check for a coroutine that is not a member
+    # function ("Cannot represent a difference across sections"): that one check is left out.
+    target_compile_options(duckrail_options INTERFACE -fno-sanitize=function)
+  endif()
 endif()
 if(DUCKRAIL_FUZZ)
   # Every library carries the fuzzer's coverage hooks; only the fuzz targets link its main.

@@ -4,29 +4,45 @@
 #include "engine/media/sdl_library.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
-#include <map>
 
+#include "engine/audio/music.h"
 #include "engine/audio/synth.h"
 #include "engine/core/log.h"
 #include "engine/core/run_state.h"
+#include "engine/core/time.h"
 
 namespace duckrail {
 namespace {
 
-constexpr int kChannels = 16;
-
 // The run's sound state: the pause flag (kept without a device so that it reads back the
-// same), the mute flag (the player's sound setting, apart from pausing) and the captures.
+// same), the mute flag (the player's sound setting, apart from pausing), the music asked for,
+// the running frame's cues and the captures.
 struct SoundState {
   bool paused = false;
   bool muted = false;
+  std::string music;
+  std::vector<std::string> frameCues;
+  std::int64_t cueFrame = -1;  // the frame that frameCues belong to
   std::vector<SoundCapture*> captures;
 };
 
 SoundState& State() {
   return RunState::Current().Get<SoundState>();
+}
+
+// The cues of the running frame: a new frame starts an empty list, whichever module or
+// behaviour asks first.
+std::vector<std::string>& FrameCueList() {
+  SoundState& state = State();
+  const std::int64_t frame = Engine::CurrentOrNull() ? Time::FrameCount() : 0;
+  if (state.cueFrame != frame) {
+    state.cueFrame = frame;
+    state.frameCues.clear();
+  }
+  return state.frameCues;
 }
 
 // ALSA's library prints its own lines on stderr while SDL looks for a card that is not there
@@ -53,6 +69,19 @@ AudioModule* Current() {
   return engine ? engine->GetModule<AudioModule>() : nullptr;
 }
 
+// Makes the mixer with every sound and every music loop.
+std::unique_ptr<SoundMixer> MakeMixer(int frequency) {
+  auto mixer = std::make_unique<SoundMixer>(frequency);
+  for (const std::string& name : SynthSoundNames()) {
+    const std::vector<std::int16_t> pcm = SynthesizeSound(name, frequency);
+    std::vector<float> samples(pcm.size());
+    for (std::size_t i = 0; i < pcm.size(); ++i) samples[i] = static_cast<float>(pcm[i]) / 32767.0f;
+    mixer->AddSound(name, std::move(samples));
+  }
+  for (const std::string& name : MusicNames()) mixer->AddMusic(name, ComposeMusic(name));
+  return mixer;
+}
+
 }  // namespace
 
 struct AudioModule::Impl {
@@ -61,7 +90,24 @@ struct AudioModule::Impl {
   bool subsystem = false;
   bool open = false;
   std::string driver;
-  std::map<std::string, Mix_Chunk*, std::less<>> chunks;
+  std::unique_ptr<SoundMixer> mixer;
+  int channels = 2;
+  bool floatSamples = false;
+  double pendingFrames = 0.0;  // without a device: frames owed to the mixer
+
+  // The device's thread asks for each block here (the mixer takes its own lock).
+  static void Feed(void* self, Uint8* stream, int bytes) {
+    auto* impl = static_cast<Impl*>(self);
+    if (impl->floatSamples) {
+      impl->mixer->RenderFloat(
+          std::span(reinterpret_cast<float*>(stream), static_cast<std::size_t>(bytes) / 4),
+          impl->channels);
+    } else {
+      impl->mixer->Render(
+          std::span(reinterpret_cast<std::int16_t*>(stream), static_cast<std::size_t>(bytes) / 2),
+          impl->channels);
+    }
+  }
 
   bool TryOpen(int frequency, std::string& error) {
     if (Sdl().SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -79,25 +125,29 @@ struct AudioModule::Impl {
     return true;
   }
 
-  void LoadSounds(int frequency) {
-    Mixer().Mix_AllocateChannels(kChannels);
-    for (const std::string& name : SynthSoundNames()) {
-      const std::vector<std::uint8_t> wav = WavFile(SynthesizeSound(name, frequency), frequency);
-      SDL_RWops* rw = Sdl().SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size()));
-      // The mixer converts the samples to the device's format and keeps its own copy.
-      Mix_Chunk* chunk = rw ? Mixer().Mix_LoadWAV_RW(rw, 1) : nullptr;
-      if (chunk) {
-        chunks[name] = chunk;
-      } else {
-        Log::Warning("audio: sound '{}' could not be made: {}", name, Sdl().SDL_GetError());
-      }
+  // Makes the mixer at the device's own rate and hands it the device's blocks.
+  bool Connect(std::string& error) {
+    int frequency = 0;
+    Uint16 format = 0;
+    int count = 0;
+    if (Mixer().Mix_QuerySpec(&frequency, &format, &count) == 0) {
+      error = Sdl().SDL_GetError();
+      return false;
     }
+    if (format != AUDIO_S16SYS && format != AUDIO_F32SYS) {
+      error = "the device's sample format is neither 16-bit nor float";
+      return false;
+    }
+    floatSamples = format == AUDIO_F32SYS;
+    channels = std::max(count, 1);
+    mixer = MakeMixer(frequency);
+    Mixer().Mix_HookMusic(&Impl::Feed, this);
+    return true;
   }
 
   ~Impl() {
     if (open) {
-      Mixer().Mix_HaltChannel(-1);
-      for (auto& [name, chunk] : chunks) Mixer().Mix_FreeChunk(chunk);
+      Mixer().Mix_HookMusic(nullptr, nullptr);  // waits for a block being mixed
       Mixer().Mix_CloseAudio();
     }
     if (subsystem) Sdl().SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -106,6 +156,10 @@ struct AudioModule::Impl {
 
 AudioModule::AudioModule(const AudioOptions& options) : impl_(std::make_unique<Impl>()) {
   impl_->options = options;
+  if (options.mixWithoutDevice) {
+    impl_->mixer = MakeMixer(options.frequency);
+    ApplyState();
+  }
   if (!options.deferred) OpenDevice();
 }
 
@@ -135,8 +189,14 @@ void AudioModule::OpenDevice() {
     Log::Warning("audio: no sound device ({}); playing nothing", error);
     return;
   }
-  impl_->LoadSounds(options.frequency);
-  ApplyPause(State().paused);
+  if (!impl_->Connect(error)) {
+    Log::Warning("audio: the sound device cannot be used ({}); playing nothing", error);
+    Mixer().Mix_CloseAudio();
+    impl_->open = false;
+    impl_->mixer.reset();
+    return;
+  }
+  ApplyState();
 }
 
 AudioModule::~AudioModule() = default;
@@ -145,40 +205,55 @@ bool AudioModule::IsOpen() const {
   return impl_->open;
 }
 
+bool AudioModule::IsMixing() const {
+  return impl_->mixer != nullptr;
+}
+
 std::string AudioModule::DriverName() const {
   return impl_->open ? impl_->driver : std::string();
 }
 
-bool AudioModule::Play(std::string_view name, float volume) {
-  if (!impl_->open || State().paused || State().muted) return false;
-  auto it = impl_->chunks.find(name);
-  if (it == impl_->chunks.end()) {
+bool AudioModule::Play(std::string_view name, float volume, float pitch, SoundBus bus) {
+  if (!impl_->mixer || State().muted) return false;
+  if (State().paused && bus == SoundBus::Effects) return false;
+  if (!impl_->mixer->HasSound(name)) {
     Log::Warning("audio: no sound '{}'", name);
     return false;
   }
-  const int channel = Mixer().Mix_GroupAvailable(-1);
-  if (channel < 0) return false;  // every channel busy: this sound is skipped
-  Mixer().Mix_Volume(channel, static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
-  return Mixer().Mix_PlayChannel(channel, it->second, 0) >= 0;
+  return impl_->mixer->Play(name, volume, pitch, bus);
 }
 
 int AudioModule::PlayingCount() const {
-  return impl_->open ? Mixer().Mix_Playing(-1) : 0;
+  return impl_->mixer ? impl_->mixer->PlayingCount() : 0;
 }
 
 std::vector<std::string> AudioModule::SoundNames() const {
-  std::vector<std::string> names;
-  for (const auto& [name, chunk] : impl_->chunks) names.push_back(name);
-  return names;
+  return impl_->mixer ? impl_->mixer->SoundNames() : std::vector<std::string>();
 }
 
-void AudioModule::ApplyPause(bool paused) {
-  if (!impl_->open) return;
-  if (paused) {
-    Mixer().Mix_Pause(-1);
-  } else {
-    Mixer().Mix_Resume(-1);
+MixMeter AudioModule::Meter() const {
+  return impl_->mixer ? impl_->mixer->Meter() : MixMeter{};
+}
+
+void AudioModule::ApplyState() {
+  SoundMixer* mixer = impl_->mixer.get();
+  if (!mixer) return;
+  const SoundState& state = State();
+  mixer->SetHeld(state.paused);
+  mixer->SetMuted(state.muted);
+  mixer->PlayMusic(state.music);
+}
+
+void AudioModule::RunPhase(FramePhase phase, float dt) {
+  if (phase != FramePhase::Input) return;
+  if (impl_->open || !impl_->mixer) return;
+  // Without a device the mixer keeps pace with the real frame time (an odd time mixes nothing).
+  if (std::isfinite(dt) && dt > 0.0f) {
+    impl_->pendingFrames += static_cast<double>(std::min(dt, 1.0f)) * impl_->mixer->SampleRate();
   }
+  const auto frames = static_cast<int>(impl_->pendingFrames);
+  impl_->pendingFrames -= frames;
+  impl_->mixer->Advance(frames);
 }
 
 AudioModule& InstallAudio(Engine& engine, const AudioOptions& options) {
@@ -196,15 +271,44 @@ SoundCapture::~SoundCapture() {
   std::erase(State().captures, this);
 }
 
-bool Audio::Play(std::string_view name, float volume) {
+bool Audio::Start(std::string_view name, float volume, float pitch, SoundBus bus) {
+  FrameCueList().emplace_back(name);
   for (SoundCapture* capture : State().captures) capture->names_.emplace_back(name);
   AudioModule* m = Current();
-  return m && m->Play(name, volume);
+  return m && m->Play(name, volume, pitch, bus);
+}
+
+bool Audio::Play(std::string_view name, float volume, float pitch) {
+  return Start(name, volume, pitch, SoundBus::Effects);
+}
+
+bool Audio::PlayInterface(std::string_view name, float volume) {
+  return Start(name, volume, 1.0f, SoundBus::Interface);
+}
+
+void Audio::PlayMusic(std::string_view name) {
+  SoundState& state = State();
+  if (state.music == name) return;
+  state.music = std::string(name);
+  if (AudioModule* m = Current()) m->ApplyState();
+}
+
+const std::string& Audio::Music() {
+  return State().music;
+}
+
+const std::vector<std::string>& Audio::FrameCues() {
+  return FrameCueList();
+}
+
+MixMeter Audio::Meter() {
+  AudioModule* m = Current();
+  return m ? m->Meter() : MixMeter{};
 }
 
 void Audio::SetPaused(bool paused) {
   State().paused = paused;
-  if (AudioModule* m = Current()) m->ApplyPause(paused);
+  if (AudioModule* m = Current()) m->ApplyState();
 }
 
 bool Audio::IsPaused() {
@@ -213,8 +317,7 @@ bool Audio::IsPaused() {
 
 void Audio::SetMuted(bool muted) {
   State().muted = muted;
-  AudioModule* m = Current();
-  if (muted && m && m->IsOpen()) Mixer().Mix_HaltChannel(-1);
+  if (AudioModule* m = Current()) m->ApplyState();
 }
 
 bool Audio::IsMuted() {

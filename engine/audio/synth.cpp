@@ -90,8 +90,9 @@ float Note(int semitonesFromA4) {
 }  // namespace
 
 const std::vector<std::string>& SynthSoundNames() {
-  static const std::vector<std::string> names{"shot", "quack", "hit", "splash",
-                                              "pop",  "win",   "lose"};
+  static const std::vector<std::string> names{
+      "shot",   "quack", "hit",   "splash", "pop", "win",     "lose", "hurt",  "throw", "arrive",
+      "strike", "fall",  "carry", "spin",   "tap", "release", "land", "blink", "click"};
   return names;
 }
 
@@ -170,6 +171,143 @@ std::vector<std::int16_t> SynthesizeSound(std::string_view name, int sampleRate)
           [](float p) { return 0.6f * Triangle(p) + 0.4f * Saw(p); },
           Decay(i == 3 ? 0.2f : 0.12f, 0.01f), 1.0f);
     }
+    return s.Finish();
+  }
+  if (name == "hurt") {
+    // The egg cracks on the face, and a low "oof" falls under it.
+    Synth s(sampleRate, 0.45f);
+    s.Noise(0.0f, 0.08f, 0.1f, Decay(0.018f, 0.0005f), 0.9f);
+    s.Noise(0.0f, 0.3f, 0.8f, Decay(0.08f, 0.004f), 0.6f);
+    s.Tone(
+        0.02f, 0.4f, [](float t) { return 320.0f - 420.0f * std::min(t, 0.4f); },
+        [](float p) { return 0.6f * Square(p) + 0.4f * Sine(p); }, Decay(0.12f, 0.01f), 0.7f);
+    return s.Finish();
+  }
+  if (name == "throw") {
+    // A soft pop as the egg leaves, then its whoosh coming closer.
+    Synth s(sampleRate, 0.5f);
+    s.Tone(
+        0.0f, 0.06f, [](float t) { return 700.0f - 2000.0f * t; }, Sine, Decay(0.02f), 0.6f);
+    s.Noise(
+        0.0f, 0.5f, 0.9f,
+        [](float t) {
+          return std::min(1.0f, t / 0.25f) * std::exp(-std::max(0.0f, t - 0.25f) / 0.06f);
+        },
+        1.0f);
+    return s.Finish();
+  }
+  if (name == "arrive") {
+    // The boss's horn: a rising, wavering call on a fifth.
+    Synth s(sampleRate, 1.1f);
+    auto env = [](float t) {
+      return std::min(1.0f, t / 0.08f) * (t < 0.7f ? 1.0f : std::exp(-(t - 0.7f) / 0.12f)) *
+             (0.8f + 0.2f * std::sin(kTwoPi * 6.0f * t));
+    };
+    for (float ratio : {1.0f, 1.5f}) {
+      s.Tone(
+          0.0f, 1.1f,
+          [ratio](float t) { return ratio * (147.0f + 73.0f * std::min(1.0f, t / 0.5f)); },
+          [](float p) { return 0.6f * Saw(p) + 0.4f * Triangle(p); }, env,
+          ratio > 1.0f ? 0.6f : 1.0f);
+    }
+    return s.Finish();
+  }
+  if (name == "strike") {
+    // A hit on the boss: a heavy thump and an angry squawk.
+    Synth s(sampleRate, 0.4f);
+    s.Tone(
+        0.0f, 0.3f, [](float t) { return 95.0f - 150.0f * std::min(t, 0.3f); }, Sine, Decay(0.1f),
+        1.0f);
+    s.Noise(0.0f, 0.06f, 0.2f, Decay(0.012f, 0.0005f), 0.7f);
+    s.Tone(
+        0.03f, 0.3f, [](float t) { return 520.0f - 500.0f * t; },
+        [](float p) { return Saw(p) * 0.7f + Square(p) * 0.3f; },
+        [](float t) {
+          return std::min(1.0f, t / 0.01f) * std::exp(-t / 0.1f) *
+                 (0.7f + 0.3f * std::sin(kTwoPi * 40.0f * t));
+        },
+        0.6f);
+    return s.Finish();
+  }
+  if (name == "fall") {
+    // The boss's last cry: a long squawk falling away.
+    Synth s(sampleRate, 1.4f);
+    s.Tone(
+        0.0f, 1.4f, [](float t) { return 620.0f * std::exp(-1.4f * t); },
+        [](float p) { return Saw(p) * 0.6f + Square(p) * 0.4f; },
+        [](float t) {
+          return std::min(1.0f, t / 0.02f) * std::exp(-t / 0.55f) *
+                 (0.75f + 0.25f * std::sin(kTwoPi * 11.0f * t));
+        },
+        1.0f);
+    s.Tone(
+        0.0f, 0.5f, [](float t) { return 80.0f - 40.0f * t; }, Sine, Decay(0.15f), 0.8f);
+    return s.Finish();
+  }
+  if (name == "carry") {
+    // The hunter heaves the boss up: a short rising grunt and a rustle.
+    Synth s(sampleRate, 0.4f);
+    s.Tone(
+        0.0f, 0.25f, [](float t) { return 170.0f + 160.0f * t; },
+        [](float p) { return 0.5f * Square(p) + 0.5f * Triangle(p); }, Decay(0.09f, 0.015f), 0.8f);
+    s.Noise(0.0f, 0.4f, 0.85f, Decay(0.12f, 0.03f), 0.6f);
+    return s.Finish();
+  }
+  if (name == "spin") {
+    // One turn of the spin: a whoosh that swells and falls.
+    Synth s(sampleRate, 0.3f);
+    s.Noise(
+        0.0f, 0.3f, 0.75f,
+        [](float t) {
+          const float x = t / 0.3f;
+          return std::sin(3.14159265f * x) * std::sin(3.14159265f * x);
+        },
+        1.0f);
+    return s.Finish();
+  }
+  if (name == "tap") {
+    // One tap of the power bar: a bright tick (its pitch rises with the bar, at the caller).
+    Synth s(sampleRate, 0.09f);
+    s.Tone(
+        0.0f, 0.09f, [](float) { return 1100.0f; }, Sine, Decay(0.025f, 0.001f), 1.0f);
+    s.Tone(
+        0.0f, 0.09f, [](float) { return 2200.0f; }, Triangle, Decay(0.012f, 0.001f), 0.4f);
+    return s.Finish();
+  }
+  if (name == "release") {
+    // The throw: a great whoosh and a rising "whee".
+    Synth s(sampleRate, 0.8f);
+    s.Noise(0.0f, 0.8f, 0.7f, Decay(0.22f, 0.03f), 1.0f);
+    s.Tone(
+        0.0f, 0.7f, [](float t) { return 300.0f + 900.0f * t; },
+        [](float p) { return 0.7f * Triangle(p) + 0.3f * Sine(p); }, Decay(0.25f, 0.02f), 0.7f);
+    return s.Finish();
+  }
+  if (name == "land") {
+    // The body hits the posts: a deep thud.
+    Synth s(sampleRate, 0.5f);
+    s.Tone(
+        0.0f, 0.45f, [](float t) { return 75.0f - 70.0f * std::min(t, 0.45f); }, Sine,
+        Decay(0.16f, 0.002f), 1.0f);
+    s.Noise(0.0f, 0.2f, 0.92f, Decay(0.05f, 0.001f), 0.8f);
+    return s.Finish();
+  }
+  if (name == "blink") {
+    // The winning post flashes: a clear ding.
+    Synth s(sampleRate, 0.35f);
+    s.Tone(
+        0.0f, 0.35f, [](float) { return Note(15); }, Sine, Decay(0.1f, 0.002f), 1.0f);
+    s.Tone(
+        0.0f, 0.35f, [](float) { return Note(27); }, Sine, Decay(0.05f, 0.002f), 0.3f);
+    return s.Finish();
+  }
+  if (name == "click") {
+    // A button: a short, soft click.
+    Synth s(sampleRate, 0.06f);
+    s.Tone(
+        0.0f, 0.06f, [](float t) { return 900.0f - 3000.0f * t; }, Triangle, Decay(0.012f, 0.0005f),
+        1.0f);
+    s.Noise(0.0f, 0.01f, 0.3f, Decay(0.003f, 0.0002f), 0.4f);
     return s.Finish();
   }
   return {};

@@ -29,7 +29,6 @@ namespace duckrail {
   X(SDL_ResetHint)                      \
   X(SDL_GetCurrentAudioDriver)          \
   X(SDL_GetCurrentVideoDriver)          \
-  X(SDL_RWFromConstMem)                 \
   X(SDL_PollEvent)                      \
   X(SDL_GetPerformanceCounter)          \
   X(SDL_GetPerformanceFrequency)        \
@@ -72,16 +71,8 @@ namespace duckrail {
 #define DUCKRAIL_MIXER_CALLS(X) \
   X(Mix_OpenAudio)              \
   X(Mix_CloseAudio)             \
-  X(Mix_AllocateChannels)       \
-  X(Mix_LoadWAV_RW)             \
-  X(Mix_FreeChunk)              \
-  X(Mix_PlayChannel)            \
-  X(Mix_HaltChannel)            \
-  X(Mix_Playing)                \
-  X(Mix_Pause)                  \
-  X(Mix_Resume)                 \
-  X(Mix_Volume)                 \
-  X(Mix_GroupAvailable)
+  X(Mix_QuerySpec)              \
+  X(Mix_HookMusic)
 
 #define DUCKRAIL_CALL_SLOT(name) decltype(&::name) name = nullptr;
 struct SdlCalls {

@@ -36,6 +36,8 @@ class PointerHandler {
   virtual void OnPointerUp(const PointerEvent& /*event*/) {}
   /// The pointer went down and up over this object.
   virtual void OnPointerClick(const PointerEvent& /*event*/) {}
+  /// The pointer that went down over this object moved (wherever it is now); once a frame.
+  virtual void OnPointerDrag(const PointerEvent& /*event*/) {}
 };
 
 }  // namespace duckrail

@@ -92,6 +92,7 @@ void RegisterUiTypes() {
       .Field("interactable", &Selectable::interactable)
       .Field("pressedColor", &Selectable::pressedColor)
       .Field("disabledColor", &Selectable::disabledColor)
+      .Field("sound", &Selectable::sound)
       .Field("onPress", &Button::onPress)
       .Field("onRelease", &Button::onRelease)
       .Field("onClick", &Button::onClick)
@@ -101,9 +102,20 @@ void RegisterUiTypes() {
       .Field("interactable", &Selectable::interactable)
       .Field("pressedColor", &Selectable::pressedColor)
       .Field("disabledColor", &Selectable::disabledColor)
+      .Field("sound", &Selectable::sound)
       .Field("isOn", &Toggle::isOn)
       .Field("graphic", &Toggle::graphic)
       .Field("onValueChanged", &Toggle::onValueChanged);
+
+  ComponentType<Slider>("Slider")
+      .Field("interactable", &Selectable::interactable)
+      .Field("pressedColor", &Selectable::pressedColor)
+      .Field("disabledColor", &Selectable::disabledColor)
+      .Field("sound", &Selectable::sound)
+      .Field("value", &Slider::value, Range(0, 1))
+      .Field("fill", &Slider::fill)
+      .Field("handle", &Slider::handle)
+      .Field("onValueChanged", &Slider::onValueChanged);
 }
 
 }  // namespace duckrail

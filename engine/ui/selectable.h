@@ -1,5 +1,5 @@
-// Buttons and toggles: widgets that react to pointers, tint their graphic while pressed and
-// call bound methods.
+// Buttons, toggles and sliders: widgets that react to pointers, tint their graphic while pressed
+// and call bound methods.
 #pragma once
 
 #include <string>
@@ -14,6 +14,7 @@
 namespace duckrail {
 
 class Graphic;
+class UiRect;
 
 /// The shared part of buttons and toggles.
 class Selectable : public Component, public PointerHandler {
@@ -24,6 +25,10 @@ class Selectable : public Component, public PointerHandler {
   glm::vec4 pressedColor{0.8f, 0.8f, 0.8f, 1.0f};
   /// Multiplies the colour of the graphic on this object while not interactable.
   glm::vec4 disabledColor{0.6f, 0.6f, 0.6f, 0.6f};
+  /// The interface sound played when a pointer goes down on it (a toggle: once it has changed,
+  /// so that the sound switch is heard turning on, not off); "" for none: a control whose action
+  /// makes its own sound.
+  std::string sound = "click";
 
   /// True while a pointer that went down on this widget is held.
   bool IsPressed() const { return pressed_; }
@@ -37,6 +42,9 @@ class Selectable : public Component, public PointerHandler {
  protected:
   virtual void Pressed() {}
   virtual void Released() {}
+  /// False for widgets that play `sound` at another moment than the press.
+  virtual bool SoundOnPress() const { return true; }
+  void PlaySound() const;
 
  private:
   bool pressed_ = false;
@@ -91,6 +99,39 @@ class Toggle final : public Selectable {
 
   void OnCreate() override;
   void OnPointerClick(const PointerEvent& event) override;
+
+ protected:
+  bool SoundOnPress() const override { return false; }
+};
+
+/// A horizontal slider: a press on it, and the drag of that press, set `value` from where the
+/// pointer is along the slider's own rect (0 at its left edge, 1 at its right).
+class Slider final : public Selectable {
+ public:
+  /// The current value, 0 to 1. Writing it directly raises no event: use SetValue for that.
+  float value = 0.5f;
+  /// Optional bar whose right anchor follows the value (its left stays where it is).
+  Ref<UiRect> fill;
+  /// Optional knob whose anchors' x follow the value.
+  Ref<UiRect> handle;
+  /// Bound methods called after each change of value.
+  std::vector<UiBinding> onValueChanged;
+  /// Listeners from code, given the new value.
+  UiSignal<float> valueChanged;
+
+  /// Sets the value (clamped to 0 to 1; an odd value is ignored); a change raises the event.
+  void SetValue(float v);
+  /// Sets the value without raising the event.
+  void SetValueWithoutNotify(float v);
+  /// Places `fill` and `handle` to match `value` (also after `value` was written directly).
+  void SyncGraphic();
+
+  void OnCreate() override;
+  void OnPointerDown(const PointerEvent& event) override;
+  void OnPointerDrag(const PointerEvent& event) override;
+
+ private:
+  void SetFromScreen(glm::vec2 screenPoint);
 };
 
 }  // namespace duckrail

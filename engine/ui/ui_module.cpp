@@ -173,6 +173,8 @@ void UiModule::RouteInput() {
           PointerUp(t.fingerId, t.position, true);
           break;
         case TouchPhase::Moved:
+          PointerMove(t.fingerId, t.position);
+          break;
         case TouchPhase::Stationary:
           break;
       }
@@ -180,6 +182,7 @@ void UiModule::RouteInput() {
     return;
   }
   if (s.primaryDown) PointerDown(-1, s.primaryPosition);
+  if (!s.primaryDown && !s.primaryUp) PointerMove(-1, s.primaryPosition);
   if (s.primaryUp) PointerUp(-1, s.primaryPosition);
 }
 
@@ -188,7 +191,7 @@ void UiModule::PointerDown(int pointerId, glm::vec2 screenPoint) {
   lastPressHit_ = hit != nullptr;
   Pointer pointer;
   pointer.hit = hit ? &hit->Owner() : nullptr;
-  pointer.pressPosition = screenPoint;
+  pointer.pressPosition = pointer.lastPosition = screenPoint;
   SceneObject* handlerObject = HandlerObject(hit ? &hit->Owner() : nullptr);
   pointer.handlerObject = handlerObject;
   pointers_[pointerId] = pointer;
@@ -197,6 +200,20 @@ void UiModule::PointerDown(int pointerId, glm::vec2 screenPoint) {
   event.position = event.pressPosition = screenPoint;
   event.pressHit = event.currentHit = pointer.hit;
   ForEachHandler(handlerObject, [&](PointerHandler& h) { h.OnPointerDown(event); });
+}
+
+void UiModule::PointerMove(int pointerId, glm::vec2 screenPoint) {
+  auto it = pointers_.find(pointerId);
+  if (it == pointers_.end() || it->second.lastPosition == screenPoint) return;
+  it->second.lastPosition = screenPoint;
+  SceneObject* pressed = it->second.handlerObject.Get();
+  if (!pressed) return;
+  PointerEvent event;
+  event.pointerId = pointerId;
+  event.position = screenPoint;
+  event.pressPosition = it->second.pressPosition;
+  event.pressHit = it->second.hit;
+  ForEachHandler(pressed, [&](PointerHandler& h) { h.OnPointerDrag(event); });
 }
 
 void UiModule::PointerUp(int pointerId, glm::vec2 screenPoint, bool canceled) {

@@ -44,6 +44,8 @@ class UiModule final : public EngineModule {
   void PointerDown(int pointerId, glm::vec2 screenPoint);
   /// Routes a pointer going up; a cancelled pointer clicks nothing.
   void PointerUp(int pointerId, glm::vec2 screenPoint, bool canceled = false);
+  /// A held pointer at `screenPoint`: its pressed object hears a drag when it moved.
+  void PointerMove(int pointerId, glm::vec2 screenPoint);
 
   /// The topmost shown graphic with raycastTarget under a screen point, or null.
   Graphic* Raycast(glm::vec2 screenPoint) const;
@@ -63,6 +65,7 @@ class UiModule final : public EngineModule {
     Ref<SceneObject> hit;
     Ref<SceneObject> handlerObject;
     glm::vec2 pressPosition{0.0f};
+    glm::vec2 lastPosition{0.0f};
   };
   struct Textures;
   void RouteInput();

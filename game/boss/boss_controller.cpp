@@ -1,6 +1,7 @@
 #include "game/boss/boss_controller.h"
 
 #include "engine/anim/animator.h"
+#include "engine/audio/audio.h"
 #include "engine/core/log.h"
 #include "engine/core/math.h"
 #include "engine/core/random.h"
@@ -15,6 +16,7 @@
 #include "engine/ui/image.h"
 #include "game/ducks/death_manager.h"
 #include "game/ducks/duck_ragdoll_controller.h"
+#include "game/ducks/egg_throw.h"
 #include "game/level/game_manager.h"
 #include "game/player/first_person_controller.h"
 #include "game/player/vfx_manager.h"
@@ -80,6 +82,9 @@ void BossController::SetHealth(float heath) {
 }
 
 void BossController::StartProcess(float z) {
+  // Each boss calls as it comes up; the first one brings the fight's music.
+  Audio::Play("arrive", bossType == BossType::Main ? 1.0f : 0.75f);
+  Audio::PlayMusic("boss");
   Distance = z;
   const glm::vec3 p = GetTransform().Position();
   GetTransform().SetPosition(glm::vec3(p.x, -6.0f, Distance));
@@ -153,34 +158,20 @@ Routine BossController::GoSide() {
 }
 
 void BossController::Fire() {
-  const Template* tpl = bulletTemplate.Get();
-  if (!Required(tpl, "the boss's bullet template")) return;
-  SceneObject* bullet = Spawn(*tpl, GetTransform().Position() + glm::vec3(0, -0.5f, 0),
-                              glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+  SceneObject* bullet = SpawnEgg(*this, bulletTemplate, "the boss's bullet template");
   if (bullet) StartRoutine(ThrowBullet(&bullet->GetTransform()));
 }
 
 Routine BossController::ThrowBullet(Ref<Transform> bullet) {
-  if (!bullet) co_return;
-  const glm::vec3 s = bullet->Position();
-  const glm::vec3 e = firstPersonController && firstPersonController->head
-                          ? firstPersonController->head->Position()
-                          : s;
-  float t = 0.0f;
-  while (t < 1.0f) {
-    if (!bullet) co_return;
-    bullet->SetPosition(LerpUnclamped(s, e, glm::clamp(t, 0.0f, 1.0f)));
-    t += Time::Delta();
-    co_await NextFrame();
-  }
-  if (firstPersonController) firstPersonController->PlayEggExplosion();
-  if (GameManager* gm = GameManager::instance.Get()) {
-    gm->PlayerGotDamaged();
-    gm->ShakeCamera();
-  }
+  // Thrown at the hunter's head where it is at the throw.
+  const glm::vec3 target = firstPersonController && firstPersonController->head
+                               ? firstPersonController->head->Position()
+                               : (bullet ? bullet->Position() : glm::vec3(0.0f));
+  return FlyEgg(*this, bullet, target, firstPersonController);
 }
 
 void BossController::GotHit() {
+  Audio::Play("strike");
   UpdateHealth();
   StopRoutine("GoHight");
   Tween::Kill(Owner());
@@ -247,6 +238,7 @@ void BossController::Die() {
                                             glm::vec3(0, 0, 0.7f));
   }
   if (bossType == BossType::Main) isDead = true;
+  Audio::Play(bossType == BossType::Main ? "fall" : "quack");
   Tween::Kill(Owner());
   if (anim) anim->Play("Death");
   GameManager* gm = GameManager::instance.Get();

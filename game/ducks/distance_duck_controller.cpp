@@ -6,6 +6,7 @@
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "engine/tween/tween.h"
+#include "game/ducks/egg_throw.h"
 #include "game/level/game_manager.h"
 #include "game/player/first_person_controller.h"
 
@@ -60,33 +61,12 @@ void DistanceDuckController::CkeckDistanceFromPlayer() {
 }
 
 void DistanceDuckController::Fire() {
-  const Template* tpl = bulletTemplate.Get();
-  if (!Required(tpl, "the distance duck's bullet template")) return;
-  SceneObject* bullet = Spawn(*tpl, GetTransform().Position() + glm::vec3(0, -0.5f, 0),
-                              glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+  SceneObject* bullet = SpawnEgg(*this, bulletTemplate, "the distance duck's bullet template");
   if (bullet) StartRoutine(ThrowBullet(&bullet->GetTransform()));
 }
 
 Routine DistanceDuckController::ThrowBullet(Ref<Transform> bullet) {
-  if (!bullet) co_return;
-  const glm::vec3 s = bullet->Position();
-  const glm::vec3 e = destination;
-  float t = 0.0f;
-  while (t < 1.0f) {
-    if (!bullet) co_return;
-    bullet->SetPosition(s + (e - s) * glm::clamp(t, 0.0f, 1.0f));
-    t += Time::Delta();
-    co_await NextFrame();
-  }
-  // A duck shot or slipped past in this very frame throws no harm.
-  if (IsDestroying()) co_return;
-  if (firstPersonController) firstPersonController->PlayEggExplosion();
-  if (GameManager* gm = GameManager::instance.Get()) {
-    gm->PlayerGotDamaged();
-    gm->ShakeCamera();
-  }
-  // The egg breaks on the hunter: left whole at the head it would sit in front of the view.
-  if (bullet) Destroy(bullet->Owner());
+  return FlyEgg(*this, bullet, destination, firstPersonController);
 }
 
 Routine DistanceDuckController::MoveLeft() {

@@ -11,6 +11,11 @@
 namespace duckrail {
 
 void DuckRagdollController::OnCreate() {
+  for (RigidBody* b : Owner().GetComponentsInChildren<RigidBody>()) {
+    Transform& limb = b->GetTransform();
+    if (&limb == &GetTransform()) continue;
+    restPoses_.push_back({&limb, limb.LocalPosition(), limb.LocalRotation()});
+  }
   ToggleRagdoll(false);
 }
 
@@ -22,6 +27,17 @@ void DuckRagdollController::ToggleRagdoll(bool state) {
   for (const Ref<Collider>& c : colliders) c->SetEnabled(state);
   for (const Ref<RigidBody>& b : rigidBodies) b->SetIsKinematic(!state);
   if (Collider* root = Owner().GetComponent<Collider>()) root->SetEnabled(true);
+  // Back to animated, the limbs are carried by the body again, in their places: left where the
+  // simulation dropped them, a knocked-back boss would fly on with its limbs hanging in the air
+  // far from it, and its body would never reach the holder or the hunter's hand.
+  if (ragdoll_ && !state) {
+    for (const RestPose& rest : restPoses_) {
+      if (!rest.limb) continue;
+      rest.limb->SetLocalPosition(rest.position);
+      rest.limb->SetLocalRotation(rest.rotation);
+    }
+  }
+  ragdoll_ = state;
 }
 
 void DuckRagdollController::ForceBack() {

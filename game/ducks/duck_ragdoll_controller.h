@@ -4,6 +4,9 @@
 
 #include <vector>
 
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
 #include "engine/core/behaviour.h"
 #include "engine/core/object.h"
 
@@ -11,6 +14,7 @@ namespace duckrail {
 
 class Collider;
 class RigidBody;
+class Transform;
 
 /// Sits on the root of a duck body.
 class DuckRagdollController : public Behaviour {
@@ -28,6 +32,18 @@ class DuckRagdollController : public Behaviour {
   void ForceBack();
   /// Pushes every body along the throw arrow with the power bar's strength.
   void Throw();
+
+ private:
+  /// One limb's place in the body as the template made it.
+  struct RestPose {
+    Ref<Transform> limb;
+    glm::vec3 position{0.0f};
+    glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+  };
+  /// The limbs' rest poses, taken at creation.
+  std::vector<RestPose> restPoses_;
+  /// True while the body is a ragdoll.
+  bool ragdoll_ = false;
 };
 
 }  // namespace duckrail

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/audio/audio.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
@@ -125,6 +126,7 @@ int GameManager::GetDucksCounts() const {
 
 void GameManager::PlayerGotDamaged() {
   PlayerHealth -= 1;
+  Audio::Play("hurt");
   if (UIManager::instance) UIManager::instance->UpdatePlayerHearts(PlayerHealth);
   if (PlayerHealth <= 0) Die();
 }

@@ -1,6 +1,8 @@
 // A short random shake of the hunter's view pivot when an enemy bullet reaches the hunter.
 #pragma once
 
+#include <glm/glm.hpp>
+
 #include "engine/core/behaviour.h"
 
 namespace duckrail {
@@ -17,6 +19,10 @@ class CameraShake : public Behaviour {
   void ShakeCamera(float duration, float magnitude);
   /// The shake routine.
   Routine Shake();
+
+ private:
+  /// The pivot's local position before the first of the running shakes.
+  glm::vec3 rest_{0.0f};
 };
 
 }  // namespace duckrail

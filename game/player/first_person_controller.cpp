@@ -1,5 +1,7 @@
 #include "game/player/first_person_controller.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "engine/anim/animator.h"
@@ -8,12 +10,24 @@
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "engine/render/particles.h"
+#include "engine/storage/prefs.h"
 #include "game/level/game_manager.h"
 #include "game/spawning/platform.h"
 
 namespace duckrail {
 
+float FirstPersonController::SavedLookSpeed() {
+  const float speed = Prefs::Current().GetFloat(kLookSpeedKey, 1.0f);
+  return std::isfinite(speed) ? std::clamp(speed, 0.25f, 4.0f) : 1.0f;
+}
+
+void FirstPersonController::SaveLookSpeed(float speed) {
+  if (!std::isfinite(speed)) return;
+  Prefs::Current().SetFloat(kLookSpeedKey, std::clamp(speed, 0.25f, 4.0f));
+}
+
 void FirstPersonController::OnStart() {
+  lookSpeed = SavedLookSpeed();
   CallLater("SetMovementParams", 1.0f);
 }
 
@@ -71,7 +85,7 @@ void FirstPersonController::GetTouchInput(const std::vector<GestureFinger>& fing
   // A drag turns the view by its length alone: the turn of one 60 fps frame per pixel, so the
   // same drag turns the same angle at any frame rate. While game time stands still (the shoot
   // tutorial, a pause) nothing turns.
-  const float dt = Time::Scale() > 0.0f ? kLookFrameTime : 0.0f;
+  const float dt = Time::Scale() > 0.0f ? kLookFrameTime * lookSpeed : 0.0f;
   lookInput = d * cameraSensitivity * dt;
   hunterLookInput = d * hunterSesitivity * dt;
   playerLookInput = d * playerSesitivity * dt;
@@ -86,23 +100,30 @@ void FirstPersonController::LookAround() {
   if (Required(cameraTransform, "the hunter's gun camera")) {
     cameraTransform->SetLocalRotation(Euler(cameraPitch, 0.0f, 0.0f));
   }
-  if (hunter && rotator) hunter->Rotate(rotator->Up(), hunterLookInput.x, Space::Self);
-  GetTransform().Rotate(GetTransform().Up(), playerLookInput.x, Space::Self);
+  // Every turn is a yaw about the turning object's own up axis (the world's up, since nothing
+  // above it is pitched or rolled) and every pitch a rotation about its own right axis, so
+  // nothing of the rig ever rolls.
+  if (hunter) hunter->Rotate(kUp, hunterLookInput.x, Space::Self);
+  GetTransform().Rotate(kUp, playerLookInput.x, Space::Self);
   if (hunterParent) hunterParent->SetLocalRotation(Euler(hunterPitch, 0.0f, 0.0f));
   if (Transform* pivot = GetTransform().GetChild(kViewPivotChild)) {
     pivot->SetLocalRotation(Euler(playerPitch, 0.0f, 0.0f));
   }
 
+  // The gun pivot's yaw is kept within 20 degrees of the hunter's own facing (not of the
+  // level's +z: the hunter's turn has no limit, and a gun held to the level's front would leave
+  // the view). It is a yaw in the pivot's parent, the pitched gun camera, so the gun keeps the
+  // view's pitch and never rolls.
   if (!Required(rotator, "the hunter's gun pivot")) return;
-  const float a = rotator->EulerAngles().y;
+  const float a = WrapAngle360(rotator->LocalEulerAngles().y);
   if ((a >= 0.0f && a < 20.0f) || (a >= 340.0f && a < 360.0f)) {
-    rotator->Rotate(rotator->Up(), lookInput.x, Space::Self);
+    rotator->Rotate(kUp, lookInput.x, Space::Self);
   }
-  const float yaw = rotator->EulerAngles().y;
+  const float yaw = WrapAngle360(rotator->LocalEulerAngles().y);
   if (yaw > 180.0f && yaw < 340.0f) {
-    rotator->SetRotation(Euler(0.0f, 340.1f, 0.0f));
+    rotator->SetLocalRotation(Euler(0.0f, 340.1f, 0.0f));
   } else if (yaw > 20.0f && yaw < 220.0f) {
-    rotator->SetRotation(Euler(0.0f, 19.9f, 0.0f));
+    rotator->SetLocalRotation(Euler(0.0f, 19.9f, 0.0f));
   }
 }
 

@@ -32,6 +32,14 @@ class FirstPersonController : public Behaviour {
   static constexpr int kGunHolderChild = 0;
   static constexpr int kBodyChild = 1;
   static constexpr int kViewPivotChild = 2;
+  /// The save's key of the player's look speed.
+  static constexpr const char* kLookSpeedKey = "LOOK SPEED";
+
+  /// The saved look speed, 1 when none is saved; a damaged value reads as 1, one out of range
+  /// as the nearest of 0.25 and 4.
+  static float SavedLookSpeed();
+  /// Saves the look speed (kept within 0.25 to 4).
+  static void SaveLookSpeed(float speed);
 
   /// The gun's camera; only its pitch is set here.
   Ref<Transform> cameraTransform;
@@ -55,6 +63,9 @@ class FirstPersonController : public Behaviour {
   float hunterSesitivity = 15.0f;
   /// Degrees per pixel (times 60) for the hunter itself and the view pivot.
   float playerSesitivity = 15.0f;
+  /// The player's look speed from the settings: it scales all three sensitivities (1 keeps
+  /// them as the scene sets them). Read from the save at the first frame.
+  float lookSpeed = 1.0f;
   /// This frame's turn for the camera and the gun pivot, in degrees.
   glm::vec2 lookInput{0.0f};
   /// This frame's turn for the body model.

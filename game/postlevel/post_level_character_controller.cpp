@@ -1,5 +1,8 @@
 #include "game/postlevel/post_level_character_controller.h"
 
+#include <cmath>
+
+#include "engine/audio/audio.h"
 #include "engine/core/math.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"
@@ -26,6 +29,12 @@ void PostLevelCharacterController::AddForceToPelvis() {
 void PostLevelCharacterController::OnFixedStep() {
   Transform& t = GetTransform();
   t.Rotate(t.Up(), speed * Time::FixedStep(), Space::Self);
+  // A whoosh each turn, higher as the spin quickens.
+  turned_ += std::abs(speed * Time::FixedStep());
+  if (turned_ >= 360.0f) {
+    turned_ -= 360.0f * std::floor(turned_ / 360.0f);
+    Audio::Play("spin", 0.5f, 0.8f + std::abs(speed) / 3000.0f);
+  }
 }
 
 }  // namespace duckrail

@@ -27,6 +27,9 @@ class PostLevelCharacterController : public Behaviour {
   void OnFixedStep() override;
   /// One upward push on the pelvis.
   void AddForceToPelvis();
+
+ private:
+  float turned_ = 0.0f;  // degrees since the last whoosh of the spin
 };
 
 }  // namespace duckrail

@@ -1,10 +1,13 @@
 #include "game/postlevel/post_level_field.h"
 
+#include <algorithm>
 #include <string>
 
+#include "engine/audio/audio.h"
 #include "engine/core/log.h"
 #include "engine/core/math.h"
 #include "engine/core/scene.h"
+#include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "engine/physics/colliders.h"
 #include "engine/physics/physics.h"
@@ -137,6 +140,15 @@ void PostRectangle::OnLateUpdate() {
       screen.z > 0.0f && scale > 0.0f ? glm::vec2(screen) / scale : glm::vec2(-10000.0f);
 }
 
+void PostRectangle::OnCollisionEnter(const Collision& collision) {
+  // Every part of a tumbling body touches the post: one thud for the blow, not one per part.
+  const float speed = glm::length(collision.relativeVelocity);
+  const double now = Time::Now();
+  if (speed < 2.0f || (heardAt_ >= 0.0 && now - heardAt_ < 0.3)) return;
+  heardAt_ = now;
+  Audio::Play("land", std::clamp(speed / 12.0f, 0.35f, 1.0f));
+}
+
 void PostLevelBlink::OnEnable() {
   timesToBlink = 5;
   _materialBlock = MaterialPropertyBlock();
@@ -150,6 +162,7 @@ void PostLevelBlink::OnEnable() {
 }
 
 Routine PostLevelBlink::Blink() {
+  Audio::Play("blink", 0.55f);
   _materialBlock.SetColor(kColorProperty, blinkColor);
   if (_renderer) _renderer->SetPropertyBlock(_materialBlock);
   co_await Seconds(blinkInterval);

@@ -70,6 +70,11 @@ class PostRectangle : public Behaviour {
   /// After the camera driver has placed the view, so the label sits on this frame's view.
   int ExecutionOrder() const override { return 30100; }
   void OnLateUpdate() override;
+  /// The thrown body lands on the post: a thud as loud as the blow.
+  void OnCollisionEnter(const Collision& collision) override;
+
+ private:
+  double heardAt_ = -1.0;  // game time of the last thud
 };
 
 /// Makes the winning post flash white six times; added at run time.

@@ -1,9 +1,11 @@
 // The post-level half of GameManager: the carry, the tapping step, the throw, the post lookup,
 // the gem total "GEM" and the win panel.
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
 #include "engine/anim/animator.h"
+#include "engine/audio/audio.h"
 #include "engine/core/log.h"
 #include "engine/core/math.h"
 #include "engine/core/scene.h"
@@ -66,6 +68,7 @@ void GameManager::PostLevelPreparation() {
 void GameManager::StartPostLevel() {
   if (IsPostLevelStarted) return;
   IsPostLevelStarted = true;
+  Audio::PlayMusic("play");  // the boss is beaten: the light loop for the throw
   if (testScript) Destroy(testScript->Owner());
   if (personController) personController->SetEnabled(false);
   if (!bossDuck || !personController) {
@@ -108,6 +111,7 @@ Routine GameManager::GoToThrowPoint() {
     if (detection->pelvis) detection->pelvis->AddForce(kUp * 200.0f);
   }
   if (hunterAnim) hunterAnim->Play("Run", -1, 0.0f);
+  Audio::Play("carry");
   float t = 0.0f;
   const glm::vec3 start = personController->GetTransform().Position();
   glm::vec3 end = start;
@@ -184,6 +188,7 @@ Routine GameManager::PostLevelTimer() {
 
 void GameManager::ThrowTheDuck() {
   Log::Info("Throw");
+  Audio::Play("release");
   UIManager* ui = UIManager::instance.Get();
   if (ui) ui->HideSpamTapTutorial();
   if (postLevelGenerator) postLevelGenerator->ActiveColliders();
@@ -239,6 +244,8 @@ void GameManager::OnUpdate() {
     barAmount += 1.0f / 30.0f;
     if (postLevelCharacterController) postLevelCharacterController->speed -= 50.0f;
     if (UIManager::instance) UIManager::instance->UpdatePostLevelBar(barAmount);
+    // Each tap ticks a little higher as the bar fills.
+    Audio::Play("tap", 0.6f, 1.0f + 0.6f * std::min(barAmount, 1.0f));
   }
 }
 

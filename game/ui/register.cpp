@@ -5,6 +5,7 @@
 #include "engine/ui/text.h"
 #include "engine/ui/ui_rect.h"
 #include "game/ui/hit_marker.h"
+#include "game/ui/look_speed_slider.h"
 #include "game/ui/tap_hint.h"
 #include "game/ui/ui_manager.h"
 
@@ -37,6 +38,7 @@ void RegisterHudTypes() {
       .Method("StopMovingKnob", &UIManager::StopMovingKnob)
       .RoutineMethod("MoveKnob", &UIManager::MoveKnob);
 
+  ComponentType<LookSpeedSlider>("LookSpeedSlider").Field("valueText", &LookSpeedSlider::valueText);
   ComponentType<HitMarker>("HitMarker")
       .Field("image", &HitMarker::image)
       .Field("duration", &HitMarker::duration)

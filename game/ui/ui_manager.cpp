@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/audio/audio.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
@@ -62,6 +63,8 @@ void UIManager::OnStart() {
   ducksCount = GameManager::instance ? GameManager::instance->GetDucksCounts() : 0;
   SetText(duckCountsText, "0 / " + std::to_string(ducksCount));
   SetText(levelText, std::to_string(prefs.GetInt("LEVEL", 1)));
+  // The shoot tutorial waits for the first press to the menus' calm loop.
+  Audio::PlayMusic("menu");
 }
 
 void UIManager::OnUpdate() {
@@ -69,6 +72,10 @@ void UIManager::OnUpdate() {
   if (Input::PrimaryPressed()) {
     Time::SetScale(1.0f);
     HideShootTutorial();
+    if (!playing_) {
+      playing_ = true;
+      Audio::PlayMusic("play");
+    }
   }
 }
 
@@ -186,12 +193,15 @@ void UIManager::ResetKnob() {
 void UIManager::UpdatePlayerHearts(int index) {
   if (index < 0 || index >= static_cast<int>(hearts.size())) return;
   SetActive(hearts[index], false);
+  Audio::Play("pop", 0.7f);
 }
 
 void UIManager::DisplayLosePanel() {
   const int level = Prefs::Current().GetInt("LEVEL", 0);
   if (OrvantaDataManagement::instance) OrvantaDataManagement::instance->FaliedLevel(level);
   SetActive(losePanel, true);
+  Audio::Play("lose");
+  Audio::PlayMusic("menu");
 }
 
 void UIManager::DisplayWinPanel(int score) {
@@ -199,6 +209,8 @@ void UIManager::DisplayWinPanel(int score) {
   const int level = Prefs::Current().GetInt("LEVEL", 0);
   if (OrvantaDataManagement::instance) OrvantaDataManagement::instance->CompleteLevel(level, score);
   SetActive(winPanel, true);
+  Audio::Play("win");
+  Audio::PlayMusic("menu");
 }
 
 void UIManager::ActivePostLevelPanel() {

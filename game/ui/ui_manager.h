@@ -116,6 +116,9 @@ class UIManager : public Behaviour {
   void GoNextLevel();
   /// The tap area of the tapping step: its first press starts the tapping timer.
   void StartTimer();
+
+ private:
+  bool playing_ = false;  // the first press has started the level's music
 };
 
 }  // namespace duckrail

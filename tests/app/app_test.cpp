@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/frame_pacer.h"
+#include "engine/audio/synth.h"
 #include "engine/platform/analytics.h"
 #include "engine/storage/prefs.h"
 #include "tests/support/scene_fixture.h"
@@ -202,6 +203,26 @@ TEST(App, ALevelThatCannotBeBuiltFailsTheRun) {
 }
 
 // A screenshot that cannot be written whole (a full disk) is a failure, never "wrote".
+TEST(App, WriteSoundsWritesEverySoundAsAWaveFileOrSaysWhyNot) {
+  TempDir dir;
+  const Outcome run = RunGame("--write-sounds " + (dir.Path() / "sounds").string());
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  std::size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path() / "sounds")) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::string head(4, '\0');
+    in.read(head.data(), 4);
+    EXPECT_EQ(head, "RIFF") << entry.path();
+    EXPECT_GT(entry.file_size(), 1000u) << entry.path();
+    ++files;
+  }
+  EXPECT_EQ(files, SynthSoundNames().size());
+  const Outcome refused = RunGame("--write-sounds /dev/null/sounds");
+  EXPECT_EQ(refused.exitCode, 1) << refused.output;
+  EXPECT_NE(refused.output.find("cannot write /dev/null/sounds/"), std::string::npos)
+      << refused.output;
+}
+
 TEST(App, AScreenshotToAFullDiskFails) {
   TempDir dir;
   const Outcome run =

@@ -165,7 +165,7 @@ bot_cap=20
 bot_log="$work/bot/autoplay.log"
 bot_pace=$(grep '^session: [0-9]* frames' "$bot_log" || true)
 echo "bot: $bot_pace"
-bot_fps=$(sed -n 's/.*(\([0-9.]*\) fps).*/\1/p' <<<"$bot_pace")
+bot_median=$(sed -n 's/.*median \([0-9.]*\) ms.*/\1/p' <<<"$bot_pace")
 
 log="$work/data/duckrail.log.1"
 status=0
@@ -192,8 +192,9 @@ if [ "$rate" != --no-rate ]; then
     'awk -v f="${fps:-0}" -v c=$cap "BEGIN { exit !(f >= 0.9 * c && f <= 1.1 * c) }"'
   check "the median frame ${median:-none} ms is not within 10 % of the cap's" \
     'awk -v m="${median:-0}" -v c=$cap "BEGIN { exit !(m >= 900 / c && m <= 1100 / c) }"'
-  check "the bot's rate ${bot_fps:-none} fps is not within 10 % of $bot_cap" \
-    'awk -v f="${bot_fps:-0}" -v c=$bot_cap "BEGIN { exit !(f >= 0.9 * c && f <= 1.1 * c) }"'
+  # The median: a short run's first frames (the window opening) weigh too much in its mean.
+  check "the bot's median frame ${bot_median:-none} ms is not within 10 % of the cap's" \
+    'awk -v m="${bot_median:-0}" -v c=$bot_cap "BEGIN { exit !(m >= 900 / c && m <= 1100 / c) }"'
 fi
 # The terminal of a windowed game shows warnings and errors only.
 check "the terminal printed information lines: $(head -3 "$work/terminal.txt")" \

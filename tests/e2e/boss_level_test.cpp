@@ -3,6 +3,9 @@
 // panel and the next level.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "engine/audio/audio.h"
 #include "engine/core/engine.h"
 #include "engine/core/random.h"
 #include "engine/core/scene.h"
@@ -24,9 +27,9 @@ constexpr float kFrame = BossRun::kFrame;
 
 class BossLevelTest : public SceneFixture {
  protected:
-  /// Plays level 1 with `taps` taps in the tapping step; true when the win panel shows.
-  bool PlayToTheWinPanel(std::optional<int> taps, float seconds = 150.0f) {
-    EXPECT_TRUE(LoadScene(1));
+  /// Plays `level` with `taps` taps in the tapping step; true when the win panel shows.
+  bool PlayToTheWinPanel(std::optional<int> taps, float seconds = 150.0f, int level = 1) {
+    EXPECT_TRUE(LoadScene(level));
     Step(kFrame);
     BossRun run(
         Script(), [this](float dt) { Step(dt); }, taps);
@@ -46,16 +49,21 @@ class BossLevelTest : public SceneFixture {
 };
 
 TEST_F(BossLevelTest, PlaysThroughTheBossesAndTheThrowToTheNextLevel) {
+  Options().mixSound = true;
+  std::vector<std::string> moods;
   Game().GetPrefs().SetInt("LEVEL", 1);
   Game().GetPrefs().SetInt("GEM", 40);
   double wonAt = -1.0;
   double panelAt = -1.0;
   ASSERT_TRUE(LoadScene(1));
+  SoundCapture sounds;  // in the game's own run
   Step(kFrame);
   BossRun run(Script(), [this](float dt) { Step(dt); });
+  moods.push_back(Audio::Music());  // the shoot tutorial's
   run.afterFrame = [&](int) {
     if (wonAt < 0.0 && log.Contains("Win")) wonAt = Time::Now();
     if (panelAt < 0.0 && UIManager::instance->winPanel->ActiveSelf()) panelAt = Time::Now();
+    if (moods.empty() || moods.back() != Audio::Music()) moods.push_back(Audio::Music());
   };
   ASSERT_TRUE(run.PlayToTheWinPanel());
 
@@ -79,6 +87,24 @@ TEST_F(BossLevelTest, PlaysThroughTheBossesAndTheThrowToTheNextLevel) {
             nullptr);
   EXPECT_NEAR(panelAt - wonAt, 2.0, 0.05);
   EXPECT_GE(gm.postReached, 8);  // a full bar reaches the last third of the row
+
+  // Every moment of the level is heard, and the mix never clips.
+  const std::vector<std::string>& heard = sounds.Names();
+  const auto count = [&](const char* name) { return std::ranges::count(heard, name); };
+  EXPECT_EQ(count("shot"), gm.UsedBulletAmount);
+  EXPECT_EQ(count("arrive"), 3);  // each boss as it comes up
+  EXPECT_EQ(count("strike"), 5);  // the mini bosses' hits and the main boss's three
+  EXPECT_EQ(count("fall"), 1);
+  for (const char* once : {"carry", "release", "win"}) EXPECT_EQ(count(once), 1) << once;
+  EXPECT_EQ(count("tap"), run.Tapped());
+  EXPECT_GE(count("spin"), 2);
+  EXPECT_GE(count("land"), 1);
+  EXPECT_GE(count("blink"), 1);
+  EXPECT_EQ(moods, (std::vector<std::string>{"menu", "play", "boss", "play", "menu"}));
+  const MixMeter meter = Audio::Meter();
+  EXPECT_GT(meter.frames, 30 * 44100);
+  EXPECT_GT(meter.peak, 0.5f);
+  EXPECT_EQ(meter.clippedSamples, 0);
 
   // Next: "LEVEL" 2, and scene 2 runs.
   const std::optional<glm::vec2> next = HunterBot::WidgetCentre("UI/Win Panel/Next Button");
@@ -105,6 +131,20 @@ TEST_F(BossLevelTest, WithoutATapTheWeakestThrowStillEndsTheLevel) {
   EXPECT_GE(gm.postReached, 1);
   EXPECT_LE(gm.postReached, 3);  // the 0.35 floor lands on the first third of the row
   EXPECT_EQ(Game().GetPrefs().GetInt("GEM", 0), gm.postReached * gm.Score);
+}
+
+// With the bot's quick taps the body lands on the last third of every level's row: a full bar
+// is never paid with a low post.
+TEST_F(BossLevelTest, WithQuickTapsEveryLevelsThrowLandsOnTheLastThirdOfItsPosts) {
+  for (int level = 1; level <= 8; ++level) {
+    SCOPED_TRACE(::testing::Message() << "level " << level);
+    ASSERT_TRUE(PlayToTheWinPanel(std::nullopt, 150.0f, level));
+    GameManager& gm = *GameManager::instance;
+    const int posts = ActiveScene().FindFirst<PostLevelGenerator>()->postPartNumber;
+    EXPECT_GT(gm.postReached * 3, posts * 2) << gm.postReached << " of " << posts;
+    EXPECT_LE(gm.postReached, posts);
+    log.Clear();
+  }
 }
 
 // One throw's flight, printed (run by hand when tuning the throw).

@@ -2,7 +2,10 @@
 // of the shoot button, as a player would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "autoplay/hunter_bot.h"
+#include "engine/audio/audio.h"
 #include "engine/core/engine.h"
 #include "engine/core/scene.h"
 #include "engine/physics/rigid_body.h"
@@ -33,6 +36,7 @@ class LevelOneTest : public E2eFixture {
 
 TEST_F(LevelOneTest, WithNoShotTheDucksEscapeAndTheBossesTakeTheHearts) {
   ASSERT_TRUE(LoadScene(1));
+  SoundCapture sounds;  // in the game's own run
   Step(kFrame);
   Click(HunterBot::kEmptyPoint);
   PlayUntilLost(150.0f);
@@ -49,6 +53,17 @@ TEST_F(LevelOneTest, WithNoShotTheDucksEscapeAndTheBossesTakeTheHearts) {
   EXPECT_GE(log.Count("Fire"), 3);
   EXPECT_LE(gm.PlayerHealth, 0);
   EXPECT_EQ(UIManager::instance->duckCountsText->text, "0 / 14");
+  // Each egg is heard as it leaves and as it breaks: the hurt and the heart's pop, then the
+  // lose panel's sting and the menus' music.
+  const std::vector<std::string>& heard = sounds.Names();
+  const auto count = [&](const char* name) { return std::ranges::count(heard, name); };
+  EXPECT_EQ(count("hurt"), 3);
+  EXPECT_EQ(count("pop"), 3);
+  EXPECT_GE(count("throw"), 3);
+  EXPECT_EQ(count("arrive"), 1);
+  EXPECT_EQ(count("lose"), 1);
+  EXPECT_EQ(count("shot"), 0);
+  EXPECT_EQ(Audio::Music(), "menu");
 }
 
 TEST_F(LevelOneTest, LosingTheThreeHeartsShowsTheLosePanelAndRetryReloadsTheLevel) {

@@ -7,8 +7,12 @@
 #include <filesystem>
 
 #include "engine/render/render_module.h"
+#include "engine/storage/prefs.h"
+#include "engine/ui/text.h"
 #include "engine/ui/ui_rect.h"
+#include "game/player/first_person_controller.h"
 #include "game/services/orvanta_services.h"
+#include "game/ui/look_speed_slider.h"
 #include "game/ui/pause_menu.h"
 #include "tests/e2e/e2e_fixture.h"
 
@@ -46,6 +50,22 @@ TEST_F(MenuScreenshots, ConsentPanelSettingsPanelAndPauseMenu) {
   ASSERT_TRUE(SettingsMenu::instance->IsOpen());
   Step(kFrame, 20);  // the switches slide to "on" as the panel first opens
   Shot("menu-3-settings.png");
+  // The look-speed slider follows a drag to its right end: four times as fast, saved, and the
+  // hunter turns with it at once.
+  const auto track = FindByName("Look Slider")->GetComponent<UiRect>()->ScreenCorners();
+  const float y = (track[0].y + track[2].y) * 0.5f;
+  Script().MouseDown(glm::vec2((track[0].x + track[2].x) * 0.5f, y));
+  Step(kFrame);
+  Script().MouseMove(glm::vec2(track[2].x + 40.0f, y));
+  Step(kFrame);
+  Script().MouseUp(glm::vec2(track[2].x + 40.0f, y));
+  Step(kFrame, 2);
+  EXPECT_FLOAT_EQ(Prefs::Current().GetFloat(FirstPersonController::kLookSpeedKey, 0.0f), 4.0f);
+  Scene& scene = GetEngine().ActiveScene();
+  ASSERT_EQ(scene.FindAll<FirstPersonController>().size(), 1u);  // switched off while open
+  EXPECT_FLOAT_EQ(scene.FindAll<FirstPersonController>()[0]->lookSpeed, 4.0f);
+  EXPECT_EQ(scene.FindFirst<LookSpeedSlider>()->valueText->text, "4.0×");
+  Shot("menu-3-look-speed.png");
   // The shipped game sets no social account: no button that would open nothing.
   auto part = [](const char* path) -> SceneObject& {
     Transform* found = SettingsMenu::instance->panel->GetTransform().Find(path);

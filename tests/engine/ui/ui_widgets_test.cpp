@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
 #include <vector>
 
+#include "engine/audio/audio.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/screen.h"
@@ -193,6 +196,68 @@ TEST_F(UiWidgets, ToggleFlipsOnClickAndRaisesItsEvent) {
   EXPECT_EQ(values.size(), 2u);
   toggle.SetIsOn(false);
   EXPECT_EQ(values, (std::vector<bool>{true, false, false}));
+}
+
+TEST_F(UiWidgets, ButtonsClickAsTheyArePressedAndSwitchesOnceTheyHaveChanged) {
+  AudioOptions silent;
+  silent.disabled = true;
+  InstallAudio(engine, silent);  // after the UI, as the game installs it
+  SoundCapture sounds;
+  Button& button = AddImage("Menu", {300, 400}, {200, 100}).Owner().AddComponent<Button>();
+  Button& fire = AddImage("Fire", {800, 400}, {200, 100}).Owner().AddComponent<Button>();
+  fire.sound = "";  // makes its own sound
+  Toggle& toggle = AddImage("Switch", {540, 1000}, {200, 100}).Owner().AddComponent<Toggle>();
+  std::size_t heardBeforeTheChange = 99;
+  toggle.valueChanged.AddListener([&](bool) { heardBeforeTheChange = sounds.Names().size(); });
+
+  script->MouseDown(Px({300, 400}));
+  engine.Step(1.0f / 60.0f);
+  EXPECT_EQ(sounds.Names(), std::vector<std::string>{"click"});      // at the press, not the click
+  EXPECT_EQ(Audio::FrameCues(), std::vector<std::string>{"click"});  // a frame's own sound
+  script->MouseUp(Px({300, 400}));
+  engine.Step(1.0f / 60.0f);
+  Click(Px({800, 400}));
+  button.interactable = false;
+  Click(Px({300, 400}));
+  EXPECT_EQ(sounds.Names().size(), 1u);
+
+  Click(Px({540, 1000}));
+  EXPECT_EQ(heardBeforeTheChange, 1u);
+  EXPECT_EQ(sounds.Names(), (std::vector<std::string>{"click", "click"}));
+}
+
+TEST_F(UiWidgets, ASliderFollowsItsPressAndDragAlongItsRect) {
+  UiImage& track = AddImage("Slider", {540, 600}, {400, 100});
+  Slider& slider = track.Owner().AddComponent<Slider>();
+  UiImage& knob = AddImage("Knob", {0, 0}, {60, 60}, &track.GetTransform());
+  slider.handle = knob.Owner().GetComponent<UiRect>();
+  std::vector<float> values;
+  slider.valueChanged.AddListener([&](float v) { values.push_back(v); });
+
+  script->MouseDown(Px({440, 600}));  // a quarter of the way along
+  engine.Step(1.0f / 60.0f);
+  EXPECT_NEAR(slider.value, 0.25f, 1e-3f);
+  EXPECT_NEAR(knob.Owner().GetComponent<UiRect>()->anchorMin.x, 0.25f, 1e-3f);
+  script->MouseMove(Px({640, 900}));  // the drag counts along the slider only, off it too
+  engine.Step(1.0f / 60.0f);
+  EXPECT_NEAR(slider.value, 0.75f, 1e-3f);
+  script->MouseMove(Px({1000, 600}));  // past its end: the end
+  engine.Step(1.0f / 60.0f);
+  EXPECT_EQ(slider.value, 1.0f);
+  engine.Step(1.0f / 60.0f);  // no move, no change
+  script->MouseUp(Px({1000, 600}));
+  engine.Step(1.0f / 60.0f);
+  script->MouseMove(Px({340, 600}));  // released: a move changes nothing
+  engine.Step(1.0f / 60.0f);
+  EXPECT_EQ(slider.value, 1.0f);
+  ASSERT_EQ(values.size(), 3u);
+  EXPECT_EQ(values.back(), 1.0f);
+
+  slider.SetValue(std::nanf(""));  // an odd value is ignored
+  slider.SetValue(-3.0f);
+  EXPECT_EQ(slider.value, 0.0f);
+  slider.SetValueWithoutNotify(0.5f);
+  EXPECT_EQ(values.size(), 4u);
 }
 
 TEST_F(UiWidgets, ACancelledTouchReleasesWithoutClicking) {

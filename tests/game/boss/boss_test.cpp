@@ -9,6 +9,7 @@
 #include "engine/ui/image.h"
 #include "game/boss/boss_controller.h"
 #include "game/ducks/duck_ragdoll_controller.h"
+#include "game/postlevel/post_level_field.h"
 #include "tests/game/game_fixture.h"
 #include "tests/support/test_helpers.h"
 
@@ -145,6 +146,31 @@ TEST_F(BossTest, TheMainBossTakesThreeHitsWithKnockBacksAndGlidesOntoTheHolder) 
   EXPECT_EQ(body.GetTransform().Parent()->Owner().Name(), "Boss Duck Holder");
 }
 
+// After a knock-back the limbs are carried by the body again in their own places. In play the
+// knocked-back root can fly off faster than its limbs follow; left where they were, the limbs
+// would hang ever further from the root and the body would never reach the holder or the hand.
+TEST_F(BossTest, AKnockedBackMainBossGetsItsLimbsBackWhenItReturns) {
+  SpawnBosses();
+  BossController& boss = MainBoss();
+  StepSeconds(1.2f, kFrame);  // risen, swooping at the hunter
+  std::vector<std::pair<Transform*, glm::vec3>> limbs;
+  for (RigidBody* part : boss.Owner().GetComponentsInChildren<RigidBody>()) {
+    if (&part->Owner() == &boss.Owner()) continue;
+    limbs.emplace_back(&part->GetTransform(), part->GetTransform().LocalPosition());
+  }
+  ASSERT_GT(limbs.size(), 5u);
+  boss.GotHit();
+  StepSeconds(0.5f, kFrame);
+  // The body falls behind its root, as it does when the root flies off.
+  Transform& pelvis = boss.bossCollisionDetection->pelvis->GetTransform();
+  pelvis.SetPosition(pelvis.Position() - glm::vec3(0.0f, 0.0f, 20.0f));
+  StepSeconds(0.6f, kFrame);  // "BackToTrack"
+  ASSERT_FALSE(boss.IsCallPending("BackToTrack"));
+  for (const auto& [limb, rest] : limbs) {
+    EXPECT_LT(glm::distance(limb->LocalPosition(), rest), 1e-4f) << limb->Owner().Name();
+  }
+}
+
 TEST_F(BossTest, ADiveInProgressAtTheMainBossDeathStillEndsOnTheHolder) {
   SpawnBosses();
   BossController& boss = MainBoss();
@@ -187,6 +213,64 @@ TEST_F(BossTest, OneBulletPerSwoopCostsAHeartAndADyingMiniBossBulletStopsHarmles
   boss.GotHit();
   StepSeconds(1.5f, kFrame);
   EXPECT_EQ(Gm().PlayerHealth, hearts - 1);
+}
+
+// Every boss's egg breaks on the hunter and is removed, and it does no harm when its thrower
+// is shot in the very frame it would land (the removal waits for the end of that frame) or when
+// the main boss is dead by then.
+TEST_F(BossTest, ABossEggBreaksOnArrivalAndAShotInItsLandingFrameSavesTheHeart) {
+  SpawnBosses();
+  auto eggs = [] {
+    int n = 0;
+    ActiveScene().ForEachObject([&](SceneObject& o) { n += o.Name() == "Bullet"; });
+    return n;
+  };
+  // Boss `id` throws now, a little more than 20 units from its target.
+  auto throwEgg = [&](int id) {
+    BossController& boss = Boss(id);
+    boss.isFired = false;
+    boss.GetTransform().SetPosition(boss.destination + glm::vec3(0, 5, 15));
+    Step(kFrame);
+    ASSERT_TRUE(boss.isFired);
+    ASSERT_EQ(eggs(), 1);
+  };
+  Step(kFrame);  // the first mini boss's first frame loads the egg
+  const int hearts = Gm().PlayerHealth;
+  throwEgg(0);
+  int frames = 0;
+  while (Gm().PlayerHealth == hearts && frames < 200) {
+    Step(kFrame);
+    ++frames;
+  }
+  EXPECT_EQ(Gm().PlayerHealth, hearts - 1);
+  EXPECT_EQ(eggs(), 0);  // broken on the hunter, not left in front of the eye
+  Boss(0).GotHit();
+  Step(kFrame, 2);  // the second mini boss starts and loads its egg
+  // The second mini boss's egg takes as many frames; the shot comes in its landing frame.
+  throwEgg(1);
+  Step(kFrame, frames - 1);
+  ASSERT_EQ(Gm().PlayerHealth, hearts - 1);
+  Boss(1).GotHit();
+  Step(kFrame);
+  EXPECT_EQ(Gm().PlayerHealth, hearts - 1);
+  StepSeconds(1.0f, kFrame);
+  EXPECT_EQ(Gm().PlayerHealth, hearts - 1);
+  EXPECT_EQ(eggs(), 1);  // it stopped in the air
+  // The main boss's egg still flies while the boss dies and glides onto the holder.
+  Step(kFrame);
+  BossController& main = Boss(2);
+  main.Health = 1.0f;
+  ActiveScene().ForEachObject([](SceneObject& o) {
+    if (o.Name() == "Bullet") Destroy(o);
+  });
+  Step(kFrame);
+  throwEgg(2);
+  StepSeconds(0.5f, kFrame);
+  main.GotHit();
+  ASSERT_TRUE(Gm().IsGameFinished);
+  StepSeconds(1.0f, kFrame);
+  EXPECT_EQ(Gm().PlayerHealth, hearts - 1);
+  EXPECT_EQ(eggs(), 0);
 }
 
 TEST_F(BossTest, AShotAtAKnockedBackMainBossMeetsNothing) {

@@ -208,7 +208,7 @@ TEST_F(DistanceDuckTest, DuckSinksApproachesFiresOnceAndItsBulletCostsAHeartWher
 TEST_F(DistanceDuckTest, HitShakesTheHuntersViewAroundItsEyeNotDownToItsFeet) {
   StartQuiet();
   Transform& pivot = *Hunter().GetTransform().GetChild(2);
-  EXPECT_EQ(pivot.LocalPosition(), glm::vec3(0.0f));  // the eye height lives in the camera
+  EXPECT_EQ(pivot.LocalPosition(), glm::vec3(0.0f, 1.6f, 0.0f));  // the pivot is the eye
   Transform& eye = *Gun().viewPoint;
   const glm::vec3 rest = eye.Position();
   EXPECT_NEAR(rest.y - Hunter().GetTransform().Position().y, 1.6f, 1e-4f);

@@ -29,8 +29,9 @@ TEST_F(EffectsTest, ShakeStaysWithinItsMagnitudeAndEndsExactlyAtRest) {
   bool moved = false;
   for (int frame = 0; frame < 8; ++frame) {
     const glm::vec3 p = pivot.LocalPosition();
-    EXPECT_LE(std::abs(p.x), 0.4f);
-    EXPECT_LE(std::abs(p.y), 0.4f);
+    // Shaken around its rest position, never dropped to local (0, 0).
+    EXPECT_LE(std::abs(p.x - rest.x), 0.4f + 1e-6f);
+    EXPECT_LE(std::abs(p.y - rest.y), 0.4f + 1e-6f);
     EXPECT_EQ(p.z, rest.z);
     moved = moved || p.x != rest.x;
     if (frame == 4) shake.ShakeCamera(0.15f, 0.4f);  // a second hit 0.07 s later

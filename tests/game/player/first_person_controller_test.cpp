@@ -1,6 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
 #include "engine/core/math.h"
+#include "engine/core/screen.h"
+#include "engine/render/camera.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/storage/prefs.h"
+#include "game/ui/look_speed_slider.h"
 #include "tests/game/game_fixture.h"
 
 namespace duckrail {
@@ -83,6 +92,48 @@ TEST_F(FirstPersonControllerTest, TheSameDragTurnsTheSameAnglesAtAnyFrameRate) {
   }
 }
 
+// The saved look speed scales the turn of a drag; a damaged or absurd save reads sensibly.
+TEST_F(FirstPersonControllerTest, TheSavedLookSpeedScalesTheTurnOfADrag) {
+  struct Case {
+    const char* what;
+    std::function<void(Prefs&, const char*)> save;
+    float speed;
+  };
+  const auto number = [](float v) { return [v](Prefs& p, const char* k) { p.SetFloat(k, v); }; };
+  const Case cases[] = {
+      {"none", [](Prefs&, const char*) {}, 1.0f},
+      {"2", number(2.0f), 2.0f},
+      {"0.5", number(0.5f), 0.5f},
+      {"1000", number(1000.0f), 4.0f},
+      {"-3", number(-3.0f), 0.25f},
+      {"infinite", number(INFINITY), 1.0f},
+      {"a word", [](Prefs& p, const char* k) { p.SetString(k, "fast"); }, 1.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Prefs& prefs = Game().GetPrefs();
+    prefs.DeleteKey(FirstPersonController::kLookSpeedKey);
+    c.save(prefs, FirstPersonController::kLookSpeedKey);
+    StartPlaying();
+    FirstPersonController& hunter = Hunter();
+    EXPECT_FLOAT_EQ(hunter.lookSpeed, c.speed);
+    const float yaw0 = hunter.GetTransform().EulerAngles().y;
+    Drag({20.0f, 0.0f});
+    EXPECT_NEAR(WrapAngle180(hunter.GetTransform().EulerAngles().y - yaw0),
+                20.0f * hunter.playerSesitivity / 60.0f * c.speed, 1e-2f);
+  }
+  // The slider's scale: 1 in the middle, a quarter and four times at its ends, and back.
+  EXPECT_FLOAT_EQ(LookSpeedSlider::SpeedOf(0.5f), 1.0f);
+  EXPECT_FLOAT_EQ(LookSpeedSlider::SpeedOf(0.0f), 0.25f);
+  EXPECT_FLOAT_EQ(LookSpeedSlider::SpeedOf(1.0f), 4.0f);
+  EXPECT_FLOAT_EQ(LookSpeedSlider::SpeedOf(std::nanf("")), 1.0f);
+  for (float v : {0.1f, 0.5f, 0.8f})
+    EXPECT_NEAR(LookSpeedSlider::PositionOf(LookSpeedSlider::SpeedOf(v)), v, 1e-5f);
+  EXPECT_FLOAT_EQ(LookSpeedSlider::PositionOf(-1.0f), 0.5f);
+  FirstPersonController::SaveLookSpeed(9.0f);
+  EXPECT_FLOAT_EQ(FirstPersonController::SavedLookSpeed(), 4.0f);
+}
+
 TEST_F(FirstPersonControllerTest, ADragBehindTheShootTutorialTurnsNothing) {
   LoadLevel();
   FirstPersonController& hunter = Hunter();
@@ -109,6 +160,73 @@ TEST_F(FirstPersonControllerTest, GunPivotStaysWithinTwentyDegreesOfStraightAhea
     hunter.playerLookInput = {0.0f, 0.0f};
     hunter.LookAround();
     EXPECT_NEAR(hunter.rotator->EulerAngles().y, c.expected, 1e-3f) << c.yaw << " " << c.turn;
+  }
+}
+
+// The screen box of every mesh under `root` as `camera` draws it (x and y in pixels); false
+// when a corner lies behind the camera.
+bool ScreenBox(const Camera& camera, Transform& root, glm::vec2& lo, glm::vec2& hi) {
+  lo = glm::vec2(1e9f);
+  hi = glm::vec2(-1e9f);
+  bool inFront = true;
+  for (MeshRenderer* mesh : root.Owner().GetComponentsInChildren<MeshRenderer>()) {
+    const MeshData& data = mesh->Mesh();
+    for (int corner = 0; corner < 8; ++corner) {
+      const glm::vec3 local{corner & 1 ? data.boundsMax.x : data.boundsMin.x,
+                            corner & 2 ? data.boundsMax.y : data.boundsMin.y,
+                            corner & 4 ? data.boundsMax.z : data.boundsMin.z};
+      const glm::vec3 p = camera.WorldToScreen(mesh->GetTransform().TransformPoint(local));
+      inFront = inFront && p.z > 0.0f;
+      lo = glm::min(lo, glm::vec2(p));
+      hi = glm::max(hi, glm::vec2(p));
+    }
+  }
+  return inFront;
+}
+
+// Over the whole look range, dragged in any order: the view never rolls, the eye stays 1.6
+// above the feet, the gun stays whole in the lower right of the view, and none of the hunter's
+// own body is drawn in front of the camera.
+TEST_F(FirstPersonControllerTest, TheViewNeverRollsAndTheGunStaysInTheLowerRight) {
+  StartPlaying();
+  FirstPersonController& hunter = Hunter();
+  Transform& gun = *hunter.guns[0]->Owner().GetTransform().Parent();  // the gun pivot's models
+  const Camera& gunCamera = *hunter.cameraTransform->Owner().GetComponent<Camera>();
+  Transform& eye = *Gun().viewPoint;
+  const Camera& view = *eye.Owner().GetComponent<Camera>();
+  const glm::vec2 screen = Screen::Size();
+  const float perPixel = hunter.playerSesitivity * kFrame;
+  // Turns in degrees: right, down, then left (the drag that used to tilt the horizon), then
+  // past every limit.
+  const std::vector<glm::vec2> turns{{20, 0},   {0, -20},  {-40, 0}, {15, 15},   {225, 0},
+                                     {0, -225}, {-450, 0}, {0, 450}, {225, -75}, {-10, 6}};
+  for (const glm::vec2 turn : turns) {
+    Drag(turn / perPixel);
+    SCOPED_TRACE(::testing::Message() << "after a turn of " << turn.x << ", " << turn.y);
+    EXPECT_NEAR(eye.Right().y, 0.0f, 1e-4f) << "the view rolled";
+    EXPECT_NEAR(eye.Position().y - hunter.GetTransform().Position().y, 1.6f, 1e-4f);
+    const float gunYaw = WrapAngle180(hunter.rotator->LocalEulerAngles().y);
+    EXPECT_LE(std::abs(gunYaw), 20.0f);
+    EXPECT_NEAR(glm::dot(hunter.rotator->Up(), hunter.cameraTransform->Up()), 1.0f, 1e-4f);
+    glm::vec2 lo, hi;
+    ASSERT_TRUE(ScreenBox(gunCamera, gun, lo, hi));
+    EXPECT_GT(lo.x, screen.x * 0.25f);
+    EXPECT_LT(hi.y, screen.y * 0.6f);
+    EXPECT_GT(hi.x, 0.0f);
+    EXPECT_LT(lo.y, screen.y);
+    // The gun's middle is on the screen, right of the centre and below it.
+    const glm::vec2 middle = (lo + hi) * 0.5f;
+    EXPECT_GT(middle.x, screen.x * 0.5f);
+    EXPECT_LT(middle.x, screen.x);
+    EXPECT_GT(middle.y, 0.0f);
+    EXPECT_LT(middle.y, screen.y * 0.5f);
+    for (MeshRenderer* part :
+         hunter.hunterParent->Owner().GetComponentsInChildren<MeshRenderer>()) {
+      glm::vec2 plo, phi;
+      const bool ahead = ScreenBox(view, part->GetTransform(), plo, phi);
+      EXPECT_FALSE(ahead && phi.x > 0 && plo.x < screen.x && phi.y > 0 && plo.y < screen.y)
+          << part->Owner().Name() << " of the hunter's own body is in view";
+    }
   }
 }
 

@@ -191,6 +191,17 @@ void UiImage::Paint(UiPainter& painter, const RectFrame& frame) const {
   const glm::vec2 size = box.Size();
   if (size.x <= 0.0f || size.y <= 0.0f) return;
 
+  if (type == ImageType::Filled && sprite == Sprite::RoundedRectangle &&
+      (fillMethod == FillMethod::Horizontal || fillMethod == FillMethod::Vertical)) {
+    // A straight fill of a rounded bar is a shorter rounded bar, its ends rounded like the
+    // bar's: cut from the stretched picture it would be a wedge of an ellipse.
+    const std::vector<FillQuad> quads = FillGeometry(fillMethod, fillOrigin, false, fillAmount);
+    if (!quads.empty()) {
+      PaintRounded(painter, frame, {box.min + quads[0][0] * size, box.min + quads[0][2] * size},
+                   tint, bitmap);
+    }
+    return;
+  }
   if (type == ImageType::Filled) {
     for (const FillQuad& q : FillGeometry(fillMethod, fillOrigin, fillClockwise, fillAmount)) {
       UiPrimitive p;
@@ -205,21 +216,27 @@ void UiImage::Paint(UiPainter& painter, const RectFrame& frame) const {
     return;
   }
   if (sprite == Sprite::RoundedRectangle) {
-    const float r = std::max(0.0f, std::min(cornerRadius, std::min(size.x, size.y) * 0.5f));
-    const float xs[4] = {box.min.x, box.min.x + r, box.max.x - r, box.max.x};
-    const float ys[4] = {box.min.y, box.min.y + r, box.max.y - r, box.max.y};
-    const float us[4] = {0.0f, 0.5f, 0.5f, 1.0f};
-    const float vs[4] = {1.0f, 0.5f, 0.5f, 0.0f};
-    for (int j = 0; j < 3; ++j) {
-      for (int i = 0; i < 3; ++i) {
-        if (xs[i + 1] <= xs[i] || ys[j + 1] <= ys[j]) continue;
-        PaintBox(painter, frame, {{xs[i], ys[j]}, {xs[i + 1], ys[j + 1]}}, tint, bitmap,
-                 {us[i], vs[j + 1]}, {us[i + 1], vs[j]});
-      }
-    }
+    PaintRounded(painter, frame, box, tint, bitmap);
     return;
   }
   PaintBox(painter, frame, box, tint, bitmap);
+}
+
+void UiImage::PaintRounded(UiPainter& painter, const RectFrame& frame, const UiBox& box,
+                           const glm::vec4& tint, const UiBitmapRef& bitmap) const {
+  const glm::vec2 size = box.Size();
+  const float r = std::max(0.0f, std::min(cornerRadius, std::min(size.x, size.y) * 0.5f));
+  const float xs[4] = {box.min.x, box.min.x + r, box.max.x - r, box.max.x};
+  const float ys[4] = {box.min.y, box.min.y + r, box.max.y - r, box.max.y};
+  const float us[4] = {0.0f, 0.5f, 0.5f, 1.0f};
+  const float vs[4] = {1.0f, 0.5f, 0.5f, 0.0f};
+  for (int j = 0; j < 3; ++j) {
+    for (int i = 0; i < 3; ++i) {
+      if (xs[i + 1] <= xs[i] || ys[j + 1] <= ys[j]) continue;
+      PaintBox(painter, frame, {{xs[i], ys[j]}, {xs[i + 1], ys[j + 1]}}, tint, bitmap,
+               {us[i], vs[j + 1]}, {us[i + 1], vs[j]});
+    }
+  }
 }
 
 }  // namespace duckrail

@@ -71,6 +71,11 @@ class UiImage final : public Graphic {
   float cornerRadius = 24.0f;
 
   void Paint(UiPainter& painter, const RectFrame& frame) const override;
+
+ private:
+  /// A rounded rectangle over `box`: the picture's quarters as its corners.
+  void PaintRounded(UiPainter& painter, const RectFrame& frame, const UiBox& box,
+                    const glm::vec4& tint, const UiBitmapRef& bitmap) const;
 };
 
 }  // namespace duckrail

@@ -1,5 +1,9 @@
 #include "game/boss/boss_controller.h"
 
+#include <cmath>
+#include <utility>
+#include <vector>
+
 #include "engine/anim/animator.h"
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
@@ -12,6 +16,8 @@
 #include "engine/physics/colliders.h"
 #include "engine/physics/joints.h"
 #include "engine/physics/rigid_body.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/image.h"
 #include "game/ducks/death_manager.h"
@@ -105,6 +111,7 @@ Routine BossController::GoHight() {
     co_await NextFrame();
   }
   isFired = false;
+  isWindingUp = false;
   if (!firstPersonController) co_return;
   destination = firstPersonController->GetTransform().Position();
   Tween::Move(Owner(), destination, 3.0f, easeType);
@@ -114,6 +121,17 @@ Routine BossController::GoHight() {
 void BossController::CkeckDistanceFromPlayer() {
   Transform& t = GetTransform();
   if (glm::length(destination - t.Position()) > 1e-4f) t.LookAt(destination, kUp);
+  // The warning comes while the boss still swoops in, so the throw keeps its own moment: when
+  // the boss, at its speed of the last frame, would come within throwing range in about the
+  // wind-up's time.
+  const float dt = Time::Delta();
+  const float gap = glm::distance(t.Position(), destination) - 20.0f;
+  if (!isFired && !isWindingUp && hasLastPosition_ && dt > 0.0f && gap > 0.0f) {
+    const float speed = glm::distance(t.Position(), lastPosition_) / dt;
+    if (speed > 0.0f && gap <= speed * kWindUpSeconds) WindUp();
+  }
+  lastPosition_ = t.Position();
+  hasLastPosition_ = true;
   if (glm::distance(t.Position(), destination) <= 20.0f && !isFired) {
     Log::Info("Fire");
     isFired = true;
@@ -155,6 +173,46 @@ Routine BossController::GoSide() {
     StartRoutine("GoHight");
   }
   StopRoutine("GoSide");
+}
+
+void BossController::WindUp() {
+  isWindingUp = true;
+  StartRoutine("WindUpGlow");
+}
+
+Routine BossController::WindUpGlow() {
+  // The body glows hotter and hotter until the egg leaves it, then the glow is gone.
+  EndWindUpGlow();
+  for (MeshRenderer* r : Owner().GetComponentsInChildren<MeshRenderer>()) {
+    MaterialPropertyBlock block;
+    r->GetPropertyBlock(block);
+    glowParts_.emplace_back(r, block);
+  }
+  float t = 0.0f;
+  while (!isFired && t < kWindUpSeconds * 1.5f) {
+    const float heat = glm::clamp(t / kWindUpSeconds, 0.0f, 1.0f);
+    const float pulse = 0.75f + 0.25f * std::sin(t * 40.0f);
+    for (auto& [renderer, rest] : glowParts_) {
+      if (!renderer) continue;
+      MaterialPropertyBlock block = rest;
+      block.SetColor(kEmissionProperty, glm::vec4(1.0f, 0.35f, 0.1f, 1.0f) * (heat * pulse));
+      renderer->SetPropertyBlock(block);
+    }
+    t += Time::Delta();
+    co_await NextFrame();
+  }
+  EndWindUpGlow();
+}
+
+void BossController::EndWindUpGlow() {
+  for (auto& [renderer, rest] : glowParts_) {
+    if (renderer) renderer->SetPropertyBlock(rest);
+  }
+  glowParts_.clear();
+}
+
+void BossController::OnDestroy() {
+  EndWindUpGlow();
 }
 
 void BossController::Fire() {
@@ -232,6 +290,8 @@ void BossController::MoveTowardPlayer() {
 
 void BossController::Die() {
   if (isDead) return;
+  StopRoutine("WindUpGlow");
+  EndWindUpGlow();
   if (auto* death = Owner().GetComponent<DeathManager>()) death->Die();
   if (VfxManager::instance) {
     VfxManager::instance->PlayDuckExplosion(GetTransform().Position() + glm::vec3(0, 1.4f, 0) -

@@ -6,12 +6,16 @@
 // glides onto the carrier "Boss Duck Holder", where the post-level throw picks it up.
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/content/templates.h"
 #include "engine/core/behaviour.h"
 #include "engine/core/object.h"
+#include "engine/render/material.h"
 #include "engine/tween/ease.h"
 
 namespace duckrail {
@@ -20,6 +24,7 @@ class Animator;
 class BossDuckCollisionDetection;
 class DuckRagdollController;
 class FirstPersonController;
+class MeshRenderer;
 class PathHolder;
 class SceneObject;
 class Transform;
@@ -79,6 +84,8 @@ class BossController : public Behaviour {
   Ref<SceneObject> healthCanvas;
   /// Main boss: the health bar three levels below the display.
   Ref<UiImage> healthBar;
+  /// True from the wind-up to the end of the next rise.
+  bool isWindingUp = false;
 
   void OnCreate() override;
   void OnStart() override;
@@ -104,6 +111,16 @@ class BossController : public Behaviour {
   void GenerateHighDistancePosition();
   /// Throws one bullet at the hunter.
   void Fire();
+  /// The warning before a throw: starts "WindUp" when the swoop will bring the boss within
+  /// throwing range in about `kWindUpSeconds`. Every wind-up starts here.
+  void WindUp();
+  /// The wind-up's glow over the boss's body, ended by the throw or after its time.
+  Routine WindUpGlow();
+  /// Seconds of warning before a throw.
+  static constexpr float kWindUpSeconds = 0.4f;
+  /// Takes the wind-up's glow off the body.
+  void EndWindUpGlow();
+  void OnDestroy() override;
   /// A bullet's flight to the hunter's head; it costs a heart when it arrives.
   Routine ThrowBullet(Ref<Transform> bullet);
   /// One hit from the gun.
@@ -126,6 +143,13 @@ class BossController : public Behaviour {
   Routine Fall();
   /// Ends the glide and removes the controller.
   void EndFall();
+
+ private:
+  /// Where the boss was at the last distance check, to tell its approach speed.
+  glm::vec3 lastPosition_{0.0f};
+  bool hasLastPosition_ = false;
+  /// The body's renderers with their looks before the glow, while it glows.
+  std::vector<std::pair<Ref<MeshRenderer>, MaterialPropertyBlock>> glowParts_;
 };
 
 }  // namespace duckrail

@@ -22,7 +22,8 @@ void RegisterBossTypes() {
       .Method("EndFall", &BossController::EndFall)
       .RoutineMethod("GoHight", &BossController::GoHight)
       .RoutineMethod("GoSide", &BossController::GoSide)
-      .RoutineMethod("Fall", &BossController::Fall);
+      .RoutineMethod("Fall", &BossController::Fall)
+      .RoutineMethod("WindUpGlow", &BossController::WindUpGlow);
 
   ComponentType<BossDuckCamera>("BossDuckCamera")
       .Field("target", &BossDuckCamera::target)

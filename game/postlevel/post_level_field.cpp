@@ -1,6 +1,7 @@
 #include "game/postlevel/post_level_field.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "engine/audio/audio.h"
@@ -15,11 +16,13 @@
 #include "engine/render/camera.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/font.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_rect.h"
 #include "game/level/game_manager.h"
 #include "game/player/first_person_controller.h"
 #include "game/spawning/platform.h"
+#include "game/ui/ui_manager.h"
 
 namespace duckrail {
 
@@ -112,6 +115,31 @@ int PostLevelGenerator::NearestPost(const glm::vec3& point) const {
   return best;
 }
 
+namespace {
+
+// Where a post's label stands on `view`'s screen: over the middle of the post's top (z: the
+// depth, negative behind the view).
+glm::vec3 LabelPoint(const Camera& view, const Transform& post) {
+  return view.WorldToScreen(post.Position() + kUp * (0.5f * post.LossyScale().y + 0.6f));
+}
+
+// The size of a label's text in canvas units, its outline included.
+glm::vec2 LabelSize(const Text& text) {
+  const int px = static_cast<int>(std::lround(text.fontSize));
+  const float outline = 2.0f * text.outlineWidth;
+  return {static_cast<float>(Fonts::MeasureWidth(text.text, px, text.bold)) + outline,
+          static_cast<float>(Fonts::LineHeight(px, text.bold)) + outline};
+}
+
+// True when two labels' texts, standing centred on `a` and `b` with these sizes (pixels),
+// overlap.
+bool LabelsOverlap(glm::vec2 a, glm::vec2 sizeA, glm::vec2 b, glm::vec2 sizeB) {
+  return std::abs(a.x - b.x) * 2.0f < sizeA.x + sizeB.x &&
+         std::abs(a.y - b.y) * 2.0f < sizeA.y + sizeB.y;
+}
+
+}  // namespace
+
 void PostRectangle::OnLateUpdate() {
   if (!indexText || !indexText->Owner().ActiveInHierarchy()) return;
   Transform* frame = indexText->GetTransform().Parent();
@@ -130,14 +158,36 @@ void PostRectangle::OnLateUpdate() {
   }
   if (!view) return;
   const Transform& post = GetTransform();
-  const glm::vec3 top = post.Position() + kUp * (0.5f * post.LossyScale().y + 0.6f);
-  const glm::vec3 screen = view->WorldToScreen(top);
+  const glm::vec3 screen = LabelPoint(*view, post);
   const float scale = canvas->ScaleFactor();
   rect->anchorMin = glm::vec2(0.0f);
   rect->anchorMax = glm::vec2(0.0f);
   // Behind the view the label leaves the screen.
   rect->anchoredPosition =
       screen.z > 0.0f && scale > 0.0f ? glm::vec2(screen) / scale : glm::vec2(-10000.0f);
+  // Only labels a player can read show: one that a nearer post's label would cover (the far
+  // posts' labels crowd into one smear) stays hidden, and none shows through a panel that
+  // ends the level.
+  bool readable = screen.z > 0.0f;
+  const UIManager* ui = UIManager::instance.Get();
+  if (ui && ((ui->winPanel && ui->winPanel->ActiveInHierarchy()) ||
+             (ui->losePanel && ui->losePanel->ActiveInHierarchy()))) {
+    readable = false;
+  }
+  const Transform* row = post.Parent();
+  const glm::vec2 size = LabelSize(*indexText) * scale;
+  for (int i = 0; readable && row && i < row->ChildCount(); ++i) {
+    const Transform* other = row->GetChild(i);
+    if (!other || other == &post || !other->Owner().ActiveInHierarchy()) continue;
+    const auto* label = other->Owner().GetComponent<PostRectangle>();
+    if (!label || !label->indexText || !label->indexText->Owner().ActiveInHierarchy()) continue;
+    const glm::vec3 near = LabelPoint(*view, *other);
+    if (near.z > 0.0f && near.z < screen.z &&
+        LabelsOverlap(screen, size, near, LabelSize(*label->indexText) * scale)) {
+      readable = false;
+    }
+  }
+  indexText->SetEnabled(readable);
 }
 
 void PostRectangle::OnCollisionEnter(const Collision& collision) {

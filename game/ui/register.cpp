@@ -4,6 +4,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_rect.h"
+#include "game/ui/damage_flash.h"
 #include "game/ui/hit_marker.h"
 #include "game/ui/look_speed_slider.h"
 #include "game/ui/tap_hint.h"
@@ -29,6 +30,7 @@ void RegisterHudTypes() {
       .Field("duckCountsText", &UIManager::duckCountsText)
       .Field("levelText", &UIManager::levelText)
       .Field("hunterHead", &UIManager::hunterHead)
+      .Field("damageFlash", &UIManager::damageFlash)
       .Method("RestartLevel", &UIManager::RestartLevel)
       .Method("GoNextLevel", &UIManager::GoNextLevel)
       .Method("StartTimer", &UIManager::StartTimer)
@@ -45,6 +47,11 @@ void RegisterHudTypes() {
       .Field("hitColor", &HitMarker::hitColor)
       .Field("killColor", &HitMarker::killColor)
       .Field("popScale", &HitMarker::popScale);
+  ComponentType<DamageFlash>("DamageFlash")
+      .Field("edges", &DamageFlash::edges)
+      .Field("heartPop", &DamageFlash::heartPop)
+      .Field("duration", &DamageFlash::duration)
+      .Field("popScale", &DamageFlash::popScale);
   ComponentType<TapHint>("TapHint")
       .Field("hand", &TapHint::hand)
       .Field("ring", &TapHint::ring)

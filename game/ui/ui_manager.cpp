@@ -15,7 +15,9 @@
 #include "game/level/game_manager.h"
 #include "game/level/level_loader.h"
 #include "game/meta/progress_store.h"
+#include "game/player/simple_gun.h"
 #include "game/services/orvanta_services.h"
+#include "game/ui/damage_flash.h"
 
 namespace duckrail {
 
@@ -77,6 +79,18 @@ void UIManager::OnUpdate() {
       Audio::PlayMusic("play");
     }
   }
+}
+
+void UIManager::OnLateUpdate() {
+  if (IsDestroying() || !crossHair) return;
+  // Not once the hunter has died or the gun was put away for the run to the boss, the carry
+  // and the throw, whose views are not the gun's.
+  const GameManager* gm = GameManager::instance.Get();
+  const SimpleGun* gun = gm ? gm->simpleGun.Get() : nullptr;
+  const bool inHand = gun && !gun->IsDestroying() &&
+                      ((gun->shotgun && gun->shotgun->ActiveInHierarchy()) ||
+                       (gun->bazooka && gun->bazooka->ActiveInHierarchy()));
+  if (crossHair->ActiveSelf() != inHand) crossHair->SetActive(inHand);
 }
 
 void UIManager::UpdateHuntedDucksText(int huntedDucks) {
@@ -192,6 +206,8 @@ void UIManager::ResetKnob() {
 
 void UIManager::UpdatePlayerHearts(int index) {
   if (index < 0 || index >= static_cast<int>(hearts.size())) return;
+  if (damageFlash && hearts[index] && hearts[index]->ActiveSelf())
+    damageFlash->Play(hearts[index].Get());
   SetActive(hearts[index], false);
   Audio::Play("pop", 0.7f);
 }

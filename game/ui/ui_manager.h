@@ -11,6 +11,7 @@
 
 namespace duckrail {
 
+class DamageFlash;
 class SceneObject;
 class Text;
 class UiImage;
@@ -60,12 +61,16 @@ class UIManager : public Behaviour {
   int headParentIndex = 2;
   /// The hunter-head marker on the travel bars.
   Ref<UiRect> hunterHead;
+  /// The red edge flash and the popping heart of a lost heart.
+  Ref<DamageFlash> damageFlash;
   /// The level's duck total, taken at the first frame.
   int ducksCount = 0;
 
   void OnCreate() override;
   void OnStart() override;
   void OnUpdate() override;
+  /// Shows the crosshair exactly while the gun is in the hunter's hands.
+  void OnLateUpdate() override;
   void OnDestroy() override;
 
   /// Shows the hunted count against the level's total.

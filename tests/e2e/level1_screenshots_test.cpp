@@ -15,10 +15,12 @@
 #include "engine/render/camera.h"
 #include "engine/render/render_module.h"
 #include "engine/storage/prefs.h"
+#include "engine/ui/font.h"
 #include "engine/ui/text.h"
 #include "game/boss/boss_controller.h"
 #include "game/ducks/duck_controller.h"
 #include "game/level/game_manager.h"
+#include "game/postlevel/post_level_field.h"
 #include "game/ui/ui_manager.h"
 #include "tests/e2e/boss_run.h"
 #include "tests/e2e/e2e_fixture.h"
@@ -27,6 +29,42 @@ namespace duckrail {
 namespace {
 
 using LevelOneScreenshots = ScreenshotFixture;
+
+// The post labels drawn now (the text on, its post shown), as screen boxes.
+std::vector<std::pair<glm::vec2, glm::vec2>> ShownPostLabels() {
+  std::vector<std::pair<glm::vec2, glm::vec2>> boxes;
+  for (PostRectangle* post : ActiveScene().FindAll<PostRectangle>()) {
+    const Text* text = post->indexText.Get();
+    if (!text || !text->Enabled() || !text->Owner().ActiveInHierarchy()) continue;
+    const UiRect* rect = text->Owner().GetComponent<UiRect>();
+    const auto corners = rect->ScreenCorners();
+    glm::vec2 lo = corners[0], hi = corners[0];
+    for (const glm::vec2& c : corners) {
+      lo = glm::min(lo, c);
+      hi = glm::max(hi, c);
+    }
+    const float width = Fonts::MeasureWidth(text->text, static_cast<int>(text->fontSize), true) *
+                        (hi.x - lo.x) / rect->sizeDelta.x;
+    const glm::vec2 centre = (lo + hi) * 0.5f;
+    if (hi.x < 0 || lo.y < -1000) continue;  // off the screen
+    boxes.push_back(
+        {centre - glm::vec2(width * 0.5f, 0.0f), centre + glm::vec2(width * 0.5f, 0.0f)});
+  }
+  return boxes;
+}
+
+// True when no two shown post labels overlap on the screen.
+bool PostLabelsApart() {
+  const auto boxes = ShownPostLabels();
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+      const bool overlapX =
+          boxes[i].first.x < boxes[j].second.x && boxes[j].first.x < boxes[i].second.x;
+      if (overlapX && std::abs(boxes[i].first.y - boxes[j].first.y) < 30.0f) return false;
+    }
+  }
+  return true;
+}
 
 TEST_F(LevelOneScreenshots, TutorialDucksInFlightAndARagdollFalling) {
   ASSERT_TRUE(LoadScene(1));
@@ -112,6 +150,10 @@ TEST_F(LevelOneScreenshots, BossThrowPostAndWinPanel) {
     }
     if (!done("2-spinning-hunter.png") && gm.tapPermission && run.Tapped() >= 12) {
       shot("2-spinning-hunter.png");
+      // The labels a player can read: the near ones, never a smear of the far ones.
+      EXPECT_GE(ShownPostLabels().size(), 1u);
+      EXPECT_TRUE(PostLabelsApart());
+      EXPECT_FALSE(UIManager::instance->crossHair->ActiveSelf());
     }
     if (thrownAt < 0.0 && log.Contains("Throw")) thrownAt = Time::Now();
     if (!done("3-flight.png") && thrownAt >= 0.0 && Time::Now() - thrownAt >= 0.7) {
@@ -125,6 +167,7 @@ TEST_F(LevelOneScreenshots, BossThrowPostAndWinPanel) {
   ASSERT_TRUE(run.PlayToTheWinPanel());
   Step(BossRun::kFrame, 3);
   shot("5-win-panel.png");
+  EXPECT_TRUE(ShownPostLabels().empty()) << "a post label shows through the win panel";
   // The count-up: the stars pop one by one and the total counts into the gems.
   Step(BossRun::kFrame, 50);
   shot("5b-win-panel-counting.png");

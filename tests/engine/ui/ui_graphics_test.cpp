@@ -186,6 +186,33 @@ TEST_F(UiPaint, FilledImagesPaintTheirFillOnScreen) {
   EXPECT_NEAR(quads[0].uvs[1].x, 0.5f, 1e-5f);
 }
 
+// A rounded bar filled part way is a shorter rounded bar: nine pieces over the filled part,
+// corners of the bar's own radius, not a wedge cut from the stretched picture.
+TEST_F(UiPaint, AFilledRoundedBarIsAShorterRoundedBar) {
+  UiImage& bar = Add<UiImage>("Bar", {540, 960}, {800, 100});
+  bar.sprite = Sprite::RoundedRectangle;
+  bar.cornerRadius = 40;
+  bar.type = ImageType::Filled;
+  bar.fillAmount = 0.5f;
+  const auto quads = Paint();
+  ASSERT_EQ(quads.size(), 9u);
+  glm::vec2 lo(1e9f), hi(-1e9f);
+  for (const UiPrimitive& q : quads) {
+    for (const glm::vec2& c : q.corners) {
+      lo = glm::min(lo, c);
+      hi = glm::max(hi, c);
+    }
+  }
+  EXPECT_NEAR(lo.x, 70.0f, 1e-3f);         // the bar's left end
+  EXPECT_NEAR(hi.x, 270.0f, 1e-3f);        // half of 400 pixels further
+  EXPECT_NEAR(hi.y - lo.y, 50.0f, 1e-3f);  // the bar's full height all along
+  // The lower-left corner piece is 20 pixels square with the picture's lower-left quarter.
+  EXPECT_NEAR(quads[0].corners[2].x - quads[0].corners[0].x, 20.0f, 1e-3f);
+  EXPECT_NEAR(quads[0].uvs[2].x, 0.5f, 1e-5f);
+  bar.fillAmount = 0.0f;
+  EXPECT_TRUE(Paint().empty());
+}
+
 TEST(Fonts, RastersAStringWhiteAtItsMeasuredSize) {
   ASSERT_TRUE(Fonts::Available());
   const UiBitmapRef raster = Fonts::Raster("Ducks 3 / 25", 32);

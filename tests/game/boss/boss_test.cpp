@@ -2,9 +2,11 @@
 
 #include "engine/content/templates.h"
 #include "engine/core/scene.h"
+#include "engine/core/time.h"
 #include "engine/physics/colliders.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/rigid_body.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/image.h"
 #include "game/boss/boss_controller.h"
@@ -271,6 +273,34 @@ TEST_F(BossTest, ABossEggBreaksOnArrivalAndAShotInItsLandingFrameSavesTheHeart) 
   StepSeconds(1.0f, kFrame);
   EXPECT_EQ(Gm().PlayerHealth, hearts - 1);
   EXPECT_EQ(eggs(), 0);
+}
+
+// About 0.4 s before each throw the boss glows as a warning; the throw itself keeps its moment,
+// within 20 units of the target, and the glow ends with it.
+TEST_F(BossTest, ABossWindsUpBeforeEachThrowWithoutDelayingIt) {
+  SpawnBosses();
+  BossController& boss = Boss(0);
+  auto glowing = [&] {
+    for (MeshRenderer* r : boss.Owner().GetComponentsInChildren<MeshRenderer>()) {
+      if (glm::length(glm::vec3(r->EffectiveEmission())) > 0.05f) return true;
+    }
+    return false;
+  };
+  for (int swoop = 0; swoop < 2; ++swoop) {
+    while (!boss.isWindingUp) Step(kFrame);
+    const double woundAt = Time::Now();
+    EXPECT_FALSE(boss.isFired);
+    Step(kFrame, 12);
+    EXPECT_TRUE(glowing());
+    while (!boss.isFired) Step(kFrame);
+    EXPECT_NEAR(Time::Now() - woundAt, BossController::kWindUpSeconds, 0.05);
+    EXPECT_LE(glm::distance(boss.GetTransform().Position(), boss.destination), 20.0f);
+    // thrown as it crossed 20 units, the swoop carried on one frame since
+    EXPECT_GT(glm::distance(boss.GetTransform().Position(), boss.destination), 18.5f);
+    Step(kFrame);
+    EXPECT_FALSE(glowing());
+    while (boss.isFired) Step(kFrame);  // the dive and the next rise
+  }
 }
 
 TEST_F(BossTest, AShotAtAKnockedBackMainBossMeetsNothing) {

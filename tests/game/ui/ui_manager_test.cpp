@@ -7,6 +7,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_rect.h"
+#include "game/ui/damage_flash.h"
 #include "game/ui/tap_hint.h"
 #include "tests/game/game_fixture.h"
 
@@ -136,6 +137,56 @@ TEST_F(UIManagerTest, TheBarsOfEveryLegCountShareTheStripRightOfTheStartMark) {
     }
     EXPECT_NEAR(previousRight, stripRight, 1e-3f) << legs << " legs";
   }
+}
+
+// The crosshair shows exactly while the gun is in the hunter's hands: from the first press,
+// not once the guns are put away for the run to the boss, and not after the hunter's death.
+TEST_F(UIManagerTest, TheCrosshairShowsOnlyWhileTheGunIsInHand) {
+  StartPlaying();
+  SceneObject& crosshair = *Ui().crossHair;
+  EXPECT_TRUE(crosshair.ActiveInHierarchy());
+  Gm().PostLevelPreparation();  // the guns go away with the third-person run
+  Step(kFrame);
+  EXPECT_FALSE(crosshair.ActiveSelf());
+  for (const Ref<Transform>& gun : Hunter().guns) gun->Owner().SetActive(true);
+  Gun().shotgun->SetActive(true);
+  Step(kFrame);
+  EXPECT_TRUE(crosshair.ActiveSelf());
+  Gm().PlayerGotDamaged();
+  Gm().PlayerGotDamaged();
+  Gm().PlayerGotDamaged();  // out of hearts: the gun goes with the hunter
+  Step(kFrame);
+  EXPECT_TRUE(Ui().losePanel->ActiveSelf());
+  EXPECT_FALSE(crosshair.ActiveSelf());
+}
+
+// A lost heart is felt: the screen's edges flash red and the heart pops over its place as it
+// goes, then all of it is gone again.
+TEST_F(UIManagerTest, ALostHeartFlashesTheEdgesAndPopsTheHeart) {
+  StartPlaying();
+  DamageFlash& flash = *Ui().damageFlash;
+  UiImage& pop = *flash.heartPop;
+  EXPECT_FALSE(flash.Showing());
+  EXPECT_FALSE(pop.Enabled());
+  const UiRect& heart = *Ui().hearts[2]->GetComponent<UiRect>();
+  const glm::vec2 heartCentre = (heart.ScreenCorners()[0] + heart.ScreenCorners()[2]) * 0.5f;
+  Gm().PlayerGotDamaged();
+  EXPECT_FALSE(Ui().hearts[2]->ActiveSelf());
+  Step(kFrame, 6);
+  ASSERT_TRUE(flash.Showing());
+  for (const Ref<UiImage>& edge : flash.edges) {
+    EXPECT_TRUE(edge->Enabled());
+    EXPECT_GT(edge->color.a, 0.0f);
+  }
+  const UiRect& popRect = *pop.Owner().GetComponent<UiRect>();
+  const glm::vec2 popCentre = (popRect.ScreenCorners()[0] + popRect.ScreenCorners()[2]) * 0.5f;
+  EXPECT_TRUE(pop.Enabled());
+  EXPECT_LT(glm::distance(popCentre, heartCentre), 1.0f);
+  EXPECT_GT(popRect.sizeDelta.x, heart.sizeDelta.x);  // it swells as it fades
+  StepSeconds(flash.duration, kFrame);
+  EXPECT_FALSE(flash.Showing());
+  EXPECT_FALSE(pop.Enabled());
+  for (const Ref<UiImage>& edge : flash.edges) EXPECT_FALSE(edge->Enabled());
 }
 
 TEST_F(UIManagerTest, HeartsIgnoreIndexesOutsideTheRow) {

@@ -41,11 +41,12 @@ asan-test: deps
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS) --timeout 900 $(CTEST_ARGS)
 
-# Builds the fuzz targets with clang (ASan, UBSan, libFuzzer) and runs each for SECONDS seconds.
+# Builds the fuzz targets with clang (ASan, UBSan, libFuzzer) and runs each for SECONDS seconds,
+# then the level mutation pass for as long.
 SECONDS ?= 60
 fuzz: deps
 	cmake --preset fuzz $(CMAKE_FLAGS)
-	cmake --build --preset fuzz -j $(JOBS) --target content_fuzz replay_fuzz
+	cmake --build --preset fuzz -j $(JOBS) --target content_fuzz replay_fuzz level_mutants
 	scripts/run-fuzz build/fuzz $(SECONDS)
 
 bench: build

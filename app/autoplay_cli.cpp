@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <limits>
 #include <thread>
 
@@ -15,6 +14,7 @@
 #include "autoplay/hunter_bot.h"
 #include "autoplay/level_run.h"
 #include "autoplay/replay.h"
+#include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/render/render_module.h"
 #include "engine/storage/data_dir.h"
@@ -27,8 +27,12 @@ namespace {
 
 /// The saved integers a session starts from, and a replay restores.
 constexpr const char* kSavedKeys[] = {"LEVEL", "GEM"};
-/// Game time after which a level run that is still going is ended (a bot stuck for good).
+/// Seconds of frames (whatever the game's time scale) after which a session where no level run
+/// began or ended is taken as stuck for good: a run still going is ended, and with none going
+/// (nothing to play, a question on screen the bot cannot answer) the session ends.
 constexpr double kLongestRun = 900.0;
+/// The exit code of a session that got stuck with no level run going.
+constexpr int kStuckExit = 4;
 /// The largest replay file read.
 constexpr std::uintmax_t kLargestReplay = 256u << 20;
 /// The analytics file of a bot session with --data-dir, apart from the player's.
@@ -84,6 +88,10 @@ class SessionInput final : public InputSource {
 
 bool ReadReplayFile(const std::string& file, Replay& replay, const std::string& contentDir,
                     std::string& error) {
+  if (std::string reason = NotAFileReason(file); !reason.empty()) {
+    error = reason;
+    return false;
+  }
   std::error_code ec;
   const std::uintmax_t size = std::filesystem::file_size(file, ec);
   if (ec) {
@@ -95,12 +103,11 @@ bool ReadReplayFile(const std::string& file, Replay& replay, const std::string& 
     return false;
   }
   std::ifstream in(file, std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in && !in.eof()) {
+  if (!in) {
     error = "cannot be read";
     return false;
   }
-  return ParseReplay(text, replay, error) &&
+  return ParseReplay(in, replay, error) &&
          CheckReplayMatches(replay, GameVersion(), ContentFingerprint(contentDir), error);
 }
 
@@ -125,11 +132,27 @@ void AutoplayCli::AddTo(CLI::App& cli) {
                  "On the first start screen the bot opens the map and plays this level from it")
       ->check(CLI::Range(1, LevelLoader::kLevelCount));
   cli.add_option("--record", record_, "Write the session's seed and input events to this file");
-  cli.add_option("--replay", replay_, "Play a recorded session back");
+  cli.add_option("--replay", replay_,
+                 "Play a recorded session back; it carries its own level, bot, seed, frame "
+                 "rate, runs and taps (those options are refused with it), and --frames ends "
+                 "it early");
   cli.add_flag("--balance", balance_, "Play every level with the human bot and report");
   cli.add_option("--out", out_, "Directory of the balance report's CSV and plot");
   cli.add_option("--jobs", jobs_, "Worker processes of the balance report")
       ->check(CLI::PositiveNumber);
+}
+
+std::string AutoplayCli::ReplayConflict(const CLI::App& cli) const {
+  if (replay_.empty()) return {};
+  std::string given;
+  for (const char* name : {"--level", "--bot", "--seed", "--fps", "--runs", "--taps"}) {
+    const CLI::Option* option = cli.get_option_no_throw(name);
+    if (option != nullptr && option->count() > 0)
+      given += std::string(given.empty() ? "" : ", ") + name;
+  }
+  if (given.empty()) return {};
+  return "--replay plays the session as it was recorded, so it takes no " + given +
+         " (only --frames, to end it early)";
 }
 
 int AutoplayCli::Run(const PlaySettings& settings) const {
@@ -138,6 +161,7 @@ int AutoplayCli::Run(const PlaySettings& settings) const {
 }
 
 int AutoplayCli::Autoplay(const PlaySettings& settings) const {
+  FollowBalanceParent();
   const bool replaying = !replay_.empty();
   const std::string contentDir = settings.runner.contentDir.string();
   Replay playback;
@@ -173,9 +197,9 @@ int AutoplayCli::Autoplay(const PlaySettings& settings) const {
                        : runs_ > 0 ? runs_
                        : window    ? std::numeric_limits<int>::max()
                                    : 1;
-  const std::int64_t frameLimit = replaying              ? playback.frames
-                                  : settings.frames >= 0 ? settings.frames
-                                                         : std::numeric_limits<std::int64_t>::max();
+  const std::int64_t asked =
+      settings.frames >= 0 ? settings.frames : std::numeric_limits<std::int64_t>::max();
+  const std::int64_t frameLimit = replaying ? std::min(playback.frames, asked) : asked;
 
   RunnerOptions options = settings.runner;
   // Nor are its events the player's: in memory, or in a file of the session's own where
@@ -226,6 +250,8 @@ int AutoplayCli::Autoplay(const PlaySettings& settings) const {
   }
 
   LevelRunWatcher watcher;
+  // Seconds of frames since a run last began or ended: the guard against a stuck session.
+  double sinceProgress = 0.0;
   int runsDone = 0;
   int exitCode = 0;
   std::int64_t frame = 0;
@@ -254,6 +280,8 @@ int AutoplayCli::Autoplay(const PlaySettings& settings) const {
       return 1;
     }
     const LevelRunWatcher::Event event = watcher.AfterFrame();
+    sinceProgress =
+        event == LevelRunWatcher::Event::None ? sinceProgress + recording.frameTime : 0.0;
     if (event == LevelRunWatcher::Event::Empty) {
       PrintLine(fmt::format("autoplay: level {} is empty: its scene has nothing to play",
                             watcher.EmptyLevel()));
@@ -264,9 +292,17 @@ int AutoplayCli::Autoplay(const PlaySettings& settings) const {
     if (event == LevelRunWatcher::Event::Finished) {
       finishRun(watcher.Finished());
       restart = watcher.Finished().result;
-    } else if (watcher.Running() && watcher.RunTime() > kLongestRun) {
-      if (auto summary = watcher.Abandon()) finishRun(*summary);
-      restart = "ended";
+    } else if (sinceProgress > kLongestRun) {
+      sinceProgress = 0.0;
+      if (auto summary = watcher.Abandon()) {
+        finishRun(*summary);
+        restart = "ended";
+      } else {
+        PrintLine(fmt::format("autoplay: no level run began in {:.0f} s of play; the session ends",
+                              kLongestRun));
+        exitCode = kStuckExit;
+        break;
+      }
     }
     if (restart.empty() || runsDone >= runLimit) continue;
     if (restart == "lost" || restart == "won") {
@@ -288,10 +324,8 @@ int AutoplayCli::Autoplay(const PlaySettings& settings) const {
     recording.content = ContentFingerprint(contentDir);
     recording.runs = std::max(runsDone, 1);
     recording.frames = std::max<std::int64_t>(frame, 1);
-    std::ofstream out(record_, std::ios::binary | std::ios::trunc);
-    out << FormatReplay(recording);
-    if (!out) {
-      Log::Error("cannot write the replay {}", record_);
+    if (std::string why; !WriteWholeFile(record_, FormatReplay(recording), why)) {
+      Log::Error("cannot write the replay {}: {}; nothing was recorded", record_, why);
       return 1;
     }
   }

@@ -15,6 +15,10 @@ class App;
 
 namespace duckrail {
 
+/// In a worker of the balance report: ends this process when its parent ends (a killed report
+/// leaves no workers running). Does nothing in any other process.
+void FollowBalanceParent();
+
 /// How the executable was asked to run, apart from the bot's own options.
 struct PlaySettings {
   RunnerOptions runner;
@@ -42,6 +46,9 @@ class AutoplayCli {
   void AddTo(CLI::App& cli);
   /// True when one of the bot modes was asked for.
   bool Wanted() const { return autoplay_ || balance_ || !replay_.empty(); }
+  /// The one line refusing options a replay carries itself, when given with --replay; empty
+  /// when the command line is fine.
+  std::string ReplayConflict(const CLI::App& cli) const;
   /// Runs the asked mode; returns the process exit code.
   int Run(const PlaySettings& settings) const;
 

@@ -1,9 +1,11 @@
 // Where the game's log lines go. Headless, screenshot and validate runs print every line on
 // the terminal. A game in a window, and the bot's sessions, keep the terminal for warnings and
 // errors (results go to stdout on their own) and write every line to a file in the data
-// directory, `duckrail.log` or `autoplay.log`, the previous run's kept with ".1" added.
-// `--verbose` prints every line on the terminal too (a bot's session then writes no file);
-// `--quiet` prints no log line at all (the log file still gets them all).
+// directory, `duckrail.log` or `autoplay.log`, the previous run's kept with ".1" added (the next
+// free number when something else sits under that name). A log that cannot be written says so
+// once and the terminal gets every line. `--verbose` prints every line on the terminal too (a
+// bot's session then writes no file); `--quiet` prints no log line at all (the log file still
+// gets them all).
 #pragma once
 
 #include <filesystem>

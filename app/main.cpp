@@ -113,6 +113,10 @@ int Run(int argc, char** argv) {
   AutoplayCli bot;
   bot.AddTo(cli);
   CLI11_PARSE(cli, argc, argv);
+  if (const std::string conflict = bot.ReplayConflict(cli); !conflict.empty()) {
+    Log::Error("{}", conflict);
+    return 2;
+  }
 
   contentDir = FindContentDir(contentDir).string();
   // A game in a window and the bot's sessions keep their log in a file and the terminal for

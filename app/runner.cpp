@@ -1,5 +1,6 @@
 #include "app/runner.h"
 
+#include <csignal>
 #include <cstdlib>
 
 #include "app/window_play.h"
@@ -61,6 +62,22 @@ RenderOptions WindowOptions(const RunnerOptions& options) {
   render.iconSize = 64;
   render.iconRgba = GameIcon(render.iconSize);
   return render;
+}
+
+// A hang-up (the terminal closed) or a quit from the keyboard (Ctrl+\\) asks the game to end as
+// an interrupt does: the frame loop finishes its frame and the run ends with its closing lines.
+volatile std::sig_atomic_t endAsked = 0;
+
+extern "C" void AskToEnd(int) {
+  endAsked = 1;
+}
+
+void EndCleanlyOnHangUp() {
+  struct sigaction action {};
+  action.sa_handler = AskToEnd;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int signal : {SIGHUP, SIGQUIT}) sigaction(signal, &action, nullptr);
 }
 
 }  // namespace
@@ -129,6 +146,7 @@ bool Runner::Start(std::string& error) {
   }
   renderer_ = renderer;
   windowed_ = renderer != nullptr && !options_.offscreen;
+  if (windowed_) EndCleanlyOnHangUp();
   // Windowed play reads SDL's events; headless runs and screenshots read a script.
   if (options_.inputSource) {
     input_ = &InstallInput(*engine_, options_.inputSource());
@@ -161,6 +179,7 @@ bool Runner::Start(std::string& error) {
 }
 
 void Runner::Step(float frameTime) {
+  if (endAsked != 0) engine_->RequestQuit();
   engine_->Step(frameTime);
   if (windowPending_ && renderer_->State() != RenderModule::WindowState::Opening) {
     windowPending_ = false;

@@ -2,12 +2,21 @@
 
 #include <stb_image_write.h>
 
+// Debian's stb library exports the in-memory encoder; its header declares it only inside the
+// implementation.
+extern "C" unsigned char* stbi_write_png_to_mem(const unsigned char* pixels, int stride_bytes,
+                                                int x, int y, int n, int* out_len);
+
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
+#include <string_view>
 
 #include <fmt/format.h>
 #include <glm/glm.hpp>
+
+#include "engine/core/files.h"
 
 namespace duckrail {
 
@@ -269,13 +278,20 @@ Picture DrawBalancePlot(const std::vector<BalanceRow>& rows) {
 }
 
 bool WritePng(const std::filesystem::path& file, const Picture& picture, std::string& error) {
-  if (picture.width <= 0 || picture.height <= 0 ||
-      stbi_write_png(file.string().c_str(), picture.width, picture.height, 4, picture.rgba.data(),
-                     picture.width * 4) == 0) {
-    error = "cannot write " + file.string();
-    return false;
-  }
-  return true;
+  int size = 0;
+  unsigned char* png = picture.width <= 0 || picture.height <= 0
+                           ? nullptr
+                           : stbi_write_png_to_mem(picture.rgba.data(), picture.width * 4,
+                                                   picture.width, picture.height, 4, &size);
+  std::string why = "the picture could not be encoded";
+  const bool written =
+      png != nullptr && WriteWholeFile(file,
+                                       std::string_view(reinterpret_cast<const char*>(png),
+                                                        static_cast<std::size_t>(size)),
+                                       why);
+  std::free(png);
+  if (!written) error = "cannot write " + file.string() + ": " + why;
+  return written;
 }
 
 }  // namespace duckrail

@@ -22,6 +22,7 @@ namespace {
 /// The names the bot looks for on the screen.
 constexpr const char* kShootButton = "Hunter/Controls/Shoot Button";
 constexpr const char* kShootTutorial = "UI/Tutorials/Shoot Tutorial";
+constexpr const char* kConsentAccept = "Orvanta Services/Consent Panel/Panel/Window/Accept Button";
 constexpr const char* kTapArea = "Tap Area";
 constexpr const char* kTipButton = "Progress Menus/Tip Panel/Window/Close Button";
 constexpr const char* kShopButton = "Progress HUD/Start Info/Shop Button";
@@ -390,6 +391,13 @@ bool HunterBot::Think() {
   if (ThinkTip()) return false;
   if (options_.kind != BotKind::Idle && ThinkTapping()) return false;
 
+  // The consent question, when the deployment asks it, waits for an answer as for a player:
+  // the bot accepts, through its button.
+  if (auto accept = WidgetCentre(kConsentAccept)) {
+    Click(*accept);
+    ThinkClick();
+    return false;
+  }
   // The shoot tutorial holds the level frozen until the first press: press the button.
   if (stage_ == Stage::Idle && FindByName(kShootTutorial)) {
     if (ThinkErrands()) return false;

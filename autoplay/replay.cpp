@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <istream>
 #include <iterator>
+#include <sstream>
 
 #include <fmt/format.h>
 
@@ -48,20 +50,6 @@ std::string_view KindToName(InputEvent::Kind kind) {
   return "mouse-move";
 }
 
-/// Splits the text into lines (a final line break is optional; "\r\n" is accepted).
-std::vector<std::string_view> Lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
-  }
-  return lines;
-}
-
 std::vector<std::string_view> Fields(std::string_view line) {
   std::vector<std::string_view> fields;
   while (!line.empty()) {
@@ -88,20 +76,27 @@ bool ReadFloat(std::string_view s, float& out) {
   return end == text.c_str() + text.size() && std::isfinite(out);
 }
 
-/// The reader: the line it is on, for the messages.
+/// The longest line a replay has: an event line with the widest numbers is under 100 bytes.
+constexpr std::size_t kLongestLine = 256;
+
+/// The reader: takes the text a line at a time from a stream, so that a large file costs only
+/// its events in memory; knows the line it is on, for the messages.
 class Reader {
  public:
-  explicit Reader(std::string_view text) : lines_(Lines(text)) {}
+  explicit Reader(std::istream& in) : in_(in) { Advance(); }
 
-  bool Done() const { return next_ >= lines_.size(); }
+  bool Done() const { return !hasLine_; }
+  /// A line too long to be a replay's ended the reading.
+  bool Overlong() const { return overlong_; }
   /// The next line's fields, which must start with `key` and have `count` fields in all.
   bool Expect(std::string_view key, std::size_t count, std::vector<std::string_view>& fields,
               std::string& error) {
     if (Done()) {
-      error = fmt::format("the file ends before its \"{}\" line", key);
+      error = overlong_ ? fmt::format("line {} is too long for a replay", next_ + 1)
+                        : fmt::format("the file ends before its \"{}\" line", key);
       return false;
     }
-    fields = Fields(lines_[next_++]);
+    fields = Take();
     if (fields.empty() || fields[0] != key || fields.size() != count) {
       error = fmt::format("line {}: expected \"{}\" with {} value(s)", next_, key, count - 1);
       return false;
@@ -111,20 +106,51 @@ class Reader {
   /// The next line if it starts with `key`.
   bool Peek(std::string_view key) const {
     if (Done()) return false;
-    const std::vector<std::string_view> fields = Fields(lines_[next_]);
-    return !fields.empty() && fields[0] == key;
+    const std::string_view line = line_;
+    return line.substr(0, line.find(' ')) == key;
   }
-  std::vector<std::string_view> Take() { return Fields(lines_[next_++]); }
+  /// The next line's fields; they stay valid until the following Take.
+  std::vector<std::string_view> Take() {
+    taken_ = std::move(line_);
+    Advance();
+    ++next_;
+    return Fields(taken_);
+  }
   std::size_t LineNumber() const { return next_; }
-  bool RestIsBlank() const {
-    for (std::size_t i = next_; i < lines_.size(); ++i) {
-      if (!lines_[i].empty()) return false;
+  bool RestIsBlank() {
+    while (!Done()) {
+      if (!line_.empty()) return false;
+      Advance();
     }
-    return true;
+    return !overlong_;
   }
 
  private:
-  std::vector<std::string_view> lines_;
+  // Reads the next line into `line_` (a final line break is optional; "\r\n" is accepted).
+  void Advance() {
+    hasLine_ = false;
+    line_.clear();
+    int c = 0;
+    bool any = false;
+    while ((c = in_.get()) != std::char_traits<char>::eof()) {
+      any = true;
+      if (c == '\n') break;
+      if (line_.size() >= kLongestLine) {
+        overlong_ = true;
+        return;
+      }
+      line_ += static_cast<char>(c);
+    }
+    if (!any) return;
+    if (!line_.empty() && line_.back() == '\r') line_.pop_back();
+    hasLine_ = true;
+  }
+
+  std::istream& in_;
+  std::string line_;
+  std::string taken_;
+  bool hasLine_ = false;
+  bool overlong_ = false;
   std::size_t next_ = 0;
 };
 
@@ -192,8 +218,13 @@ std::string FormatReplay(const Replay& r) {
 }
 
 bool ParseReplay(std::string_view text, Replay& replay, std::string& error) {
+  std::istringstream stream{std::string(text)};
+  return ParseReplay(stream, replay, error);
+}
+
+bool ParseReplay(std::istream& stream, Replay& replay, std::string& error) {
   Replay r;
-  Reader in(text);
+  Reader in(stream);
   std::vector<std::string_view> f;
   if (!in.Expect(kMagic, 2, f, error)) return Fail(error, "not a duckrail replay");
   int format = 0;
@@ -242,7 +273,11 @@ bool ParseReplay(std::string_view text, Replay& replay, std::string& error) {
   r.events.reserve(static_cast<std::size_t>(std::min<std::int64_t>(count, 1 << 16)));
   std::int64_t lastFrame = 0;
   for (std::int64_t i = 0; i < count; ++i) {
-    if (in.Done()) return Fail(error, fmt::format("the file ends after {} of {} events", i, count));
+    if (in.Done()) {
+      if (in.Overlong())
+        return Fail(error, fmt::format("line {} is too long for a replay", in.LineNumber() + 1));
+      return Fail(error, fmt::format("the file ends after {} of {} events", i, count));
+    }
     f = in.Take();
     const std::size_t line = in.LineNumber();
     ReplayEvent e;
@@ -270,6 +305,7 @@ bool ParseReplay(std::string_view text, Replay& replay, std::string& error) {
   }
   if (!in.Expect("end", 1, f, error)) return false;
   if (!in.RestIsBlank()) return Fail(error, "text after the \"end\" line");
+  if (stream.bad()) return Fail(error, "cannot be read");
   replay = std::move(r);
   return true;
 }

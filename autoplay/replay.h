@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <iosfwd>
 #include <map>
 #include <string>
 #include <string_view>
@@ -63,6 +64,8 @@ std::string FormatReplay(const Replay& replay);
 /// a complete replay of this format version. The game and content versions are not compared
 /// here (see CheckReplayMatches).
 bool ParseReplay(std::string_view text, Replay& replay, std::string& error);
+/// The same, reading the text a line at a time from `in` (memory grows with the events only).
+bool ParseReplay(std::istream& in, Replay& replay, std::string& error);
 /// False with a one-line reason when the replay was recorded by another game version or with
 /// other content.
 bool CheckReplayMatches(const Replay& replay, std::string_view gameVersion,

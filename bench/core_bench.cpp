@@ -3,6 +3,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/time.h"
+#include "engine/input/input.h"
 
 namespace duckrail {
 namespace {
@@ -56,6 +57,21 @@ void BM_RoutineResume(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 1000);
 }
 BENCHMARK(BM_RoutineResume)->Unit(benchmark::kMicrosecond);
+
+// One frame in which N fingers go down: the cost per finger should stay flat as N grows.
+void BM_FrameWithManyTouchDowns(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    Engine engine;
+    InputModule& input = InstallInput(engine, std::make_unique<ScriptedInputSource>());
+    for (int id = 0; id < count; ++id) input.Scripted()->TouchDown(id, {1.0f, 1.0f});
+    state.ResumeTiming();
+    engine.Step(0.016f);
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_FrameWithManyTouchDowns)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace duckrail

@@ -336,7 +336,7 @@ bool Install(Engine& engine, const std::string& contentDir, std::vector<std::str
     }
     return std::make_unique<FileSceneSource>(name, std::move(tree));
   };
-  engine.SetSceneProvider(std::move(provider), static_cast<int>(scenes.size()));
+  engine.SetSceneProvider(std::move(provider), static_cast<int>(scenes.size()), scenes);
   return true;
 }
 

@@ -12,6 +12,7 @@
 
 #include "engine/content/content_local.h"
 #include "engine/content/json_reader.h"
+#include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/core/run_state.h"
 
@@ -633,6 +634,11 @@ std::shared_ptr<const Json> ParseContentJson(std::string_view text, const std::s
 std::shared_ptr<const Json> ReadContentJson(const std::filesystem::path& path,
                                             const std::string& shown,
                                             std::vector<std::string>& faults) {
+  // A named pipe would block the open; a folder or a device is no content file.
+  if (std::string reason = NotAFileReason(path); !reason.empty() && reason != "does not exist") {
+    faults.push_back(shown + ": " + reason);
+    return nullptr;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     faults.push_back(shown + ": the file cannot be read");

@@ -74,9 +74,16 @@ void Engine::AddSceneSystemFactory(std::function<std::unique_ptr<SceneSystem>(Sc
   systemFactories_.push_back(std::move(factory));
 }
 
-void Engine::SetSceneProvider(SceneProvider provider, int sceneCount) {
+void Engine::SetSceneProvider(SceneProvider provider, int sceneCount,
+                              std::vector<std::string> sceneNames) {
   provider_ = std::move(provider);
   sceneCount_ = sceneCount;
+  sceneNames_ = std::move(sceneNames);
+}
+
+std::string Engine::SceneName(int buildIndex) const {
+  if (buildIndex < 0 || static_cast<std::size_t>(buildIndex) >= sceneNames_.size()) return {};
+  return sceneNames_[static_cast<std::size_t>(buildIndex)];
 }
 
 void Engine::LoadScene(int buildIndex) {
@@ -218,6 +225,10 @@ int SceneManager::ActiveSceneBuildIndex() {
 
 int SceneManager::SceneCountInBuildSettings() {
   return Engine::Current().SceneCount();
+}
+
+std::string SceneManager::SceneNameInBuildSettings(int buildIndex) {
+  return Engine::Current().SceneName(buildIndex);
 }
 
 }  // namespace duckrail

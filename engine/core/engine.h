@@ -84,9 +84,12 @@ class Engine {
   RoutineScheduler& Routines() { return routines_; }
   CallScheduler& Calls() { return calls_; }
 
-  /// Where scenes come from, and how many build indexes exist.
-  void SetSceneProvider(SceneProvider provider, int sceneCount);
+  /// Where scenes come from, how many build indexes exist and, when known, their names.
+  void SetSceneProvider(SceneProvider provider, int sceneCount,
+                        std::vector<std::string> sceneNames = {});
   int SceneCount() const { return sceneCount_; }
+  /// The name of the scene at `buildIndex` in the build list; empty when not known.
+  std::string SceneName(int buildIndex) const;
   /// Loads the scene at the end of this frame.
   void LoadScene(int buildIndex);
   /// Loads the scene now; false (and a log line) when it cannot be loaded.
@@ -135,6 +138,7 @@ class Engine {
   std::unique_ptr<Scene> scene_;
   SceneProvider provider_;
   int sceneCount_ = 0;
+  std::vector<std::string> sceneNames_;
   int pendingScene_ = -1;
   std::string loadFailure_;
   bool quitRequested_ = false;
@@ -151,6 +155,8 @@ class SceneManager {
   static void LoadScene(int buildIndex);
   static int ActiveSceneBuildIndex();
   static int SceneCountInBuildSettings();
+  /// The name of the scene at `buildIndex` in the build list; empty when not known.
+  static std::string SceneNameInBuildSettings(int buildIndex);
 };
 
 }  // namespace duckrail

@@ -16,6 +16,7 @@ struct LogState {
   bool echo = true;
   LogLevel echoLevel = LogLevel::Info;
   std::FILE* file = nullptr;
+  std::string fileName;
   std::vector<LogCapture*> captures;
 
   ~LogState() {
@@ -50,9 +51,19 @@ void LogSink::Write(LogLevel level, std::string_view line) {
   LogState& state = State();
   for (LogCapture* capture : state.captures) capture->lines_.push_back(text);
   if (state.file) {
-    std::fwrite(text.data(), 1, text.size(), state.file);
-    std::fputc('\n', state.file);
-    std::fflush(state.file);
+    const bool written = std::fwrite(text.data(), 1, text.size(), state.file) == text.size() &&
+                         std::fputc('\n', state.file) != EOF && std::fflush(state.file) == 0;
+    if (!written) {
+      // Said once, then the log goes on where it can: the terminal and the captures.
+      const int error = errno;
+      std::fclose(state.file);
+      state.file = nullptr;
+      const std::string why =
+          error == ENOSPC || error == EDQUOT ? "the disk is full" : std::strerror(error);
+      Write(LogLevel::Warning, "log: cannot write " + state.fileName + " (" + why +
+                                   "); the log goes on here from now on");
+      if (state.echoLevel > LogLevel::Info) state.echoLevel = LogLevel::Info;
+    }
   }
   if (state.echo && level >= state.echoLevel) {
     std::FILE* out = level == LogLevel::Info ? stdout : stderr;
@@ -87,11 +98,21 @@ bool Log::SetFile(const std::string& file, std::string& error) {
   if (state.file) std::fclose(state.file);
   state.file = nullptr;
   if (file.empty()) return true;
-  state.file = std::fopen(file.c_str(), "a");
+  // Whatever is under the name must be a plain file: opening a pipe would block the game.
+  std::error_code ec;
+  const auto type = std::filesystem::status(file, ec).type();
+  if (type != std::filesystem::file_type::regular &&
+      type != std::filesystem::file_type::not_found) {
+    error = "cannot open " + file + ": it is not a plain file";
+    return false;
+  }
+  // Each run's log starts afresh (the caller keeps the previous one under another name).
+  state.file = std::fopen(file.c_str(), "w");
   if (!state.file) {
     error = std::string("cannot open ") + file + ": " + std::strerror(errno);
     return false;
   }
+  state.fileName = file;
   return true;
 }
 

@@ -43,8 +43,10 @@ class Log {
   static void SetEcho(bool echo);
   /// Prints only lines of `lowest` severity and above (Info: every line, the default).
   static void SetEchoLevel(LogLevel lowest);
-  /// Also writes every line to `file` (appending, each line flushed); an empty path closes
-  /// the file. False with `error` set when it cannot be opened.
+  /// Also writes every line to `file` (started afresh, each line flushed); an empty path closes
+  /// the file. False with `error` set when it cannot be opened or is no plain file. A write that
+  /// fails later (a full disk) closes the file with one warning, and the terminal then gets
+  /// every line.
   static bool SetFile(const std::string& file, std::string& error);
 };
 

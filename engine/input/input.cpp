@@ -31,11 +31,15 @@ void ScriptedInputSource::Poll(std::vector<InputEvent>& events) {
   }
 }
 
+bool InputState::Current(const OrderEntry& entry) const {
+  const auto it = live_.find(entry.id);
+  return it != live_.end() && it->second.down == entry.down;
+}
+
 void InputState::BeginFrame(const std::vector<InputEvent>& events) {
-  // Forget what ended last frame.
+  // Forget what ended last frame, and the order entries of fingers gone or gone down again.
   for (auto it = live_.begin(); it != live_.end();) {
     if (it->second.ended || it->second.canceled) {
-      order_.erase(std::remove(order_.begin(), order_.end(), it->first), order_.end());
       it = live_.erase(it);
     } else {
       it->second.began = false;
@@ -43,6 +47,7 @@ void InputState::BeginFrame(const std::vector<InputEvent>& events) {
       ++it;
     }
   }
+  std::erase_if(order_, [&](const OrderEntry& entry) { return !Current(entry); });
   mouseLast_ = mousePosition_;
   bool mouseWentDown = false;
   bool mouseWentUp = false;
@@ -74,9 +79,10 @@ void InputState::BeginFrame(const std::vector<InputEvent>& events) {
           Finger f;
           f.position = f.last = e.position;
           f.began = true;
+          f.down = nextDown_++;
           live_[e.id] = f;
-          order_.erase(std::remove(order_.begin(), order_.end(), e.id), order_.end());
-          order_.push_back(e.id);
+          // An earlier entry of a reused id goes stale: its number no longer matches.
+          order_.push_back({e.id, f.down});
         } else {
           it->second.position = e.position;
         }
@@ -107,8 +113,10 @@ void InputState::BeginFrame(const std::vector<InputEvent>& events) {
 
   touches.clear();
   fingers.clear();
-  for (int id : order_) {
-    const Finger& f = live_[id];
+  for (const OrderEntry& entry : order_) {
+    if (!Current(entry)) continue;
+    const int id = entry.id;
+    const Finger& f = live_.find(id)->second;
     Touch t;
     t.fingerId = id;
     t.position = f.position;

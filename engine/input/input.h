@@ -134,9 +134,19 @@ class InputState {
     bool began = false;
     bool ended = false;
     bool canceled = false;
+    std::uint64_t down = 0;  // when it went down, counted over the run
   };
-  std::map<int, Finger> live_;  // touch fingers by id, in id order
-  std::vector<int> order_;      // touch ids in the order they went down
+  // A finger's place in the order they went down; stale once its finger is gone or went down
+  // again (then its `down` no longer matches), dropped at the next frame.
+  struct OrderEntry {
+    int id = 0;
+    std::uint64_t down = 0;
+  };
+  bool Current(const OrderEntry& entry) const;
+
+  std::map<int, Finger> live_;     // touch fingers by id, in id order
+  std::vector<OrderEntry> order_;  // touches in the order they went down
+  std::uint64_t nextDown_ = 0;
   bool mouseHeld_ = false;
   glm::vec2 mousePosition_{0.0f};
   glm::vec2 mouseLast_{0.0f};

@@ -3,13 +3,11 @@
 #include <epoxy/gl.h>
 #include <stb_image_write.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
+#include <string_view>
 
+#include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/render/render_local.h"
 #include "engine/render/screen.h"
@@ -43,31 +41,6 @@ Image RenderModule::ReadScreen() {
 extern "C" unsigned char* stbi_write_png_to_mem(const unsigned char* pixels, int stride_bytes,
                                                 int x, int y, int n, int* out_len);
 
-namespace {
-
-// Writes the bytes and makes sure they reached the file: a full disk shows itself only in a
-// short write or at the final flush. A cut regular file is removed rather than left behind.
-bool WriteWholeFile(const std::string& path, const unsigned char* bytes, std::size_t size,
-                    std::string* why) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) {
-    *why = std::strerror(errno);
-    return false;
-  }
-  bool ok = std::fwrite(bytes, 1, size, file) == size;
-  ok = std::fflush(file) == 0 && ok;
-  if (!ok) *why = std::strerror(errno);
-  if (std::fclose(file) != 0 && ok) {
-    *why = std::strerror(errno);
-    ok = false;
-  }
-  std::error_code ec;
-  if (!ok && std::filesystem::is_regular_file(path, ec)) std::filesystem::remove(path, ec);
-  return ok;
-}
-
-}  // namespace
-
 bool RenderModule::CaptureScreenshot(const std::string& path) {
   const Image image = ReadScreen();
   if (image.width <= 0 || image.height <= 0) {
@@ -79,7 +52,10 @@ bool RenderModule::CaptureScreenshot(const std::string& path) {
                                              image.height, 4, &size);
   std::string why = "the picture could not be encoded";
   const bool written =
-      png != nullptr && WriteWholeFile(path, png, static_cast<std::size_t>(size), &why);
+      png != nullptr && WriteWholeFile(path,
+                                       std::string_view(reinterpret_cast<const char*>(png),
+                                                        static_cast<std::size_t>(size)),
+                                       why);
   std::free(png);
   if (!written) {
     Log::Error("screenshot: could not write {}: {}", path, why);

@@ -2,9 +2,11 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "engine/core/assert.h"
@@ -13,19 +15,28 @@
 namespace duckrail {
 namespace {
 
-// How long a write waits for another process holding the file (a second copy of the game).
+// How long a statement waits for another process holding the file (a second copy of the game).
 constexpr int kBusyTimeoutMs = 2000;
+// Between two tries of an open that found the file busy in a way no statement waits out (two
+// copies switching a fresh file to its log mode at once).
+constexpr auto kOpenRetryPause = std::chrono::milliseconds(20);
 
 // Companion files SQLite keeps beside a database; they travel with it when it is moved aside.
 constexpr const char* kCompanionSuffixes[] = {"-wal", "-shm", "-journal"};
 
-enum class OpenOutcome { Ok, Damaged, Failed };
+enum class OpenOutcome { Ok, Damaged, Busy, Failed };
 
 struct Attempt {
   OpenOutcome outcome = OpenOutcome::Failed;
   sqlite3* db = nullptr;
   std::string reason;
+  WriteFault fault = WriteFault::None;
 };
+
+bool IsBusyCode(int rc) {
+  const int primary = rc & 0xff;
+  return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
 
 std::string Message(sqlite3* db, int rc) {
   if (db != nullptr && sqlite3_errcode(db) == rc) return sqlite3_errmsg(db);
@@ -39,9 +50,14 @@ bool IsDamageCode(int rc) {
   return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
 }
 
-Attempt Fail(sqlite3* db, OpenOutcome outcome, std::string reason) {
+Attempt Fail(sqlite3* db, OpenOutcome outcome, std::string reason, int rc = SQLITE_ERROR) {
+  const int systemError = db != nullptr ? sqlite3_system_errno(db) : 0;
+  const WriteFault fault = ClassifyWriteFault(rc, systemError);
+  if (outcome == OpenOutcome::Failed && IsBusyCode(rc)) outcome = OpenOutcome::Busy;
+  // SQLite names a full disk met while growing its shared-memory file "disk I/O error".
+  if (fault == WriteFault::DiskFull && (rc & 0xff) != SQLITE_FULL) reason = "the disk is full";
   sqlite3_close_v2(db);
-  return {outcome, nullptr, std::move(reason)};
+  return {outcome, nullptr, std::move(reason), fault};
 }
 
 // Runs PRAGMA quick_check; empty when the file is sound, else what is wrong.
@@ -81,37 +97,38 @@ bool IsShapeCode(int rc) {
          primary == SQLITE_MISMATCH || primary == SQLITE_RANGE || primary == SQLITE_SCHEMA;
 }
 
-Attempt TryOpen(const std::filesystem::path& file, const DatabaseSchema& schema) {
+Attempt TryOpen(const std::filesystem::path& file, const DatabaseSchema& schema, int lockWaitMs) {
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-  if (rc != SQLITE_OK) return Fail(db, OpenOutcome::Failed, Message(db, rc));
+  if (rc != SQLITE_OK) return Fail(db, OpenOutcome::Failed, Message(db, rc), rc);
   if (sqlite3_db_readonly(db, "main") == 1) {
-    return Fail(db, OpenOutcome::Failed, "the file is read-only");
+    return Fail(db, OpenOutcome::Failed, "the file is read-only", SQLITE_READONLY);
   }
   sqlite3_extended_result_codes(db, 1);
-  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  sqlite3_busy_timeout(db, lockWaitMs);
 
   // The first statement that reads the file is where a non-database shows itself.
   rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) {
-    return Fail(db, IsDamageCode(rc) ? OpenOutcome::Damaged : OpenOutcome::Failed, Message(db, rc));
+    return Fail(db, IsDamageCode(rc) ? OpenOutcome::Damaged : OpenOutcome::Failed, Message(db, rc),
+                rc);
   }
   rc =
       sqlite3_exec(db, schema.waitsForDisk ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=OFF",
                    nullptr, nullptr, nullptr);
-  if (rc != SQLITE_OK) return Fail(db, OpenOutcome::Failed, Message(db, rc));
+  if (rc != SQLITE_OK) return Fail(db, OpenOutcome::Failed, Message(db, rc), rc);
 
   std::string problem = QuickCheck(db, &rc);
   if (!problem.empty()) {
     bool damaged = rc == SQLITE_OK || IsDamageCode(rc);
-    return Fail(db, damaged ? OpenOutcome::Damaged : OpenOutcome::Failed, problem);
+    return Fail(db, damaged ? OpenOutcome::Damaged : OpenOutcome::Failed, problem, rc);
   }
 
   std::string reason;
   rc = SetUpSchema(db, schema, &reason);
   if (rc != SQLITE_OK) {
     // A plain SQL error here means the file holds objects of another kind under our names.
-    return Fail(db, IsShapeCode(rc) ? OpenOutcome::Damaged : OpenOutcome::Failed, reason);
+    return Fail(db, IsShapeCode(rc) ? OpenOutcome::Damaged : OpenOutcome::Failed, reason, rc);
   }
   return {OpenOutcome::Ok, db, {}};
 }
@@ -170,6 +187,39 @@ bool MoveAside(const std::filesystem::path& file, std::filesystem::path* moved,
 }
 
 }  // namespace
+
+WriteFault ClassifyWriteFault(int code, int systemError) {
+  const int primary = code & 0xff;
+  if (primary == SQLITE_FULL || systemError == ENOSPC || systemError == EDQUOT) {
+    return WriteFault::DiskFull;
+  }
+  if (primary == SQLITE_OK || primary == SQLITE_ROW || primary == SQLITE_DONE) {
+    return WriteFault::None;
+  }
+  if (IsBusyCode(code)) return WriteFault::InUse;
+  if (primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN || primary == SQLITE_PERM ||
+      primary == SQLITE_AUTH || systemError == EROFS || systemError == EACCES ||
+      systemError == EPERM) {
+    return WriteFault::ReadOnly;
+  }
+  return WriteFault::Failing;
+}
+
+std::string_view DescribeWriteFault(WriteFault fault) {
+  switch (fault) {
+    case WriteFault::None:
+      return {};
+    case WriteFault::DiskFull:
+      return "the disk is full";
+    case WriteFault::ReadOnly:
+      return "the save file or its folder is read-only";
+    case WriteFault::InUse:
+      return "another copy of the game is using the save";
+    case WriteFault::Failing:
+      break;
+  }
+  return "the disk reports an error";
+}
 
 Statement::~Statement() {
   sqlite3_finalize(stmt_);
@@ -292,21 +342,36 @@ int Database::PrepareStore(const DatabaseSchema& schema, std::string* reason) {
 }
 
 std::unique_ptr<Database> Database::Open(const std::filesystem::path& file,
-                                         const DatabaseSchema& schema, std::string* error) {
+                                         const DatabaseSchema& schema, std::string* error,
+                                         WriteFault* fault, int lockWaitMs) {
+  if (fault != nullptr) *fault = WriteFault::None;
   // Opens the file and readies the store; a file that holds the store's names but cannot serve
-  // it counts as damaged.
+  // it counts as damaged. A file busy in another process is tried again until the wait is over,
+  // as each statement waits for it.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(lockWaitMs);
   auto attemptOpen = [&](std::unique_ptr<Database>* opened) {
-    Attempt attempt = TryOpen(file, schema);
-    if (attempt.outcome != OpenOutcome::Ok) return attempt;
-    std::unique_ptr<Database> db(new Database(attempt.db, file));
-    const int rc = db->PrepareStore(schema, &attempt.reason);
-    if (rc != SQLITE_OK) {
-      attempt.outcome = IsShapeCode(rc) ? OpenOutcome::Damaged : OpenOutcome::Failed;
-      attempt.db = nullptr;  // closed with `db`
-      return attempt;
+    for (;;) {
+      Attempt attempt = TryOpen(file, schema, lockWaitMs);
+      if (attempt.outcome == OpenOutcome::Ok) {
+        std::unique_ptr<Database> db(new Database(attempt.db, file));
+        const int rc = db->PrepareStore(schema, &attempt.reason);
+        if (rc == SQLITE_OK) {
+          *opened = std::move(db);
+          return attempt;
+        }
+        attempt.fault = ClassifyWriteFault(rc, sqlite3_system_errno(db->db_));
+        attempt.outcome = IsBusyCode(rc)    ? OpenOutcome::Busy
+                          : IsShapeCode(rc) ? OpenOutcome::Damaged
+                                            : OpenOutcome::Failed;
+        if (attempt.fault == WriteFault::DiskFull) attempt.reason = "the disk is full";
+        attempt.db = nullptr;  // closed with `db`
+      }
+      if (attempt.outcome != OpenOutcome::Busy || std::chrono::steady_clock::now() >= deadline) {
+        if (attempt.outcome == OpenOutcome::Busy) attempt.outcome = OpenOutcome::Failed;
+        return attempt;
+      }
+      std::this_thread::sleep_for(kOpenRetryPause);
     }
-    *opened = std::move(db);
-    return attempt;
   };
   std::unique_ptr<Database> db;
   Attempt attempt = attemptOpen(&db);
@@ -315,6 +380,7 @@ std::unique_ptr<Database> Database::Open(const std::filesystem::path& file,
     std::string moveError;
     if (!MoveAside(file, &moved, &moveError)) {
       if (error != nullptr) *error = "damaged (" + OneLine(attempt.reason) + ") and " + moveError;
+      if (fault != nullptr) *fault = WriteFault::ReadOnly;
       return nullptr;
     }
     std::string damage = OneLine(attempt.reason);
@@ -324,6 +390,7 @@ std::unique_ptr<Database> Database::Open(const std::filesystem::path& file,
         *error = "damaged (" + damage + "), moved to " + moved.string() +
                  ", and a fresh file failed: " + OneLine(attempt.reason);
       }
+      if (fault != nullptr) *fault = attempt.fault;
       return nullptr;
     }
     Log::Warning("Database {} was damaged ({}); moved it to {} and started a fresh one",
@@ -331,9 +398,67 @@ std::unique_ptr<Database> Database::Open(const std::filesystem::path& file,
   }
   if (attempt.outcome != OpenOutcome::Ok) {
     if (error != nullptr) *error = OneLine(attempt.reason);
+    if (fault != nullptr) *fault = attempt.fault;
     return nullptr;
   }
   return db;
+}
+
+std::unique_ptr<Database> Database::OpenCopy(const std::filesystem::path& file,
+                                             const DatabaseSchema& schema, std::string* error) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) {
+    if (error != nullptr) *error = "there is no file";
+    return nullptr;
+  }
+  // Read-only first (it sees the latest writes, through the write-ahead log); a folder where
+  // even a reader cannot keep its lock files still gives the file as last checkpointed.
+  const std::string uri = "file:" + file.string() + "?immutable=1";
+  const std::pair<const char*, int> ways[] = {
+      {file.c_str(), SQLITE_OPEN_READONLY},
+      {uri.c_str(), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI},
+  };
+  std::string reason = "cannot be read";
+  for (const auto& [name, flags] : ways) {
+    sqlite3* source = nullptr;
+    int rc = sqlite3_open_v2(name, &source, flags, nullptr);
+    if (rc == SQLITE_OK) {
+      sqlite3_busy_timeout(source, kBusyTimeoutMs);
+      std::unique_ptr<Database> copy = OpenInMemory(schema);
+      rc = Copy(source, copy->db_);
+      if (rc == SQLITE_OK && copy->PrepareStore(schema, &reason) == SQLITE_OK) {
+        sqlite3_close_v2(source);
+        return copy;
+      }
+      if (rc != SQLITE_OK) reason = Message(source, rc);
+    } else {
+      reason = Message(source, rc);
+    }
+    sqlite3_close_v2(source);
+  }
+  if (error != nullptr) *error = OneLine(reason);
+  return nullptr;
+}
+
+std::unique_ptr<Database> Database::CopyToMemory(const DatabaseSchema& schema) const {
+  std::unique_ptr<Database> copy = OpenInMemory(schema);
+  std::string reason;
+  if (Copy(db_, copy->db_) != SQLITE_OK || copy->PrepareStore(schema, &reason) != SQLITE_OK) {
+    return OpenInMemory(schema);
+  }
+  return copy;
+}
+
+int Database::Copy(sqlite3* from, sqlite3* to) {
+  sqlite3_backup* backup = sqlite3_backup_init(to, "main", from, "main");
+  if (backup == nullptr) return sqlite3_extended_errcode(to);
+  int rc = sqlite3_backup_step(backup, -1);
+  sqlite3_backup_finish(backup);
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+WriteFault Database::LastWriteFault() const {
+  return ClassifyWriteFault(sqlite3_extended_errcode(db_), sqlite3_system_errno(db_));
 }
 
 std::unique_ptr<Database> Database::OpenInMemory(const DatabaseSchema& schema) {

@@ -27,6 +27,25 @@ namespace duckrail {
 /// The storage class of one stored value.
 enum class ValueType { Null, Integer, Float, Text, Blob };
 
+/// What keeps a store from writing its file.
+enum class WriteFault {
+  None,
+  /// No room left on the disk (or in the user's quota).
+  DiskFull,
+  /// The file or its folder cannot be written (permissions, a read-only disk).
+  ReadOnly,
+  /// Another process holds the file's write lock for longer than we wait.
+  InUse,
+  /// Any other failure of the disk or the file system.
+  Failing,
+};
+
+/// The fault behind a failed SQLite call: its (extended) result code and the operating system's
+/// error number (`errno`) of the call.
+WriteFault ClassifyWriteFault(int code, int systemError);
+/// The fault in words a player understands ("the disk is full"); empty for None.
+std::string_view DescribeWriteFault(WriteFault fault);
+
 /// The outcome of one step of a statement.
 enum class StepResult { Row, Done, Error };
 
@@ -101,11 +120,26 @@ class Database {
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
 
+  /// How long an open waits for another process holding the file before giving up.
+  static constexpr int kLockWaitMs = 2000;
+
   /// Opens `file` (created when missing) and sets up `schema`. A damaged file is moved aside and
-  /// replaced, with one warning line. Returns null and sets `*error` (when given) if the file
-  /// cannot be opened for writing at all (missing or read-only directory, read-only file).
+  /// replaced, with one warning line. A file another process holds is waited for up to
+  /// `lockWaitMs`. Returns null and sets `*error` and `*fault` (when given) if the file cannot
+  /// be opened for writing at all (missing or read-only directory, read-only file, a full disk,
+  /// a lock held for longer than the wait).
   static std::unique_ptr<Database> Open(const std::filesystem::path& file,
-                                        const DatabaseSchema& schema, std::string* error);
+                                        const DatabaseSchema& schema, std::string* error,
+                                        WriteFault* fault = nullptr, int lockWaitMs = kLockWaitMs);
+  /// A copy in memory of what `file` holds, read without writing anything (for a file that
+  /// cannot be opened for writing); null with `*error` set when it cannot be read as a store of
+  /// `schema`.
+  static std::unique_ptr<Database> OpenCopy(const std::filesystem::path& file,
+                                            const DatabaseSchema& schema, std::string* error);
+  /// A copy in memory of this database's contents (a fresh store when it cannot be read).
+  std::unique_ptr<Database> CopyToMemory(const DatabaseSchema& schema) const;
+  /// What kept the last failed statement from writing.
+  WriteFault LastWriteFault() const;
   /// A fresh database in memory with `schema`; lost when closed.
   static std::unique_ptr<Database> OpenInMemory(const DatabaseSchema& schema);
   /// `Open`, or when that fails, one warning line naming the file and a database in memory.
@@ -130,6 +164,8 @@ class Database {
   // Prepares the schema's statements and runs its trial: SQLITE_OK, or the failing code with
   // `reason` set.
   int PrepareStore(const DatabaseSchema& schema, std::string* reason);
+  // Copies every table of `from` into `to` (SQLite's online backup); SQLITE_OK or the failure.
+  static int Copy(sqlite3* from, sqlite3* to);
 
   sqlite3* db_;
   std::filesystem::path file_;

@@ -192,7 +192,7 @@ void GameManager::GoNextLevel() {
   const int next = level >= LevelLoader::kLevelCount ? 1 : level + 1;
   prefs.SetInt("LEVEL", next);
   Log::Info(std::to_string(next));
-  SceneManager::LoadScene(next);
+  SceneManager::LoadScene(LevelLoader::SceneOfLevel(next));
 }
 
 void GameManager::RestartScene() {

@@ -20,6 +20,13 @@ class LevelLoader : public Behaviour {
   void LoadLevel();
   /// Loads the scene whose build index is `_level`, without touching "LEVEL".
   void LoadLevel(int _level);
+
+  /// How many level scenes the build list has: "Level 1", "Level 2", ... from build index 1 on,
+  /// at most kLevelCount (an authoring or other scene after them is no level).
+  static int LevelScenes();
+  /// The build index that plays `level` (1-8): the level's own scene, or in a content tree of
+  /// fewer levels one of its own, counted round (level 5 of three plays level 2's scene).
+  static int SceneOfLevel(int level);
 };
 
 }  // namespace duckrail

@@ -34,6 +34,18 @@ void CheckRig(const ContentNode& rig, std::vector<std::string>& faults) {
   if (!pivot || !pivot.Has("CameraShake")) {
     fault(pivot ? pivot.Where() : rig.Where("/children"),
           fmt::format("child {} is the view pivot with the camera shake", Rig::kViewPivotChild));
+  } else {
+    // The eye: the virtual camera the view follows. Without it the view camera is placed by
+    // another one, and the gun aims from where the hunter is not.
+    bool eye = false;
+    for (std::size_t i = 0; i < pivot.ChildCount(); ++i) {
+      if (pivot.Child(i).AnyHas("VirtualCamera")) eye = true;
+    }
+    if (!eye) {
+      fault(pivot.Where("/children"),
+            "the view pivot holds the eye, an object with the VirtualCamera the view follows; "
+            "without it the gun can never hit");
+    }
   }
 }
 

@@ -11,6 +11,7 @@
 
 #include "engine/content/content.h"
 #include "engine/content/templates.h"
+#include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/core/run_state.h"
 
@@ -18,7 +19,7 @@ namespace duckrail {
 namespace {
 
 namespace fs = std::filesystem;
-using Json = nlohmann::ordered_json;
+using SettingsJson = nlohmann::ordered_json;
 
 using Member = std::variant<bool OrvantaSettings::*, std::string OrvantaSettings::*>;
 
@@ -113,12 +114,17 @@ fs::path ShippedFile(const std::string& contentDir) {
   return fs::path(contentDir) / "settings" / (std::string(OrvantaSettings::kName) + ".json");
 }
 
+// A settings file is a few kilobytes; anything far larger is no settings file of ours.
+constexpr std::size_t kLargestFile = 64 * 1024;
+
 // Reads a JSON object file; false (with a fault) when it exists but is not one. A missing file
 // is no fault when `optional`.
-bool ReadObject(const fs::path& file, bool optional, Json& out, std::vector<std::string>& faults) {
-  std::error_code error;
-  if (!fs::exists(file, error)) {
-    if (!optional) faults.push_back(file.string() + ": missing");
+bool ReadObject(const fs::path& file, bool optional, SettingsJson& out,
+                std::vector<std::string>& faults) {
+  if (optional && NothingAt(file)) return false;
+  // A pipe would block the start, and a folder or a device holds no settings.
+  if (std::string reason = NotAFileReason(file); !reason.empty()) {
+    faults.push_back(file.string() + ": " + (reason == "does not exist" ? "missing" : reason));
     return false;
   }
   std::ifstream in(file, std::ios::binary);
@@ -126,34 +132,52 @@ bool ReadObject(const fs::path& file, bool optional, Json& out, std::vector<std:
     faults.push_back(file.string() + ": cannot be read");
     return false;
   }
+  std::string text(kLargestFile + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  if (in.bad()) {
+    faults.push_back(file.string() + ": cannot be read");
+    return false;
+  }
+  if (text.size() > kLargestFile) {
+    faults.push_back(file.string() + ": larger than " + std::to_string(kLargestFile / 1024) +
+                     " KB, so not a settings file; it is not read");
+    return false;
+  }
   // Depth-limited: a hostile file cannot exhaust the stack.
   bool tooDeep = false;
-  auto limit = [&](int d, Json::parse_event_t event, Json&) {
-    if (event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) {
+  auto limit = [&](int d, SettingsJson::parse_event_t event, SettingsJson&) {
+    if (event == SettingsJson::parse_event_t::object_start ||
+        event == SettingsJson::parse_event_t::array_start) {
       if (d > 8) tooDeep = true;
     }
     return !tooDeep;
   };
-  out = Json::parse(in, limit, false);
+  out = SettingsJson::parse(text, limit, false);
   if (tooDeep || out.is_discarded() || !out.is_object()) {
     faults.push_back(file.string() + ": expected a JSON object of settings");
-    out = Json();
+    out = SettingsJson();
     return false;
   }
   return true;
 }
 
-void Apply(const Json& doc, std::string_view source, OrvantaSettings& settings,
+void Apply(const SettingsJson& doc, std::string_view source, OrvantaSettings& settings,
            std::vector<std::string>& faults) {
+  // A file of thousands of stray keys is named by its first few, not line by line.
+  constexpr int kUnknownShown = 10;
+  int unknown = 0;
   for (auto it = doc.begin(); it != doc.end(); ++it) {
     const OldName* renamed = nullptr;
     const Field* field = FindField(it.key(), renamed);
     if (!field) {
-      faults.push_back(std::string(source) + ": /" + it.key() + ": unknown setting");
+      if (++unknown <= kUnknownShown) {
+        faults.push_back(std::string(source) + ": /" + it.key() + ": unknown setting");
+      }
       continue;
     }
     if (renamed) faults.push_back(RenamedFault(std::string(source) + ": /" + it.key(), *renamed));
-    const Json& value = it.value();
+    const SettingsJson& value = it.value();
     std::visit(
         [&](auto member) {
           using T = std::remove_reference_t<decltype(settings.*member)>;
@@ -172,6 +196,10 @@ void Apply(const Json& doc, std::string_view source, OrvantaSettings& settings,
           }
         },
         field->member);
+  }
+  if (unknown > kUnknownShown) {
+    faults.push_back(std::string(source) + ": " + std::to_string(unknown - kUnknownShown) +
+                     " more unknown settings");
   }
 }
 
@@ -218,7 +246,7 @@ OrvantaSettings OrvantaSettings::Load(const std::string& contentDir, const std::
                                       bool useEnv, std::vector<std::string>* faultsOut) {
   std::vector<std::string> faults;
   OrvantaSettings settings;
-  Json doc;
+  SettingsJson doc;
   const fs::path shipped = ShippedFile(contentDir);
   if (ReadObject(shipped, false, doc, faults)) Apply(doc, shipped.string(), settings, faults);
   if (!dataDir.empty()) {
@@ -248,7 +276,7 @@ void OrvantaSettings::SetDataDirectory(std::string dataDir) {
 std::vector<std::string> OrvantaSettings::CheckShipped(const std::string& contentDir) {
   std::vector<std::string> faults;
   const fs::path file = ShippedFile(contentDir);
-  Json doc;
+  SettingsJson doc;
   if (!ReadObject(file, false, doc, faults)) return faults;
   OrvantaSettings settings;
   Apply(doc, file.string(), settings, faults);

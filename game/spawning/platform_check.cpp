@@ -53,6 +53,9 @@ class PlatformCheck {
     const bool level = file_.buildIndex >= 1 && file_.buildIndex <= LevelLoader::kLevelCount;
     if (level && lastPlatform_.empty()) {
       faults_.push_back(root.Where("/objects") + ": " + std::string(kNothingToPlayFault));
+    } else if (level) {
+      CheckRow(root);
+      CheckOneOfEach(root);
     }
   }
 
@@ -60,6 +63,60 @@ class PlatformCheck {
   void Fault(const ContentComponent& c, const char* field, const std::string& what,
              const std::string& below = {}) {
     faults_.push_back(c.Where(field, below) + ": " + what);
+  }
+
+  // The row the hunter rides: the platform container's children, each a platform; every one
+  // between the first (where the level starts) and the last (the boss) has ducks to hunt, or
+  // the hunter would wait on it for good.
+  void CheckRow(const ContentNode& root) {
+    ContentNode container;
+    root.Walk([&](const ContentNode& node) {
+      if (!container && node.Has("PlatformContainer")) container = node;
+    });
+    if (!container) {
+      faults_.push_back(root.Where("/objects") +
+                        ": a level needs a PlatformContainer holding its platforms: without one "
+                        "it has no ducks and never ends");
+      return;
+    }
+    const std::size_t count = container.ChildCount();
+    for (std::size_t i = 0; i < count; ++i) {
+      const ContentNode child = container.Child(i);
+      const ContentComponent platform = child.Component("Platform");
+      if (!platform) {
+        faults_.push_back(child.Where("/components") + ": child " + std::to_string(i) +
+                          " of the platform container is no Platform: the hunter would stop "
+                          "there for good");
+        continue;
+      }
+      if (i == 0 || i + 1 == count) continue;
+      const std::unique_ptr<Platform> p = platform.Read<Platform>();
+      if (p && p->duckNumbers <= 0 && p->distanceDuckIntervals.empty()) {
+        Fault(platform, "duckNumbers",
+              "a platform between the first and the last needs ducks: with none the hunter "
+              "never moves on");
+      }
+    }
+  }
+
+  // A level holds one of each of the parts that run it: a second hunter or manager would split
+  // the level between two of them, and neither could finish it.
+  void CheckOneOfEach(const ContentNode& root) {
+    static constexpr const char* kParts[] = {
+        "GameManager",           "UIManager",      "VfxManager",
+        "FirstPersonController", "MySwipeManager", "PlatformContainer",
+        "DistanceDuckGenerator",
+    };
+    for (const char* part : kParts) {
+      std::vector<ContentNode> found;
+      root.Walk([&](const ContentNode& node) {
+        if (node.Has(part)) found.push_back(node);
+      });
+      if (found.size() > 1) {
+        faults_.push_back(found[1].Where("/components") + ": a level holds one " + part +
+                          "; this is its second (the first is at " + found[0].Where() + ")");
+      }
+    }
   }
 
   void CheckPlatform(const ContentNode& node, const ContentComponent& c) {

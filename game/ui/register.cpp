@@ -7,6 +7,7 @@
 #include "game/ui/damage_flash.h"
 #include "game/ui/hit_marker.h"
 #include "game/ui/look_speed_slider.h"
+#include "game/ui/save_notice.h"
 #include "game/ui/tap_hint.h"
 #include "game/ui/ui_manager.h"
 
@@ -52,6 +53,7 @@ void RegisterHudTypes() {
       .Field("heartPop", &DamageFlash::heartPop)
       .Field("duration", &DamageFlash::duration)
       .Field("popScale", &DamageFlash::popScale);
+  ComponentType<SaveNotice>("SaveNotice").Field("text", &SaveNotice::text);
   ComponentType<TapHint>("TapHint")
       .Field("hand", &TapHint::hand)
       .Field("ring", &TapHint::ring)

@@ -1,9 +1,14 @@
 // The executable as a player or a script starts it.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -249,6 +254,44 @@ TEST(App, AWindowThatCannotOpenFailsTheRun) {
     EXPECT_EQ(run.output.find("wrote"), std::string::npos) << run.output;
   }
   unsetenv("SDL_VIDEODRIVER");
+}
+
+// A game in a window ends the same clean way (its closing lines in the log, exit 0) on an
+// interrupt, a termination, a hang-up and a quit from the keyboard.
+TEST(App, AWindowRunEndsWithItsClosingLinesOnEachEndingSignal) {
+  for (const int signal : {SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(strsignal(signal));
+    TempDir dir;
+    const pid_t pid = fork();
+    if (pid == 0) {
+      // SDL's own offscreen driver stands in for a display.
+      unsetenv("DISPLAY");
+      setenv("SDL_VIDEODRIVER", "offscreen", 1);
+      setenv("SDL_AUDIODRIVER", "dummy", 1);
+      // A sanitized build keeps its leak check off here: the GL driver leaves what it cannot free.
+      setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+      freopen("/dev/null", "w", stdout);
+      freopen("/dev/null", "w", stderr);
+      const std::string data = dir.Path().string();
+      execl(DUCKRAIL_EXE, DUCKRAIL_EXE, "--data-dir", data.c_str(), "--quiet",
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    const std::filesystem::path log = dir.Path() / "duckrail.log";
+    auto logText = [&] {
+      std::ifstream in(log);
+      return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    // Until its frames run (the first frame shown), at most 30 s.
+    for (int i = 0; i < 300 && logText().find("first frame of") == std::string::npos; ++i) {
+      usleep(100'000);
+    }
+    kill(pid, signal);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_NE(logText().find("\nsession: level 1, shots fired 0"), std::string::npos) << logText();
+  }
 }
 
 // The build list must hold the start-up scene and a level, each a file of scenes/.

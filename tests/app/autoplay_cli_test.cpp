@@ -2,10 +2,15 @@
 // that reproduce a session exactly, refused replays, and the balance report.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,6 +18,7 @@
 #include "autoplay/level_run.h"
 #include "engine/storage/prefs.h"
 #include "tests/support/scene_fixture.h"
+#include "tests/support/scratch_mount.h"
 
 extern char** environ;
 
@@ -229,6 +235,119 @@ TEST_F(AutoplayCli, ADamagedReplayOrOneOfAnotherVersionIsRefusedWithOneLine) {
   EXPECT_EQ(missing.exitCode, 2) << missing.output;
 }
 
+// A recording that cannot be written whole is one line and a failure, and leaves no empty or cut
+// file behind: a full disk (a small file system of the test's own, filled up), a device, a folder.
+TEST_F(AutoplayCli, ARecordingThatCannotBeWrittenFailsWithOneLine) {
+  duckrail::testing::ScratchMount full(128 << 10);
+  if (full.Mounted()) full.Fill();
+  std::filesystem::create_directory(File("a-folder"));
+  const struct {
+    std::string target;
+    const char* why;
+    bool runs;
+  } cases[] = {
+      {(full.Path() / "session.replay").string(), "the disk is full", full.Mounted()},
+      {"/dev/full", "is a device, not a file", true},
+      {File("a-folder"), "is a folder, not a file", true},
+  };
+  if (!full.Mounted()) std::printf("skipped the full disk: %s\n", full.Why().c_str());
+  for (const auto& c : cases) {
+    if (!c.runs) continue;
+    SCOPED_TRACE(c.target);
+    const Outcome run = RunGame(
+        {"--autoplay", "--headless", "--frames", "30", "--record", c.target, "--data-dir", Dir()});
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    const std::vector<std::string> lines = run.Lines("error: cannot write the replay ");
+    ASSERT_EQ(lines.size(), 1u) << run.output;
+    EXPECT_NE(lines[0].find(c.why), std::string::npos) << lines[0];
+  }
+  if (full.Mounted()) {
+    full.Free();
+    EXPECT_TRUE(std::filesystem::is_empty(full.Path()));  // no partial file left
+  }
+}
+
+// A replay carries its own level, bot, seed, frame rate, runs and taps: each given beside it is
+// refused with one line before anything runs; --frames ends the replay early.
+TEST_F(AutoplayCli, AReplayRefusesTheOptionsItCarriesAndTakesFrames) {
+  const std::string replay = "tests/e2e/data/level1.replay";
+  const std::vector<std::vector<std::string>> refused = {
+      {"--level", "3"},
+      {"--bot", "idle"},
+      {"--seed", "9"},
+      {"--fps", "30"},
+      {"--runs", "2"},
+      {"--taps", "5"},
+      {"--seed", "9", "--runs", "3"},
+  };
+  for (const std::vector<std::string>& extra : refused) {
+    SCOPED_TRACE(extra[0]);
+    std::vector<std::string> args = {"--replay", replay, "--headless", "--data-dir", Dir()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const Outcome run = RunGame(args);
+    EXPECT_EQ(run.exitCode, 2) << run.output;
+    EXPECT_TRUE(run.summaries.empty());
+    const std::vector<std::string> lines = run.Lines("error: --replay plays the session");
+    ASSERT_EQ(lines.size(), 1u) << run.output;
+    EXPECT_NE(lines[0].find(extra[0]), std::string::npos) << lines[0];
+  }
+  const Outcome early =
+      RunGame({"--replay", replay, "--headless", "--frames", "120", "--data-dir", Dir()});
+  EXPECT_EQ(early.exitCode, 0) << early.output;
+  ASSERT_EQ(early.summaries.size(), 1u) << early.output;
+  EXPECT_NE(early.summaries[0].find("result=ended"), std::string::npos) << early.summaries[0];
+}
+
+// With the consent question on (as a deployment asks it), the bot answers it through its
+// button and plays on; a question it cannot answer ends the session with one line instead of
+// spinning for ever (no --frames given).
+TEST_F(AutoplayCli, TheBotAnswersTheConsentQuestionAndAStuckSessionEnds) {
+  setenv("DUCKRAIL_ORVANTA_USEGDPR", "1", 1);
+  const Outcome answered =
+      RunGame({"--autoplay", "--headless", "--runs", "2", "--data-dir", Dir()});
+  EXPECT_EQ(answered.exitCode, 0) << answered.output;
+  ASSERT_EQ(answered.summaries.size(), 2u) << answered.output;
+  for (const std::string& line : answered.summaries) {
+    EXPECT_NE(line.find("result=won"), std::string::npos) << line;
+  }
+
+  // A consent panel whose button goes by another name than the bot knows.
+  const std::filesystem::path content = dir_.Path() / "content";
+  std::filesystem::copy("content", content, std::filesystem::copy_options::recursive);
+  for (const char* file : {"templates/Consent Panel.json", "templates/Orvanta Services.json"}) {
+    std::ifstream in(content / file);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (std::size_t at; (at = text.find("Accept Button")) != std::string::npos;) {
+      text.replace(at, 13, "Agree Button");
+    }
+    std::ofstream(content / file, std::ios::trunc) << text;
+  }
+  // Frames of a second each: the guard's 900 s of play come in 900 frames.
+  const Outcome stuck = RunGame({"--autoplay", "--headless", "--runs", "2", "--fps", "1",
+                                 "--content", content.string(), "--data-dir", File("stuck")});
+  unsetenv("DUCKRAIL_ORVANTA_USEGDPR");
+  // It ends: each stuck run is ended by the guard and summed up, and a session left with no
+  // run going at all says so and fails.
+  const bool noRunLeft =
+      stuck.Lines("autoplay: no level run began in 900 s of play; the session ends").size() == 1;
+  EXPECT_EQ(stuck.exitCode, noRunLeft ? 4 : 0) << stuck.output;
+  EXPECT_TRUE(noRunLeft || stuck.summaries.size() == 2u) << stuck.output;
+  EXPECT_EQ(stuck.output.find("result=won"), std::string::npos) << stuck.output;
+
+  // A start-up scene that never loads a level: no run ever begins, and the session ends so.
+  const std::filesystem::path noLoader = dir_.Path() / "no-loader";
+  std::filesystem::copy("content", noLoader, std::filesystem::copy_options::recursive);
+  std::ofstream(noLoader / "scenes" / "Startup.json", std::ios::trunc)
+      << R"({"objects": [{"name": "Level Loader"}]})";
+  const Outcome nothing = RunGame({"--autoplay", "--headless", "--runs", "2", "--fps", "1",
+                                   "--content", noLoader.string(), "--data-dir", File("none")});
+  EXPECT_EQ(nothing.exitCode, 4) << nothing.output;
+  EXPECT_TRUE(nothing.summaries.empty()) << nothing.output;
+  EXPECT_EQ(nothing.Lines("autoplay: no level run began in 900 s of play; the session ends").size(),
+            1u)
+      << nothing.output;
+}
+
 TEST_F(AutoplayCli, ALevelThatCannotBeBuiltEndsTheSessionWithOneLineAndNoSummary) {
   const std::filesystem::path content = dir_.Path() / "content";
   std::filesystem::copy("content", content, std::filesystem::copy_options::recursive);
@@ -262,6 +381,119 @@ TEST_F(AutoplayCli, TheBalanceReportPlaysLevelOneAndReportsTheEmptyLevels) {
   }
   EXPECT_GT(std::filesystem::file_size(File("report/balance.png")), 1000u);
   EXPECT_NE(report.output.find("level  runs"), std::string::npos) << report.output;
+}
+
+// The report's folder is checked before any run: one line and a failure at once.
+TEST_F(AutoplayCli, TheBalanceReportChecksItsFolderBeforeAnyRun) {
+  std::ofstream(File("plain-file")) << "x";
+  duckrail::testing::ScratchMount full(64 << 10);
+  if (full.Mounted()) full.Fill();
+  std::vector<std::pair<std::string, std::string>> cases = {
+      {File("plain-file") + "/report", "Not a directory"}};
+  if (full.Mounted()) cases.push_back({(full.Path() / "report").string(), "the disk is full"});
+  for (const auto& [out, why] : cases) {
+    SCOPED_TRACE(out);
+    const Outcome run = RunGame({"--balance", "--runs", "1", "--out", out});
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    const std::vector<std::string> lines = run.Lines("error: balance: cannot write the report");
+    ASSERT_EQ(lines.size(), 1u) << run.output;
+    EXPECT_NE(lines[0].find(why), std::string::npos) << lines[0];
+    EXPECT_EQ(run.output.find("level  runs"), std::string::npos) << "it ran: " << run.output;
+  }
+}
+
+// Every run failing is a failed report, and more jobs than the machine runs are brought down.
+TEST_F(AutoplayCli, ABalanceReportOfOnlyFailedRunsFails) {
+  const std::filesystem::path content = dir_.Path() / "content";
+  std::filesystem::copy("content", content, std::filesystem::copy_options::recursive);
+  for (int level = 1; level <= 8; ++level) {
+    std::ofstream(content / "scenes" / ("Level " + std::to_string(level) + ".json"),
+                  std::ios::trunc)
+        << "{ broken";
+  }
+  const Outcome report = RunGame({"--balance", "--runs", "1", "--jobs", "100000", "--content",
+                                  content.string(), "--out", File("report")});
+  EXPECT_EQ(report.exitCode, 1) << report.output;
+  EXPECT_EQ(report.Lines("warning: balance: --jobs 100000 is more than").size(), 1u)
+      << report.output;
+  EXPECT_EQ(report.Lines("error: balance: every run failed (8 of them)").size(), 1u)
+      << report.output;
+}
+
+/// The processes whose parent is `parent`.
+std::vector<pid_t> ChildrenOf(pid_t parent) {
+  std::vector<pid_t> children;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const pid_t pid = std::atoi(entry.path().filename().c_str());
+    if (pid <= 0) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t close = text.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(text.substr(close + 2));
+    char state = 0;
+    pid_t ppid = 0;
+    rest >> state >> ppid;
+    if (ppid == parent) children.push_back(pid);
+  }
+  return children;
+}
+
+bool Alive(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::size_t close = text.rfind(')');
+  return close != std::string::npos && text.size() > close + 2 && text[close + 2] != 'Z';
+}
+
+std::vector<std::filesystem::path> ScratchOf(pid_t parent) {
+  std::vector<std::filesystem::path> found;
+  const std::string prefix = "duckrail-balance-" + std::to_string(parent) + "-";
+  for (const auto& entry : std::filesystem::directory_iterator("/tmp")) {
+    if (entry.path().filename().string().rfind(prefix, 0) == 0) found.push_back(entry.path());
+  }
+  return found;
+}
+
+// A report killed half-way takes its workers with it at once, and its scratch folder: at once
+// when it could see the signal, at the next report's start when it could not (kill -9).
+TEST_F(AutoplayCli, AKilledBalanceReportLeavesNoWorkersAndNoScratch) {
+  for (const int signal : {SIGTERM, SIGKILL}) {
+    SCOPED_TRACE(strsignal(signal));
+    // Many small frames: each worker's run lasts longer than the tenth of a second allowed
+    // below (a worker left on its own would end only at its run's first line to the gone
+    // parent).
+    std::vector<std::string> args = {DUCKRAIL_EXE, "--balance", "--runs", "20",    "--jobs",
+                                     "2",          "--fps",     "1000",   "--out", File("report")};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t parent = 0;
+    ASSERT_EQ(posix_spawn(&parent, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    std::vector<pid_t> workers;
+    for (int i = 0; i < 200 && workers.size() < 2; ++i) {
+      usleep(50'000);
+      workers = ChildrenOf(parent);
+    }
+    ASSERT_FALSE(workers.empty());
+    ASSERT_EQ(ScratchOf(parent).size(), 1u);
+    kill(parent, signal);
+    waitpid(parent, nullptr, 0);
+    for (int i = 0; i < 10; ++i) {
+      if (std::none_of(workers.begin(), workers.end(), Alive)) break;
+      usleep(10'000);
+    }
+    for (pid_t worker : workers) EXPECT_FALSE(Alive(worker)) << worker;
+    if (signal == SIGKILL) {
+      RunGame({"--balance", "--out", "/dev/null/report"});  // refused, after tidying up
+    }
+    EXPECT_TRUE(ScratchOf(parent).empty());
+  }
 }
 
 TEST_F(AutoplayCli, AScreenshotShowsTheLevelBeingPlayed) {

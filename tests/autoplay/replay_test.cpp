@@ -91,6 +91,8 @@ TEST(Replay, DamagedTextIsRefusedWithOneLine) {
       {"odd characters in the version", Damaged("game 0.1.0", "game 0.1\x1b[2J")},
       {"odd save line", Damaged("save GEM 1300", "save GEM")},
       {"lines out of order", Damaged("seed 4294967295\n", "") + "seed 1\n"},
+      {"a line longer than any replay's", Damaged("415 180", "415 180" + std::string(300, '0'))},
+      {"a long line after the end", good + std::string(100000, ' ') + "\n"},
   };
   for (const auto& c : cases) {
     Replay replay;

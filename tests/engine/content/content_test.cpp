@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
@@ -318,6 +319,22 @@ TEST_F(ContentTest, LinksThatLoopInTheTemplateFolderAreFaults) {
   const std::vector<std::string> faults = ValidateContent(content.Path().string());
   ASSERT_EQ(faults.size(), 1u) << ::testing::PrintToString(faults);
   EXPECT_THAT(faults[0], HasSubstr("templates/Loop.json: cannot be read"));
+}
+
+// A scene named by the build list that is a pipe, a folder or a device is one fault each, seen
+// before anything opens it (a pipe would block the check for good).
+TEST_F(ContentTest, AScenePathThatIsNoFileIsAFaultWithoutOpeningIt) {
+  TempDir content;
+  content.Write("scenes/build.json", R"({"scenes": ["Start", "Pipe", "Folder", "Device"]})");
+  content.Write("scenes/Start.json", R"({"objects": []})");
+  ASSERT_EQ(mkfifo((content.Path() / "scenes" / "Pipe.json").c_str(), 0600), 0);
+  fs::create_directory(content.Path() / "scenes" / "Folder.json");
+  fs::create_symlink("/dev/zero", content.Path() / "scenes" / "Device.json");
+  const std::vector<std::string> faults = ValidateContent(content.Path().string());
+  ASSERT_EQ(faults.size(), 3u) << ::testing::PrintToString(faults);
+  EXPECT_THAT(faults[0], HasSubstr("scenes/Pipe.json: is a named pipe, not a file"));
+  EXPECT_THAT(faults[1], HasSubstr("scenes/Folder.json: is a folder, not a file"));
+  EXPECT_THAT(faults[2], HasSubstr("scenes/Device.json: is a device, not a file"));
 }
 
 TEST_F(ContentTest, UnknownTemplateNameGivesNothing) {

@@ -63,6 +63,30 @@ TEST_F(InputTest, TouchPhasesDeltasAndTheFirstTouchAsPrimary) {
   EXPECT_EQ(Input::TouchCount(), 1);
 }
 
+TEST_F(InputTest, TouchesKeepTheOrderTheyWentDownInThoughIdsComeBack) {
+  auto ids = [] {
+    std::vector<int> out;
+    for (int i = 0; i < Input::TouchCount(); ++i) out.push_back(Input::GetTouch(i).fingerId);
+    return out;
+  };
+  Script().TouchDown(3, {1, 1});
+  Script().TouchDown(1, {2, 2});
+  Script().TouchDown(2, {3, 3});
+  engine.Step(0.016f);
+  EXPECT_EQ(ids(), (std::vector<int>{3, 1, 2}));
+  // Finger 3 lifts and comes down again within one frame: a new touch, now the last one.
+  Script().TouchUp(3, {1, 1});
+  Script().TouchDown(3, {9, 9});
+  Script().TouchUp(1, {2, 2});
+  engine.Step(0.016f);
+  EXPECT_EQ(ids(), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Ended);
+  EXPECT_EQ(Input::GetTouch(2).phase, TouchPhase::Began);
+  Script().TouchDown(1, {4, 4});
+  engine.Step(0.016f);
+  EXPECT_EQ(ids(), (std::vector<int>{2, 3, 1}));
+}
+
 TEST_F(InputTest, KeysAndTimedScriptEvents) {
   Script().PushAt(3, {InputEvent::Kind::KeyDown, keys::kSpace, {}});
   engine.Step(0.016f);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <string>
@@ -13,6 +14,7 @@
 #include "engine/core/log.h"
 #include "engine/storage/database.h"
 #include "tests/engine/storage/temp_dir.h"
+#include "tests/support/scratch_mount.h"
 
 namespace duckrail {
 namespace {
@@ -318,7 +320,7 @@ TEST_F(PrefsTest, TwoDamagedFilesInARowKeepBothCopies) {
   EXPECT_NE(ReadFile(copies[0]), ReadFile(copies[1]));
 }
 
-TEST_F(PrefsTest, UnwritableDirectoryFallsBackToMemory) {
+TEST_F(PrefsTest, AFolderThatCanNeverBeMadeStillGivesAStoreThatSaysSo) {
   // A directory path below a plain file can never be created, whoever runs the test.
   WriteFile(dir_.Path() / "plain-file", "x");
   std::filesystem::path dataDir = dir_.Path() / "plain-file" / "duckrail";
@@ -333,20 +335,194 @@ TEST_F(PrefsTest, UnwritableDirectoryFallsBackToMemory) {
   ASSERT_EQ(log.Lines().size(), 1u);
   EXPECT_EQ(log.Lines()[0].rfind("warning: ", 0), 0u);
   EXPECT_NE(log.Lines()[0].find(dataDir.string()), std::string::npos);
-  EXPECT_FALSE(prefs->IsPersistent());
-  EXPECT_TRUE(prefs->SetInt("LEVEL", 3));
+  EXPECT_EQ(prefs->SaveFault(), WriteFault::ReadOnly);
+  EXPECT_FALSE(prefs->SetInt("LEVEL", 3));  // kept, not saved
   EXPECT_EQ(prefs->GetInt("LEVEL", 1), 3);
+  EXPECT_FALSE(prefs->RetrySaving(true));
 }
 
-TEST_F(PrefsTest, ReadOnlyFileFallsBackToMemory) {
-  if (geteuid() == 0) GTEST_SKIP() << "file permissions do not bind root";
-  OpenPrefs()->SetInt("LEVEL", 5);
-  std::filesystem::permissions(File(), std::filesystem::perms::owner_read);
+// Another process that holds the write lock for a moment: the store it has open does what a
+// second copy of the game does.
+class LockHolder {
+ public:
+  explicit LockHolder(const std::filesystem::path& file) {
+    int toChild[2];
+    int fromChild[2];
+    if (pipe(toChild) != 0 || pipe(fromChild) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      std::string error;
+      auto db = Database::Open(file,
+                               {"CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY "
+                                "NOT NULL, value NOT NULL)",
+                                {},
+                                nullptr},
+                               &error);
+      const char held = db && db->Execute("BEGIN IMMEDIATE") ? 'y' : 'n';
+      (void)!write(fromChild[1], &held, 1);
+      char go = 0;
+      (void)!read(toChild[0], &go, 1);
+      if (db) db->Execute("ROLLBACK");
+      _exit(0);
+    }
+    close(toChild[0]);
+    close(fromChild[1]);
+    release_ = toChild[1];
+    char held = 0;
+    held_ = read(fromChild[0], &held, 1) == 1 && held == 'y';
+    close(fromChild[0]);
+  }
+  ~LockHolder() { Release(); }
+  bool Held() const { return held_; }
+  void Release() {
+    if (pid_ <= 0) return;
+    (void)!write(release_, "x", 1);
+    close(release_);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int release_ = -1;
+  bool held_ = false;
+};
+
+// Whatever keeps the file from taking writes, the store starts from the saved progress, says
+// why in the player's words, keeps every change and writes it once the file takes it again.
+TEST_F(PrefsTest, AFileThatCannotBeWrittenKeepsTheSaveAndSavesItLater) {
+  struct Obstacle {
+    std::filesystem::path dataDir;
+    std::function<void()> clear;
+    std::string skip;
+  };
+  std::unique_ptr<testing::ScratchMount> mount;
+  std::unique_ptr<LockHolder> holder;
+  const auto saveLevelFive = [](const std::filesystem::path& dir) {
+    std::string error;
+    auto prefs = Prefs::Open(dir / Prefs::kFileName, &error);
+    return prefs != nullptr && prefs->SetInt("LEVEL", 5) && prefs->SetInt("GEM", 120);
+  };
+  const struct {
+    const char* what;
+    WriteFault fault;
+    const char* words;
+    std::function<Obstacle()> make;
+  } cases[] = {
+      {"another process holds the lock", WriteFault::InUse, "another copy of the game",
+       [&]() -> Obstacle {
+         saveLevelFive(dir_.Path());
+         holder = std::make_unique<LockHolder>(File());
+         if (!holder->Held()) return {{}, {}, "the second process could not take the lock"};
+         return {dir_.Path(), [&] { holder->Release(); }, {}};
+       }},
+      {"a read-only disk", WriteFault::ReadOnly, "read-only",
+       [&]() -> Obstacle {
+         mount = std::make_unique<testing::ScratchMount>(1 << 20);
+         if (!mount->Mounted()) return {{}, {}, mount->Why()};
+         saveLevelFive(mount->Path());
+         if (!mount->SetReadOnly(true)) return {{}, {}, "cannot make the mount read-only"};
+         return {mount->Path(), [&] { mount->SetReadOnly(false); }, {}};
+       }},
+      {"a full disk", WriteFault::DiskFull, "the disk is full",
+       [&]() -> Obstacle {
+         mount = std::make_unique<testing::ScratchMount>(256 << 10);
+         if (!mount->Mounted()) return {{}, {}, mount->Why()};
+         saveLevelFive(mount->Path());
+         mount->Fill();
+         return {mount->Path(), [&] { mount->Free(); }, {}};
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Obstacle obstacle = c.make();
+    if (!obstacle.skip.empty()) {
+      std::printf("skipped \"%s\": %s\n", c.what, obstacle.skip.c_str());
+      continue;
+    }
+    LogCapture log;
+    auto prefs = Prefs::OpenInDataDir(obstacle.dataDir, 200);
+    EXPECT_EQ(prefs->GetInt("LEVEL", 1), 5);
+    EXPECT_EQ(prefs->GetInt("GEM", 0), 120);
+    EXPECT_EQ(prefs->SaveFault(), c.fault);
+    EXPECT_EQ(prefs->SaveProblem(),
+              "Progress can't be saved: " + std::string(DescribeWriteFault(c.fault)));
+    EXPECT_NE(prefs->SaveProblem().find(c.words), std::string::npos);
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0].find("disk I/O error"), std::string::npos) << log.Lines()[0];
+
+    EXPECT_FALSE(prefs->SetInt("LEVEL", 6));
+    EXPECT_FALSE(prefs->DeleteKey("GEM"));
+    EXPECT_EQ(prefs->GetInt("LEVEL", 1), 6);
+    EXPECT_FALSE(prefs->HasKey("GEM"));
+    EXPECT_FALSE(prefs->RetrySaving(true));  // still in the way
+    // Keys that go together (a purchase) wait for nothing: none of them changes.
+    const std::pair<std::string_view, int> purchase[] = {{"COINS", 20}, {"ITEM_HAT", 1}};
+    EXPECT_FALSE(prefs->SetIntsTogether(purchase));
+    EXPECT_FALSE(prefs->HasKey("ITEM_HAT"));
+
+    obstacle.clear();
+    EXPECT_TRUE(prefs->RetrySaving(true));
+    EXPECT_EQ(prefs->SaveFault(), WriteFault::None);
+    EXPECT_EQ(prefs->SaveProblem(), "");
+    EXPECT_TRUE(prefs->SetInt("STARS", 2));
+    EXPECT_TRUE(prefs->SetIntsTogether(purchase));
+    prefs.reset();
+    std::string error;
+    auto reopened = Prefs::Open(obstacle.dataDir / Prefs::kFileName, &error);
+    ASSERT_NE(reopened, nullptr) << error;
+    EXPECT_EQ(reopened->GetInt("LEVEL", 1), 6);
+    EXPECT_FALSE(reopened->HasKey("GEM"));
+    EXPECT_EQ(reopened->GetInt("STARS", 0), 2);
+    EXPECT_EQ(reopened->GetInt("ITEM_HAT", 0), 1);
+    EXPECT_TRUE(DamagedCopies().empty());  // an unwritable file is not a damaged one
+    reopened.reset();
+    mount.reset();
+  }
+}
+
+// A store that fills the disk while the game runs keeps the change it could not write.
+TEST_F(PrefsTest, AWriteThatFindsTheDiskFullIsKeptAndSavedLater) {
+  testing::ScratchMount mount(256 << 10);
+  if (!mount.Mounted()) GTEST_SKIP() << mount.Why();
+  std::string error;
+  auto prefs = Prefs::Open(mount.Path() / Prefs::kFileName, &error);
+  ASSERT_NE(prefs, nullptr) << error;
+  ASSERT_TRUE(prefs->SetInt("LEVEL", 2));
+  mount.Fill();
+  const std::string big(64 << 10, 'x');  // more than any room the filler left
   LogCapture log;
-  auto prefs = Prefs::OpenInDataDir(dir_.Path());
+  EXPECT_FALSE(prefs->SetString("NOTE", big));
+  EXPECT_EQ(prefs->SaveFault(), WriteFault::DiskFull);
+  EXPECT_EQ(prefs->GetString("NOTE"), big);
+  EXPECT_EQ(prefs->GetInt("LEVEL", 0), 2);
   EXPECT_EQ(log.Lines().size(), 1u);
-  EXPECT_FALSE(prefs->IsPersistent());
-  EXPECT_TRUE(DamagedCopies().empty());  // an unwritable file is not a damaged one
+  mount.Free();
+  EXPECT_TRUE(prefs->RetrySaving(true));
+  prefs.reset();
+  auto reopened = Prefs::Open(mount.Path() / Prefs::kFileName, &error);
+  ASSERT_NE(reopened, nullptr) << error;
+  EXPECT_EQ(reopened->GetString("NOTE"), big);
+}
+
+// Two copies of the game started at once on a fresh data folder both get the file.
+TEST_F(PrefsTest, TwoProcessesOpeningAFreshFolderAtOnceBothSave) {
+  for (int round = 0; round < 20; ++round) {
+    TempDir dir;
+    pid_t children[2];
+    for (pid_t& child : children) {
+      child = fork();
+      if (child == 0) {
+        auto prefs = Prefs::OpenInDataDir(dir.Path());
+        _exit(prefs->SaveFault() == WriteFault::None && prefs->SetInt("LEVEL", 2) ? 0 : 1);
+      }
+    }
+    for (pid_t child : children) {
+      int status = 0;
+      waitpid(child, &status, 0);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+    }
+  }
 }
 
 TEST_F(PrefsTest, CurrentIsTheInstalledStore) {

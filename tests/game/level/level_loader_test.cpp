@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -68,6 +70,32 @@ TEST_F(LevelLoaderTest, StoredValueOfAnotherTypeStartsAtLevelOne) {
     ASSERT_TRUE(log.ContainsFragment("is not a level of this game"));
     for (const std::string& line : log.Lines()) EXPECT_LT(line.size(), 200u) << line;
   }
+}
+
+// A tree of three levels (and its authoring scene after them) plays its own levels, counted
+// round, and never writes the player's level down because of them.
+TEST_F(LevelLoaderTest, AContentTreeOfFewerLevelsPlaysItsOwnAndKeepsTheSave) {
+  namespace fs = std::filesystem;
+  const fs::path tree = dataDir.Path() / "three-levels";
+  fs::copy("content", tree, fs::copy_options::recursive);
+  std::ofstream(tree / "scenes" / "build.json", std::ios::trunc)
+      << R"({"scenes": ["Startup", "Level 1", "Level 2", "Level 3", "Authoring"]})";
+  Options().contentDir = tree;
+  const struct {
+    int stored;
+    int scene;
+  } cases[] = {{2, 2}, {3, 3}, {5, 2}, {8, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    log.Clear();
+    Saves().SetInt("LEVEL", c.stored);
+    Launch();
+    EXPECT_EQ(SceneManager::ActiveSceneBuildIndex(), c.scene);
+    EXPECT_EQ(Saves().GetInt("LEVEL", -1), c.stored);
+    EXPECT_EQ(log.ContainsFragment("this content has 3 level(s)"), c.stored > 3);
+    EXPECT_FALSE(log.ContainsFragment("1-4"));
+  }
+  EXPECT_EQ(LevelLoader::SceneOfLevel(4), 1);
 }
 
 TEST_F(LevelLoaderTest, LoadLevelWithANumberLeavesTheSaveAlone) {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -184,6 +186,40 @@ TEST_F(SettingsRecordTest, SocialButtonsAndPageLinksShowOnlyWhereTheDeploymentSe
   EXPECT_FALSE(about.IsShown());
   settings.Back();
   EXPECT_FALSE(settings.IsOpen());
+}
+
+// Whatever sits under the deployment file's name, the start goes on with the shipped values and
+// one line about it: no hang on a pipe, no stop on a folder, no minutes on a huge file.
+TEST_F(SettingsRecordTest, ADeploymentFileOfAnotherKindOrSizeIsOneFault) {
+  const fs::path file = dataDir.Path() / "orvanta-settings.json";
+  std::string manyKeys = "{";
+  for (int i = 0; i < 3000; ++i) manyKeys += "\"k" + std::to_string(i) + "\": 0,";
+  manyKeys += "\"useGdpr\": true}";
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    const char* fault;
+    std::size_t faults;
+  } cases[] = {
+      {"a folder", [&] { fs::create_directories(file); }, "is a folder, not a file", 1},
+      {"a named pipe", [&] { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }, "is a named pipe", 1},
+      {"far too large", [&] { WriteText(file, std::string(200 * 1024, ' ') + "{}"); },
+       "larger than 64 KB", 1},
+      {"thousands of unknown keys", [&] { WriteText(file, manyKeys); },
+       "2990 more unknown settings", 11},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(file);
+    c.make();
+    std::vector<std::string> faults;
+    const OrvantaSettings s =
+        OrvantaSettings::Load(contentDir, dataDir.Path().string(), false, &faults);
+    ASSERT_EQ(faults.size(), c.faults);
+    EXPECT_NE(faults.back().find(c.fault), std::string::npos) << faults.back();
+    EXPECT_TRUE(s.useFacebook);
+  }
+  fs::remove_all(file);
 }
 
 TEST_F(SettingsRecordTest, NoKeyOrIdentifierReachesTheLogOrTheScreen) {

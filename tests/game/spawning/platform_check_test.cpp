@@ -145,6 +145,98 @@ namespace {
 
 // Level data beyond the limits the game can live with is refused by --validate and by the game
 // itself, with the same lines: the game never builds such a level.
+// Levels that would otherwise pass and then leave the hunter stuck or the run endless: refused
+// by --validate and by the game's loader alike.
+TEST_F(PlatformCheckTest, LevelsThatCouldNeverBeFinishedAreRefused) {
+  const auto levelOne = [](const fs::path& content) { return content / "scenes" / "Level 1.json"; };
+  const auto rail = [](nlohmann::ordered_json& level) -> nlohmann::ordered_json& {
+    for (auto& object : level["objects"]) {
+      if (object.value("name", "") == "Rail") return object["overrides"]["Platforms"];
+    }
+    throw std::runtime_error("level 1 has no rail");
+  };
+  const struct {
+    const char* what;
+    std::function<void(const fs::path&)> edit;
+    std::string fault;
+  } cases[] = {
+      {"a middle platform without ducks",
+       [&](const fs::path& content) {
+         nlohmann::ordered_json level = Read(levelOne(content));
+         auto& platform = LevelOnePlatform(level, 1);
+         platform["duckNumbers"] = 0;
+         platform["duckIntervals"] = nlohmann::ordered_json::array();
+         platform["pattern"] = nlohmann::ordered_json::array();
+         platform["duckType"] = nlohmann::ordered_json::array();
+         Write(levelOne(content), level);
+       },
+       std::string(kPlatformOne) + "/duckNumbers: a platform between the first and the last "
+                                   "needs ducks"},
+      {"a middle platform without its Platform",
+       [&](const fs::path& content) {
+         nlohmann::ordered_json level = Read(levelOne(content));
+         rail(level)["children"][1] = {{"name", "Platform 1"}, {"position", {0, 0, 30}}};
+         Write(levelOne(content), level);
+       },
+       "child 1 of the platform container is no Platform"},
+      {"a level without its PlatformContainer",
+       [&](const fs::path& content) {
+         const fs::path file = content / "templates" / "Platform Container.json";
+         nlohmann::ordered_json container = Read(file);
+         container["children"][0].erase("components");
+         Write(file, container);
+       },
+       "Level 1.json: /objects: a level needs a PlatformContainer"},
+      {"a second hunter",
+       [&](const fs::path& content) {
+         nlohmann::ordered_json level = Read(levelOne(content));
+         auto& objects = level["objects"];
+         for (std::size_t i = 0; i < objects.size(); ++i) {
+           if (objects[i].value("name", "") == "Hunter") {
+             objects.insert(objects.begin() + static_cast<std::ptrdiff_t>(i), objects[i]);
+             break;
+           }
+         }
+         Write(levelOne(content), level);
+       },
+       "a level holds one FirstPersonController; this is its second"},
+      {"a hunter without its eye",
+       [&](const fs::path& content) {
+         const fs::path file = content / "templates" / "Hunter.json";
+         nlohmann::ordered_json hunter = Read(file);
+         for (auto& child : hunter["children"]) {
+           if (child.value("name", "") != "View Pivot") continue;
+           auto& below = child["children"];
+           for (auto it = below.begin(); it != below.end(); ++it) {
+             if (it->value("name", "") == "Eye") {
+               below.erase(it);
+               break;
+             }
+           }
+         }
+         Write(file, hunter);
+       },
+       "the view pivot holds the eye"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto faults = ValidateCopy(c.edit);
+    EXPECT_TRUE(Has(faults, c.fault)) << ::testing::PrintToString(faults);
+
+    Runner game([&] {
+      RunnerOptions options;
+      options.contentDir = dataDir.Path() / "content";
+      options.inMemoryPrefs = true;
+      return options;
+    }());
+    std::string error;
+    ASSERT_TRUE(game.Start(error)) << error;
+    LogCapture log;
+    EXPECT_FALSE(game.GetEngine().LoadSceneNow(1));
+    EXPECT_TRUE(log.ContainsFragment(c.fault)) << (log.Lines().empty() ? "" : log.Lines()[0]);
+  }
+}
+
 TEST_F(PlatformCheckTest, TheGameRefusesTheLevelsValidateRefuses) {
   const std::string at = kPlatformOne;
   struct Case {

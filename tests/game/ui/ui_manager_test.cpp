@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 #include "engine/core/time.h"
 #include "engine/storage/prefs.h"
@@ -21,6 +23,34 @@ class UIManagerTest : public TestRowFixture {
     return Bar(i).GetTransform().GetChild(0)->Owner().GetComponent<UiImage>();
   }
 };
+
+// While the saves cannot be written the HUD says so in the player's words; once they can again
+// (what waited is saved) the line goes.
+TEST_F(UIManagerTest, TheHudSaysWhenProgressCannotBeSavedAndHidesItOnceItCan) {
+  namespace fs = std::filesystem;
+  // A save folder below a plain file cannot be made until the file goes.
+  const fs::path blocker = dataDir.Path() / "blocker";
+  std::ofstream(blocker) << "x";
+  Game();
+  std::unique_ptr<Prefs> saves = Prefs::OpenInDataDir(blocker / "saves");
+  Prefs::SetCurrent(saves.get());
+  LoadLevel();
+  SceneObject* notice = ActiveScene().FindByName("Save Notice");
+  ASSERT_NE(notice, nullptr);
+  Text* text = notice->GetComponent<Text>();
+  ASSERT_NE(text, nullptr);
+  EXPECT_TRUE(text->IsActiveAndEnabled());
+  EXPECT_EQ(text->text, "Progress can't be saved: the save file or its folder is read-only");
+  saves->SetInt("GEM", 40);
+
+  fs::remove(blocker);
+  fs::create_directories(blocker / "saves");
+  ASSERT_TRUE(saves->RetrySaving(true));
+  Step(kFrame);
+  EXPECT_FALSE(text->IsActiveAndEnabled());
+  EXPECT_EQ(Prefs::Open(blocker / "saves" / Prefs::kFileName, nullptr)->GetInt("GEM"), 40);
+  Prefs::SetCurrent(&Game().GetPrefs());
+}
 
 TEST_F(UIManagerTest, LevelStartsFrozenBehindTheShootTutorialUntilAPressAnywhere) {
   LoadLevel();

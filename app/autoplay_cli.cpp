@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include "engine/media/sdl_library.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "autoplay/hunter_bot.h"
 #include "autoplay/level_run.h"
 #include "autoplay/replay.h"
+#include "autoplay/view_watch.h"
 #include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/render/render_module.h"
@@ -39,6 +41,8 @@ constexpr std::uintmax_t kLargestReplay = 256u << 20;
 constexpr const char* kSessionAnalyticsFile = "autoplay-analytics.sqlite";
 /// The exit code of a run on a level scene with nothing to play.
 constexpr int kEmptyLevelExit = 3;
+/// The exit code of a run the watchdog stopped.
+constexpr int kWatchFaultExit = 5;
 
 /// The input of a bot session: what the bot pushes (or, in a replay, what was recorded), frame
 /// by frame, optionally recorded. In a window it also pumps SDL's queue for the quit request;
@@ -121,6 +125,12 @@ void PrintLine(const std::string& line) {
 
 void AutoplayCli::AddTo(CLI::App& cli) {
   cli.add_flag("--autoplay", autoplay_, "Let the bot play; one summary line per level run");
+  cli.add_flag("--watch", watch_,
+               "Check every frame of the bot's play for what a player would see and hear; the "
+               "first broken rule ends the run with one line");
+  cli.add_option("--watch-skip", watchSkip_, "Rules the watchdog leaves unchecked")
+      ->delimiter(',')
+      ->check(CLI::IsMember(ViewWatchdog::RuleNames()));
   cli.add_option("--bot", bot_, "The bot: perfect, human or idle")
       ->check(CLI::IsMember({"perfect", "human", "idle"}));
   cli.add_option("--runs", runs_, "Level runs before the process ends (balance: runs per level)")
@@ -209,6 +219,10 @@ int AutoplayCli::Autoplay(const PlaySettings& settings) const {
   options.seed = recording.seed;
   options.window = window;
   options.offscreen = !settings.screenshot.empty();
+  // The watchdog's clipping rule reads the mixer's meters: the sound is mixed without a device.
+  const bool clippingWatched =
+      watch_ && std::find(watchSkip_.begin(), watchSkip_.end(), "clipping") == watchSkip_.end();
+  options.mixSound = options.mixSound || clippingWatched;
   SessionInput* input = nullptr;
   const bool recordingWanted = !record_.empty();
   options.inputSource = [&]() -> std::unique_ptr<InputSource> {
@@ -250,6 +264,8 @@ int AutoplayCli::Autoplay(const PlaySettings& settings) const {
   }
 
   LevelRunWatcher watcher;
+  std::optional<ViewWatchdog> watchdog;
+  if (watch_) watchdog.emplace(std::set<std::string>(watchSkip_.begin(), watchSkip_.end()));
   // Seconds of frames since a run last began or ended: the guard against a stuck session.
   double sinceProgress = 0.0;
   int runsDone = 0;
@@ -278,6 +294,14 @@ int AutoplayCli::Autoplay(const PlaySettings& settings) const {
       if (auto summary = watcher.Abandon()) finishRun(*summary);
       Log::Error("the game cannot go on: {}", engine.LoadFailure());
       return 1;
+    }
+    if (watchdog) {
+      if (const std::optional<WatchFault> fault = watchdog->AfterFrame(frame)) {
+        if (auto summary = watcher.Abandon()) finishRun(*summary);
+        PrintLine(FormatWatchFault(*fault));
+        exitCode = kWatchFaultExit;
+        break;
+      }
     }
     const LevelRunWatcher::Event event = watcher.AfterFrame();
     sinceProgress =

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/runner.h"
 
@@ -46,6 +47,11 @@ class AutoplayCli {
   void AddTo(CLI::App& cli);
   /// True when one of the bot modes was asked for.
   bool Wanted() const { return autoplay_ || balance_ || !replay_.empty(); }
+  /// True when --watch was given with no session of the bot to check (none, or the balance
+  /// report's).
+  bool WatchWithoutSession() const {
+    return (watch_ || !watchSkip_.empty()) && (balance_ || (!autoplay_ && replay_.empty()));
+  }
   /// The one line refusing options a replay carries itself, when given with --replay; empty
   /// when the command line is fine.
   std::string ReplayConflict(const CLI::App& cli) const;
@@ -57,6 +63,8 @@ class AutoplayCli {
   int Balance(const PlaySettings& settings) const;
 
   bool autoplay_ = false;
+  bool watch_ = false;
+  std::vector<std::string> watchSkip_;
   std::string bot_ = "perfect";
   int runs_ = 0;
   int taps_ = -1;

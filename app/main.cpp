@@ -149,6 +149,10 @@ int Run(int argc, char** argv) {
     Log::Error("--screenshot renders, so it cannot be combined with --headless");
     return 2;
   }
+  if (bot.WatchWithoutSession()) {
+    Log::Error("--watch checks a bot's session: give it with --autoplay or --replay");
+    return 2;
+  }
   if (authoring && bot.Wanted()) {
     Log::Error("--authoring opens the authoring scene, so the bot has nothing to play there");
     return 2;

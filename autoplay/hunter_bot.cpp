@@ -10,6 +10,7 @@
 #include "engine/core/scene.h"
 #include "engine/core/transform.h"
 #include "engine/physics/colliders.h"
+#include "engine/render/camera.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_rect.h"
 #include "game/player/first_person_controller.h"
@@ -143,6 +144,28 @@ class Obstacles {
   std::vector<std::optional<Obstacle>> seen_;
 };
 
+/// True when the collider came closer to the gun's eye since the history was taken.
+bool Closing(const HunterBot::TargetHistory& history, const Collider& collider,
+             const SimpleGun& gun) {
+  const auto before = history.find(collider.Id().index);
+  if (before == history.end() || !gun.viewPoint) return false;
+  const glm::vec3 eye = gun.viewPoint->Position();
+  return glm::length(before->second - eye) - glm::length(ShapeCentre(collider) - eye) > 0.01f;
+}
+
+/// True when a world point shows on the screen of the sight's view, unhidden by what is near
+/// the eye.
+bool OnScreen(const HunterBot::Sight& sight, const glm::vec3& point) {
+  const Camera& view = *sight.view;
+  const glm::vec3 s = view.WorldToScreen(point);
+  const PixelRect r = view.PixelViewport();
+  if (s.z < view.nearClipPlane || s.x < r.x || s.x > r.x + r.width || s.y < r.y ||
+      s.y > r.y + r.height) {
+    return false;
+  }
+  return !sight.near || !sight.near->Hides(glm::vec2(s));
+}
+
 }  // namespace
 
 std::optional<BotKind> ParseBotKind(const std::string& name) {
@@ -199,7 +222,7 @@ Collider* HunterBot::PickTarget(const SimpleGun& gun) {
   return PickTarget(gun, nullptr);
 }
 
-Collider* HunterBot::PickTarget(const SimpleGun& gun, TargetHistory* history) {
+Collider* HunterBot::PickTarget(const SimpleGun& gun, TargetHistory* history, const Sight* sight) {
   const Transform* view = gun.viewPoint.Get();
   if (!view) return nullptr;
   const glm::vec3 eye = view->Position();
@@ -241,6 +264,7 @@ Collider* HunterBot::PickTarget(const SimpleGun& gun, TargetHistory* history) {
 
     // A barricade or another obstacle in the way: wait until it moves.
     if (obstacles.Block(point)) continue;
+    if (sight && sight->view && !OnScreen(*sight, point)) continue;
     float score = distance;
     if (history) {
       if (auto before = history->find(collider->Id().index); before != history->end()) {
@@ -421,9 +445,39 @@ bool HunterBot::ThinkHunting(SimpleGun& gun) {
   switch (stage_) {
     case Stage::Idle: {
       if (!gun.isShootable) return false;
-      Collider* target = PickTarget(gun, &history_);
-      if (!target) return false;
+      Sight sight;
       if (options_.kind == BotKind::Human) {
+        // A person aims only at what the screen shows.
+        sight.view = Camera::Main();
+        if (sight.view && gun.firstPersonController) {
+          near_.Look(*sight.view, gun.firstPersonController->guns, clock_);
+          sight.near = &near_;
+        }
+      }
+      const TargetHistory before = sight.view ? history_ : TargetHistory();
+      Collider* target = PickTarget(gun, &history_, sight.view ? &sight : nullptr);
+      glancing_ = false;
+      Collider* heard = nullptr;
+      if (sight.view && clock_ + 1e-9 >= nextGlance_) {
+        // What the scene would give first: threats (what comes closer) before the rest.
+        TargetHistory scratch = before;
+        heard = PickTarget(gun, &scratch);
+        // A person turns to a duck heard coming while the screen shows none that comes closer.
+        const bool threat = heard && heard != target && Closing(before, *heard, gun) &&
+                            (!target || !Closing(before, *target, gun));
+        if (target && !threat) heard = nullptr;
+      }
+      if (heard) {
+        // A glance toward where the duck is heard or was last seen, to look again: a drag with
+        // no shot.
+        target = heard;
+        glancing_ = true;
+        nextGlance_ = clock_ + options_.glanceInterval;
+        std::normal_distribution<float> noise(0.0f, options_.glanceNoise);
+        aimError_ = glm::vec2(noise(random_), noise(random_));
+      } else if (!target) {
+        return false;
+      } else if (options_.kind == BotKind::Human) {
         if (noticed_.Get() != target) {
           // A new target: it takes a moment to see it and decide.
           noticed_ = target;
@@ -463,6 +517,10 @@ bool HunterBot::ThinkHunting(SimpleGun& gun) {
       stage_ = Stage::Released;
       return false;
     case Stage::Released:
+      if (glancing_) {
+        stage_ = Stage::Idle;
+        return false;
+      }
       if (auto button = ShootButton()) script_.MouseMove(*button);
       stage_ = Stage::OverButton;
       return false;

@@ -17,11 +17,13 @@
 
 #include <glm/glm.hpp>
 
+#include "autoplay/view_watch.h"
 #include "engine/core/object.h"
 #include "engine/input/input.h"
 
 namespace duckrail {
 
+class Camera;
 class Collider;
 class SimpleGun;
 
@@ -29,7 +31,8 @@ class SimpleGun;
 enum class BotKind {
   /// Hunts every duck it can, at once and on target.
   Perfect,
-  /// A quick player: about 250 ms to react to a new target, and a little aim noise.
+  /// A quick player: about 250 ms to react to a new target, and a little aim noise. It sees as
+  /// a person does: only what is on the screen, and nothing that something near the eye hides.
   Human,
   /// Never shoots; it only makes the press that starts the level.
   Idle,
@@ -57,6 +60,10 @@ struct BotOptions {
   float reactionSpread = 0.05f;
   /// Standard deviation of the aim error, degrees on each axis (human only).
   float aimNoise = 1.0f;
+  /// With nothing on the screen, seconds between two glances toward where a duck is heard, and
+  /// the spread of a glance, degrees on each axis (human only).
+  float glanceInterval = 0.3f;
+  float glanceNoise = 6.0f;
   /// On the first start screen: buy (and so wear) this shop item, or wear it when bought.
   std::string buy;
   /// On the first start screen after that: open the map and play this level from it.
@@ -96,10 +103,17 @@ class HunterBot {
 
   /// Where each candidate target was when last seen, by object index.
   using TargetHistory = std::map<std::uint32_t, glm::vec3>;
+  /// What a person sees of the scene: the view on the screen and what near the eye covers it.
+  struct Sight {
+    const Camera* view = nullptr;
+    const NearSight* near = nullptr;
+  };
   /// The collider the bot would aim at now, or null: the best visible target for the gun.
-  /// With a history, targets that came closer since the last pick go first.
+  /// With a history, targets that came closer since the last pick go first. With a sight, only
+  /// targets whose aim point shows on the screen, unhidden, count.
   static Collider* PickTarget(const SimpleGun& gun);
-  static Collider* PickTarget(const SimpleGun& gun, TargetHistory* history);
+  static Collider* PickTarget(const SimpleGun& gun, TargetHistory* history,
+                              const Sight* sight = nullptr);
   /// The world point a shot should meet to hit this collider.
   static glm::vec3 AimPoint(const Collider& collider);
 
@@ -120,12 +134,17 @@ class HunterBot {
 
   Stage stage_ = Stage::Idle;
   TargetHistory history_;
+  /// What the human bot sees near its eye.
+  NearSight near_;
   Ref<Collider> target_;
   glm::vec3 lastTargetPoint_{0.0f};
   glm::vec2 dragEnd_{kDragStart};
   /// The target the human bot is reacting to, and when it may start to aim.
   Ref<Collider> noticed_;
   double aimFrom_ = 0.0;
+  /// The drag under way turns the view without a shot; when the next glance may start.
+  bool glancing_ = false;
+  double nextGlance_ = 0.0;
   glm::vec2 aimError_{0.0f};
 
   int clickStage_ = 0;

@@ -17,8 +17,16 @@ SceneObject* SpawnEgg(Behaviour& thrower, TemplateRef& bulletTemplate, const cha
   if (!Required(tpl, what)) return nullptr;
   SceneObject* egg = Spawn(*tpl, thrower.GetTransform().Position() + glm::vec3(0.0f, -0.5f, 0.0f),
                            glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
-  if (egg) Audio::Play("throw", 0.8f);  // heard as it leaves the thrower
+  if (egg) {
+    Audio::Play("throw", 0.8f);  // heard as it leaves the thrower
+    egg->AddComponent<EggFlight>().thrower = &thrower;
+  }
   return egg;
+}
+
+void EggFlight::OnUpdate() {
+  // A flight that ends normally removes the egg itself; one whose thrower went stopped for good.
+  if (!thrower || thrower->IsDestroying()) Destroy(Owner());
 }
 
 Routine FlyEgg(Behaviour& thrower, Ref<Transform> egg, glm::vec3 target,

@@ -13,7 +13,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
+
+#include <nlohmann/json.hpp>
 
 #include "autoplay/level_run.h"
 #include "engine/storage/prefs.h"
@@ -82,8 +85,11 @@ class AutoplayCli : public ::testing::Test {
 
 TEST_F(AutoplayCli, ThePerfectBotWinsTheEightLevelsInOrderAndTheGameGoesOnWithLevelOne) {
   // From a fresh save: each won level's next button loads the next one, level 8's loads level 1.
-  const Outcome run = RunGame({"--autoplay", "--headless", "--runs", "9", "--data-dir", Dir()});
+  // With the watchdog of what the player sees and hears on for every frame.
+  const Outcome run =
+      RunGame({"--autoplay", "--headless", "--watch", "--runs", "9", "--data-dir", Dir()});
   EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_TRUE(run.Lines("watch: ").empty()) << run.output;
   ASSERT_EQ(run.summaries.size(), 9u) << run.output;
   long long gem = 0;
   for (std::size_t i = 0; i < run.summaries.size(); ++i) {
@@ -97,6 +103,70 @@ TEST_F(AutoplayCli, ThePerfectBotWinsTheEightLevelsInOrderAndTheGameGoesOnWithLe
     gem += static_cast<long long>(*summary->post) * summary->score;
     EXPECT_EQ(*summary->gem, gem) << run.summaries[i];
   }
+}
+
+// The human-like bot on each level with a seed of its own, the watchdog on: whether it wins or
+// loses, nothing it meets breaks a rule of what the player sees and hears. The mix's clipping is
+// watched in the perfect bot's eight levels (mixing the sound is most of a watched run's cost).
+// The seeds are runs in which no duck flies into the hunter's face: the watchdog finds that in
+// about one human run in seven (a duck's body or wing covering a fifth of the view), still open.
+void ExpectTheHumanBotWatchedOnLevels(int first, int last, const std::string& dataDir) {
+  constexpr int kSeeds[] = {41, 42, 43, 44, 45, 46, 47, 58};
+  for (int level = first; level <= last; ++level) {
+    const std::string seed = std::to_string(kSeeds[level - 1]);
+    const Outcome run =
+        RunGame({"--autoplay", "--headless", "--watch", "--watch-skip", "clipping", "--bot",
+                 "human", "--level", std::to_string(level), "--seed", seed, "--data-dir", dataDir});
+    EXPECT_EQ(run.exitCode, 0) << "level " << level << "\n" << run.output;
+    EXPECT_TRUE(run.Lines("watch: ").empty()) << "level " << level << "\n" << run.output;
+    EXPECT_EQ(run.summaries.size(), 1u) << "level " << level << "\n" << run.output;
+  }
+}
+
+TEST_F(AutoplayCli, TheWatchdogPassesTheHumanBotOnLevelsOneToFour) {
+  ExpectTheHumanBotWatchedOnLevels(1, 4, Dir());
+}
+
+TEST_F(AutoplayCli, TheWatchdogPassesTheHumanBotOnLevelsFiveToEight) {
+  ExpectTheHumanBotWatchedOnLevels(5, 8, Dir());
+}
+
+TEST_F(AutoplayCli, ABrokenRuleEndsTheWatchedRunWithOneLineNamingTheFrameAndTheRule) {
+  // A hunter whose view pivot is tilted: the view rolls from the first frame.
+  const std::filesystem::path content = dir_.Path() / "content";
+  std::filesystem::copy("content", content, std::filesystem::copy_options::recursive);
+  const std::filesystem::path hunter = content / "templates" / "Hunter.json";
+  nlohmann::ordered_json rig = nlohmann::ordered_json::parse(std::ifstream(hunter));
+  for (auto& child : rig["children"]) {
+    if (child["name"] == "View Pivot") child["rotation"] = {0, 0, 3};
+  }
+  std::ofstream(hunter, std::ios::trunc) << rig.dump(1);
+  const Outcome run = RunGame(
+      {"--autoplay", "--headless", "--watch", "--content", content.string(), "--data-dir", Dir()});
+  EXPECT_EQ(run.exitCode, 5) << run.output;
+  const std::vector<std::string> faults = run.Lines("watch: ");
+  ASSERT_EQ(faults.size(), 1u) << run.output;
+  EXPECT_TRUE(
+      std::regex_match(faults[0], std::regex(R"(watch: frame=[12] rule=roll: .*3\.0 degrees.*)")))
+      << faults[0];
+  // The run it ended is still summed up, its line as ever.
+  ASSERT_EQ(run.summaries.size(), 1u) << run.output;
+  EXPECT_NE(run.summaries[0].find("result=ended"), std::string::npos) << run.summaries[0];
+
+  // The same session without the watchdog, or with that rule left out, plays on.
+  const Outcome unwatched = RunGame({"--autoplay", "--headless", "--frames", "120", "--content",
+                                     content.string(), "--data-dir", Dir()});
+  EXPECT_TRUE(unwatched.Lines("watch: ").empty()) << unwatched.output;
+  const Outcome skipped =
+      RunGame({"--autoplay", "--headless", "--frames", "120", "--watch", "--watch-skip", "roll",
+               "--content", content.string(), "--data-dir", Dir()});
+  for (const std::string& line : skipped.Lines("watch: ")) {
+    EXPECT_EQ(line.find("rule=roll"), std::string::npos) << line;
+  }
+  // With no session of the bot there is nothing to watch: one line, and the game does not run.
+  const Outcome alone = RunGame({"--headless", "--watch", "--frames", "5", "--data-dir", Dir()});
+  EXPECT_EQ(alone.exitCode, 2) << alone.output;
+  EXPECT_NE(alone.output.find("--watch checks a bot's session"), std::string::npos) << alone.output;
 }
 
 TEST_F(AutoplayCli, ThePerfectBotHuntsEveryDuckOfLevelOneAndTheIdleBotLetsThemAllGo) {

@@ -8,6 +8,8 @@
 #include "engine/core/scene.h"
 #include "engine/input/input.h"
 #include "engine/physics/colliders.h"
+#include "engine/render/camera.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/ui/ui_rect.h"
 #include "game/player/first_person_controller.h"
 #include "game/player/simple_gun.h"
@@ -83,6 +85,35 @@ TEST_F(HunterBotTest, ATargetBehindAnObstacleWaitsUntilTheWayIsClear) {
   EXPECT_EQ(Picked(*gun_), "in the open");
   barricade.Owner().GetTransform().SetPosition(eye_ + glm::vec3(-8, 0, 10));  // it moved on
   EXPECT_EQ(Picked(*gun_), "behind the barricade");
+}
+
+TEST_F(HunterBotTest, WithASightOnlyWhatTheScreenShowsUnhiddenCounts) {
+  Camera* view = Camera::Main();
+  ASSERT_NE(view, nullptr);
+  NearSight near;
+  const HunterBot::Sight sight{view, &near};
+  auto pick = [&](double now) {
+    near.Look(*view, gun_->firstPersonController->guns, now);
+    Collider* picked = HunterBot::PickTarget(*gun_, nullptr, &sight);
+    return picked ? picked->Owner().Name() : std::string("none");
+  };
+  // Far off to the side, out of the picture: only a bot that reads the scene knows of it.
+  BoxCollider& aside = Target("aside", 10.0f, 30.0f);
+  EXPECT_EQ(Picked(*gun_), "aside");
+  EXPECT_EQ(pick(0.0), "none");
+  aside.Owner().GetTransform().SetPosition(eye_ + glm::vec3(2, 0, 20));
+  EXPECT_EQ(pick(0.1), "aside");
+  // An egg left in front of the eye hides it from a person, not from the scene.
+  SceneObject& egg = CreateObject("Egg");
+  egg.GetTransform().SetPosition(view->GetTransform().Position() +
+                                 view->GetTransform().Forward() * 0.7f);
+  egg.GetTransform().SetLocalScale(glm::vec3(0.5f));
+  egg.AddComponent<MeshRenderer>().mesh = PrimitiveShape::Sphere;
+  EXPECT_EQ(pick(0.2), "none");
+  EXPECT_EQ(Picked(*gun_), "aside");
+  Destroy(egg);
+  Step(kFrame);
+  EXPECT_EQ(pick(0.3), "aside");
 }
 
 TEST_F(HunterBotTest, TheIdleBotOnlyStartsTheLevelAndThePerfectOneShootsAStillTarget) {

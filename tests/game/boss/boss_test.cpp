@@ -257,7 +257,9 @@ TEST_F(BossTest, ABossEggBreaksOnArrivalAndAShotInItsLandingFrameSavesTheHeart) 
   EXPECT_EQ(Gm().PlayerHealth, hearts - 1);
   StepSeconds(1.0f, kFrame);
   EXPECT_EQ(Gm().PlayerHealth, hearts - 1);
-  EXPECT_EQ(eggs(), 1);  // it stopped in the air
+  // Its flight stopped with its thrower, a frame short of the head: it broke there rather than
+  // hang in front of the eye.
+  EXPECT_EQ(eggs(), 0);
   // The main boss's egg still flies while the boss dies and glides onto the holder.
   Step(kFrame);
   BossController& main = Boss(2);

@@ -253,22 +253,25 @@ TEST_F(DistanceDuckTest, BobLogsMovingLeftOncePerUpwardFrameAndNeverOnTheWayDown
   EXPECT_LT(std::abs(model.LocalPosition().y), 2.1f);
 }
 
-TEST_F(DistanceDuckTest, KillWithinASecondOfTheThrowCostsNoHeartAndLeavesTheBulletInTheAir) {
+TEST_F(DistanceDuckTest, KillWithinASecondOfTheThrowCostsNoHeartAndItsEggBreaksInTheAir) {
   StartQuiet();
   SceneObject& duck = MakeDuck({0, 40, 60}, {0, 14, 60});
   auto& controller = *duck.GetComponent<DistanceDuckController>();
   while (!controller.isFired) Step(kFrame);
   StepSeconds(0.5f, kFrame);
-  SceneObject& bullet = *FindNamed("Bullet");
+  const Ref<SceneObject> bullet = FindNamed("Bullet");
+  ASSERT_TRUE(bullet);
   SceneObject& body = duck.GetTransform().GetChild(0)->Owner();
   DeathManager& look = *body.GetComponent<DeathManager>();
   Transform& helmet = *look.helmet;
   body.GetComponent<DistanceDuckManager>()->Die();
-  const glm::vec3 stopped = bullet.GetTransform().Position();
   const glm::vec3 diedAt = duck.GetTransform().Position();
   StepSeconds(1.5f, kFrame);
   EXPECT_EQ(Gm().PlayerHealth, 3);
-  EXPECT_EQ(bullet.GetTransform().Position(), stopped);
+  // Its egg does not hang where its flight stopped (in the view, near the eye when the duck was
+  // shot late): it broke there.
+  EXPECT_FALSE(bullet);
+  EXPECT_EQ(CountNamed("Bullet"), 0);
   EXPECT_EQ(duck.GetComponent<DistanceDuckController>(), nullptr);
   EXPECT_EQ(body.GetComponent<DistanceDuckManager>(), nullptr);
   // The approach stopped where it was; the body falls as a ragdoll, the helmet flew off.

@@ -170,6 +170,109 @@ bool Fail(std::string& error, std::string message) {
   return false;
 }
 
+/// The first lines: the magic and format, the game version, the content fingerprint.
+bool ReadVersions(Reader& in, Replay& r, std::string& error) {
+  std::vector<std::string_view> f;
+  if (!in.Expect(kMagic, 2, f, error)) return Fail(error, "not a duckrail replay");
+  int format = 0;
+  if (!ReadInt(f[1], format)) return Fail(error, "line 1: the format version is not a number");
+  if (format != Replay::kFormatVersion) {
+    return Fail(error, fmt::format("replay format {} (this game reads format {})", format,
+                                   Replay::kFormatVersion));
+  }
+  if (!in.Expect("game", 2, f, error)) return false;
+  if (!IsName(f[1])) return Fail(error, "line 2: the game version is not a version");
+  r.gameVersion = std::string(f[1]);
+  if (!in.Expect("content", 2, f, error)) return false;
+  if (!IsName(f[1])) return Fail(error, "line 3: the content fingerprint is not one");
+  r.content = std::string(f[1]);
+  return true;
+}
+
+/// How the run is set up: the seed, the frame time, the start scene, the save lines, the run
+/// and frame counts.
+bool ReadRunSettings(Reader& in, Replay& r, std::string& error) {
+  std::vector<std::string_view> f;
+  if (!in.Expect("seed", 2, f, error)) return false;
+  if (!ReadInt(f[1], r.seed)) return Fail(error, "the seed is not a 32-bit unsigned number");
+  if (!in.Expect("frame-time", 2, f, error)) return false;
+  if (!ReadFloat(f[1], r.frameTime) || r.frameTime <= 0.0f || r.frameTime > 1.0f) {
+    return Fail(error, "the frame time is not a number of seconds in (0, 1]");
+  }
+  if (!in.Expect("start", 2, f, error)) return false;
+  if (!ReadInt(f[1], r.startScene) || r.startScene < 0 || r.startScene > LevelLoader::kLevelCount) {
+    return Fail(error, fmt::format("the start scene is not a scene number from 0 to {}",
+                                   LevelLoader::kLevelCount));
+  }
+  while (in.Peek("save")) {
+    f = in.Take();
+    int value = 0;
+    if (f.size() != 3 || !IsName(f[1]) || !ReadInt(f[2], value)) {
+      return Fail(error,
+                  fmt::format("line {}: a save line is \"save KEY NUMBER\"", in.LineNumber()));
+    }
+    r.save[std::string(f[1])] = value;
+  }
+  if (!in.Expect("runs", 2, f, error)) return false;
+  if (!ReadInt(f[1], r.runs) || r.runs < 1) return Fail(error, "the run count is not positive");
+  if (!in.Expect("frames", 2, f, error)) return false;
+  if (!ReadInt(f[1], r.frames) || r.frames < 1 || r.frames > kMaxFrames) {
+    return Fail(error, "the frame count is out of range");
+  }
+  return true;
+}
+
+/// One event line "FRAME KIND ID X Y" (line number `line`), in order after `lastFrame` and
+/// before the replay's last frame.
+bool ReadEvent(const std::vector<std::string_view>& f, std::size_t line, std::int64_t lastFrame,
+               std::int64_t frames, ReplayEvent& e, std::string& error) {
+  if (f.size() != 5 || !ReadInt(f[0], e.frame) || !ReadInt(f[2], e.event.id) ||
+      !ReadFloat(f[3], e.event.position.x) || !ReadFloat(f[4], e.event.position.y)) {
+    return Fail(error, fmt::format("line {}: an event is \"FRAME KIND ID X Y\"", line));
+  }
+  bool known = false;
+  for (const KindName& k : kKinds) {
+    if (k.name == f[1]) {
+      e.event.kind = k.kind;
+      known = true;
+    }
+  }
+  if (!known) return Fail(error, fmt::format("line {}: unknown event kind", line));
+  if (e.frame < lastFrame || e.frame >= frames) {
+    return Fail(error, fmt::format("line {}: frame out of order or beyond the last", line));
+  }
+  if (std::abs(e.event.position.x) > kMaxCoordinate ||
+      std::abs(e.event.position.y) > kMaxCoordinate) {
+    return Fail(error, fmt::format("line {}: position out of range", line));
+  }
+  return true;
+}
+
+/// The "events" count line and that many event lines.
+bool ReadEvents(Reader& in, Replay& r, std::string& error) {
+  std::vector<std::string_view> f;
+  std::int64_t count = 0;
+  if (!in.Expect("events", 2, f, error)) return false;
+  if (!ReadInt(f[1], count) || count < 0 || count > kMaxEvents) {
+    return Fail(error, "the event count is out of range");
+  }
+  r.events.reserve(static_cast<std::size_t>(std::min<std::int64_t>(count, 1 << 16)));
+  std::int64_t lastFrame = 0;
+  for (std::int64_t i = 0; i < count; ++i) {
+    if (in.Done()) {
+      if (in.Overlong())
+        return Fail(error, fmt::format("line {} is too long for a replay", in.LineNumber() + 1));
+      return Fail(error, fmt::format("the file ends after {} of {} events", i, count));
+    }
+    f = in.Take();
+    ReplayEvent e;
+    if (!ReadEvent(f, in.LineNumber(), lastFrame, r.frames, e, error)) return false;
+    lastFrame = e.frame;
+    r.events.push_back(e);
+  }
+  return true;
+}
+
 }  // namespace
 
 const char* GameVersion() {
@@ -225,84 +328,9 @@ bool ParseReplay(std::string_view text, Replay& replay, std::string& error) {
 bool ParseReplay(std::istream& stream, Replay& replay, std::string& error) {
   Replay r;
   Reader in(stream);
+  if (!ReadVersions(in, r, error) || !ReadRunSettings(in, r, error) || !ReadEvents(in, r, error))
+    return false;
   std::vector<std::string_view> f;
-  if (!in.Expect(kMagic, 2, f, error)) return Fail(error, "not a duckrail replay");
-  int format = 0;
-  if (!ReadInt(f[1], format)) return Fail(error, "line 1: the format version is not a number");
-  if (format != Replay::kFormatVersion) {
-    return Fail(error, fmt::format("replay format {} (this game reads format {})", format,
-                                   Replay::kFormatVersion));
-  }
-  if (!in.Expect("game", 2, f, error)) return false;
-  if (!IsName(f[1])) return Fail(error, "line 2: the game version is not a version");
-  r.gameVersion = std::string(f[1]);
-  if (!in.Expect("content", 2, f, error)) return false;
-  if (!IsName(f[1])) return Fail(error, "line 3: the content fingerprint is not one");
-  r.content = std::string(f[1]);
-  if (!in.Expect("seed", 2, f, error)) return false;
-  if (!ReadInt(f[1], r.seed)) return Fail(error, "the seed is not a 32-bit unsigned number");
-  if (!in.Expect("frame-time", 2, f, error)) return false;
-  if (!ReadFloat(f[1], r.frameTime) || r.frameTime <= 0.0f || r.frameTime > 1.0f) {
-    return Fail(error, "the frame time is not a number of seconds in (0, 1]");
-  }
-  if (!in.Expect("start", 2, f, error)) return false;
-  if (!ReadInt(f[1], r.startScene) || r.startScene < 0 || r.startScene > LevelLoader::kLevelCount) {
-    return Fail(error, fmt::format("the start scene is not a scene number from 0 to {}",
-                                   LevelLoader::kLevelCount));
-  }
-  while (in.Peek("save")) {
-    f = in.Take();
-    int value = 0;
-    if (f.size() != 3 || !IsName(f[1]) || !ReadInt(f[2], value)) {
-      return Fail(error,
-                  fmt::format("line {}: a save line is \"save KEY NUMBER\"", in.LineNumber()));
-    }
-    r.save[std::string(f[1])] = value;
-  }
-  if (!in.Expect("runs", 2, f, error)) return false;
-  if (!ReadInt(f[1], r.runs) || r.runs < 1) return Fail(error, "the run count is not positive");
-  if (!in.Expect("frames", 2, f, error)) return false;
-  if (!ReadInt(f[1], r.frames) || r.frames < 1 || r.frames > kMaxFrames) {
-    return Fail(error, "the frame count is out of range");
-  }
-  std::int64_t count = 0;
-  if (!in.Expect("events", 2, f, error)) return false;
-  if (!ReadInt(f[1], count) || count < 0 || count > kMaxEvents) {
-    return Fail(error, "the event count is out of range");
-  }
-  r.events.reserve(static_cast<std::size_t>(std::min<std::int64_t>(count, 1 << 16)));
-  std::int64_t lastFrame = 0;
-  for (std::int64_t i = 0; i < count; ++i) {
-    if (in.Done()) {
-      if (in.Overlong())
-        return Fail(error, fmt::format("line {} is too long for a replay", in.LineNumber() + 1));
-      return Fail(error, fmt::format("the file ends after {} of {} events", i, count));
-    }
-    f = in.Take();
-    const std::size_t line = in.LineNumber();
-    ReplayEvent e;
-    if (f.size() != 5 || !ReadInt(f[0], e.frame) || !ReadInt(f[2], e.event.id) ||
-        !ReadFloat(f[3], e.event.position.x) || !ReadFloat(f[4], e.event.position.y)) {
-      return Fail(error, fmt::format("line {}: an event is \"FRAME KIND ID X Y\"", line));
-    }
-    bool known = false;
-    for (const KindName& k : kKinds) {
-      if (k.name == f[1]) {
-        e.event.kind = k.kind;
-        known = true;
-      }
-    }
-    if (!known) return Fail(error, fmt::format("line {}: unknown event kind", line));
-    if (e.frame < lastFrame || e.frame >= r.frames) {
-      return Fail(error, fmt::format("line {}: frame out of order or beyond the last", line));
-    }
-    if (std::abs(e.event.position.x) > kMaxCoordinate ||
-        std::abs(e.event.position.y) > kMaxCoordinate) {
-      return Fail(error, fmt::format("line {}: position out of range", line));
-    }
-    lastFrame = e.frame;
-    r.events.push_back(e);
-  }
   if (!in.Expect("end", 1, f, error)) return false;
   if (!in.RestIsBlank()) return Fail(error, "text after the \"end\" line");
   if (stream.bad()) return Fail(error, "cannot be read");

@@ -81,6 +81,7 @@ class ComponentType {
   ComponentType& Method(const std::string& name, void (C::*method)()) {
     static_assert(std::is_base_of_v<C, T>, "the method must belong to T or its base");
     builder_.Info().methods[name] = [method](Component& c) { (static_cast<T&>(c).*method)(); };
+    builder_.Info().memberNames[KeyOfMember(method)] = name;
     return *this;
   }
 
@@ -91,6 +92,7 @@ class ComponentType {
     builder_.Info().routines[name] = [routine](Component& c) {
       return (static_cast<T&>(c).*routine)();
     };
+    builder_.Info().memberNames[KeyOfMember(routine)] = name;
     return *this;
   }
 

@@ -7,6 +7,14 @@
 
 namespace duckrail {
 
+std::string_view Behaviour::RegisteredName(const MemberKey& member) const {
+  const TypeInfo* info = GetTypeInfo();
+  if (const std::string* name = info ? info->FindMemberName(member) : nullptr) return *name;
+  Log::Error("{} on \"{}\" names a method or routine it never registered", TypeName(),
+             Owner().Name());
+  return {};
+}
+
 RoutineHandle Behaviour::StartRoutine(Routine routine) {
   return Engine::Current().Routines().Start(Id(), "", std::move(routine));
 }

@@ -6,6 +6,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/routine.h"
+#include "engine/core/type_registry.h"
 
 namespace duckrail {
 
@@ -58,10 +59,49 @@ class Behaviour : public Component {
   /// True while a delayed call of `method` is pending.
   bool IsCallPending(std::string_view method) const;
 
+  // The same calls with the method or routine named by its member pointer (registered for the
+  // behaviour's type): a misspelt name is a compile error, and the registered name still keys
+  // the call, so stopping or cancelling by name and the log lines see the same thing.
+  // An unregistered member logs an error and does nothing (an empty name would reach the
+  // behaviour's unnamed routines).
+  template <typename T>
+  RoutineHandle StartRoutine(Routine (T::*routine)()) {
+    const std::string_view name = RegisteredName(KeyOfMember(routine));
+    return name.empty() ? RoutineHandle{} : StartRoutine(name);
+  }
+  template <typename T>
+  void StopRoutine(Routine (T::*routine)()) {
+    const std::string_view name = RegisteredName(KeyOfMember(routine));
+    if (!name.empty()) StopRoutine(name);
+  }
+  template <typename T>
+  bool IsRoutineRunning(Routine (T::*routine)()) const {
+    const std::string_view name = RegisteredName(KeyOfMember(routine));
+    return !name.empty() && IsRoutineRunning(name);
+  }
+  template <typename T>
+  void CallLater(void (T::*method)(), float delay) {
+    const std::string_view name = RegisteredName(KeyOfMember(method));
+    if (!name.empty()) CallLater(name, delay);
+  }
+  template <typename T>
+  void CancelCalls(void (T::*method)()) {
+    const std::string_view name = RegisteredName(KeyOfMember(method));
+    if (!name.empty()) CancelCalls(name);
+  }
+  template <typename T>
+  bool IsCallPending(void (T::*method)()) const {
+    const std::string_view name = RegisteredName(KeyOfMember(method));
+    return !name.empty() && IsCallPending(name);
+  }
+
   /// True once OnStart has run.
   bool Started() const { return started_; }
 
  private:
+  /// The name this behaviour's type registered `member` under ("" and an error if none).
+  std::string_view RegisteredName(const MemberKey& member) const;
+
   friend class Scene;
   friend class SceneObject;
   bool started_ = false;

@@ -18,6 +18,13 @@ const RoutineFn* TypeInfo::FindRoutine(std::string_view routine) const {
   return nullptr;
 }
 
+const std::string* TypeInfo::FindMemberName(const MemberKey& member) const {
+  for (const TypeInfo* t = this; t; t = t->base) {
+    if (auto it = t->memberNames.find(member); it != t->memberNames.end()) return &it->second;
+  }
+  return nullptr;
+}
+
 const FieldDescriptor* TypeInfo::FindField(std::string_view field) const {
   for (const TypeInfo* t = this; t; t = t->base) {
     for (const auto& f : t->fields) {

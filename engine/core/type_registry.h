@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <vector>
 
@@ -27,6 +28,16 @@ struct FieldDescriptor {
 using MethodFn = std::function<void(Component&)>;
 using RoutineFn = std::function<Routine(Component&)>;
 
+/// The bytes of a member-function pointer: what maps a registered method or routine back to its
+/// name when code names it by pointer.
+using MemberKey = std::string;
+
+template <typename M>
+MemberKey KeyOfMember(M member) {
+  static_assert(std::is_member_function_pointer_v<M>);
+  return MemberKey(reinterpret_cast<const char*>(&member), sizeof member);
+}
+
 /// What the engine knows of one component type.
 struct TypeInfo {
   std::string name;
@@ -35,12 +46,16 @@ struct TypeInfo {
   std::function<std::unique_ptr<Component>()> factory;
   std::map<std::string, MethodFn, std::less<>> methods;
   std::map<std::string, RoutineFn, std::less<>> routines;
+  /// The registered name of each method and routine by its member pointer.
+  std::map<MemberKey, std::string, std::less<>> memberNames;
   std::vector<std::unique_ptr<FieldDescriptor>> fields;
   /// The registered base type's info (fields and methods are inherited), or null.
   const TypeInfo* base = nullptr;
 
   const MethodFn* FindMethod(std::string_view method) const;
   const RoutineFn* FindRoutine(std::string_view routine) const;
+  /// The name a method or routine was registered under, here or in a base; null if it was not.
+  const std::string* FindMemberName(const MemberKey& member) const;
   const FieldDescriptor* FindField(std::string_view field) const;
 };
 
@@ -77,11 +92,13 @@ class TypeBuilder {
   /// A parameterless method callable by name.
   TypeBuilder& Method(const std::string& name, void (T::*method)()) {
     info_->methods[name] = [method](Component& c) { (static_cast<T&>(c).*method)(); };
+    info_->memberNames[KeyOfMember(method)] = name;
     return *this;
   }
   /// A parameterless routine startable by name.
   TypeBuilder& RoutineMethod(const std::string& name, Routine (T::*routine)()) {
     info_->routines[name] = [routine](Component& c) { return (static_cast<T&>(c).*routine)(); };
+    info_->memberNames[KeyOfMember(routine)] = name;
     return *this;
   }
   /// Inherits the fields and methods registered for the base type B.

@@ -37,6 +37,19 @@ bool InputState::Current(const OrderEntry& entry) const {
 }
 
 void InputState::BeginFrame(const std::vector<InputEvent>& events) {
+  ForgetEndedTouches();
+  mouseLast_ = mousePosition_;
+  MouseEdges mouse;
+  keysDown.clear();
+  keysUp.clear();
+  for (const InputEvent& e : events) Apply(e, mouse);
+  ListTouches();
+  PickPrimaryPointer(mouse);
+  // The held mouse button is a simulated finger for gestures.
+  if (mouseHeld_) fingers.push_back({-1, mousePosition_, mousePosition_ - mouseLast_, true});
+}
+
+void InputState::ForgetEndedTouches() {
   // Forget what ended last frame, and the order entries of fingers gone or gone down again.
   for (auto it = live_.begin(); it != live_.end();) {
     if (it->second.ended || it->second.canceled) {
@@ -48,69 +61,69 @@ void InputState::BeginFrame(const std::vector<InputEvent>& events) {
     }
   }
   std::erase_if(order_, [&](const OrderEntry& entry) { return !Current(entry); });
-  mouseLast_ = mousePosition_;
-  bool mouseWentDown = false;
-  bool mouseWentUp = false;
-  keysDown.clear();
-  keysUp.clear();
+}
 
+void InputState::Apply(const InputEvent& e, MouseEdges& mouse) {
   using Kind = InputEvent::Kind;
-  for (const InputEvent& e : events) {
-    switch (e.kind) {
-      case Kind::MouseDown:
-        mousePosition_ = e.position;
-        if (!mouseHeld_) {
-          mouseWentDown = true;
-          mouseLast_ = e.position;  // a fresh press has not moved yet
-        }
-        mouseHeld_ = true;
-        break;
-      case Kind::MouseUp:
-        mousePosition_ = e.position;
-        if (mouseHeld_) mouseWentUp = true;
-        mouseHeld_ = false;
-        break;
-      case Kind::MouseMove:
-        mousePosition_ = e.position;
-        break;
-      case Kind::TouchDown: {
-        auto it = live_.find(e.id);
-        if (it == live_.end() || it->second.ended || it->second.canceled) {
-          Finger f;
-          f.position = f.last = e.position;
-          f.began = true;
-          f.down = nextDown_++;
-          live_[e.id] = f;
-          // An earlier entry of a reused id goes stale: its number no longer matches.
-          order_.push_back({e.id, f.down});
-        } else {
-          it->second.position = e.position;
-        }
-        break;
+  switch (e.kind) {
+    case Kind::MouseDown:
+      mousePosition_ = e.position;
+      if (!mouseHeld_) {
+        mouse.wentDown = true;
+        mouseLast_ = e.position;  // a fresh press has not moved yet
       }
-      case Kind::TouchMove:
-        if (auto it = live_.find(e.id); it != live_.end()) it->second.position = e.position;
-        break;
-      case Kind::TouchUp:
-        if (auto it = live_.find(e.id); it != live_.end()) {
-          it->second.position = e.position;
-          it->second.ended = true;
-        }
-        break;
-      case Kind::TouchCancel:
-        if (auto it = live_.find(e.id); it != live_.end()) it->second.canceled = true;
-        break;
-      case Kind::KeyDown:
-        if (!keysHeld.count(e.id)) keysDown.insert(e.id);
-        keysHeld.insert(e.id);
-        break;
-      case Kind::KeyUp:
-        if (keysHeld.count(e.id)) keysUp.insert(e.id);
-        keysHeld.erase(e.id);
-        break;
-    }
+      mouseHeld_ = true;
+      break;
+    case Kind::MouseUp:
+      mousePosition_ = e.position;
+      if (mouseHeld_) mouse.wentUp = true;
+      mouseHeld_ = false;
+      break;
+    case Kind::MouseMove:
+      mousePosition_ = e.position;
+      break;
+    case Kind::TouchDown:
+      TouchDown(e.id, e.position);
+      break;
+    case Kind::TouchMove:
+      if (auto it = live_.find(e.id); it != live_.end()) it->second.position = e.position;
+      break;
+    case Kind::TouchUp:
+      if (auto it = live_.find(e.id); it != live_.end()) {
+        it->second.position = e.position;
+        it->second.ended = true;
+      }
+      break;
+    case Kind::TouchCancel:
+      if (auto it = live_.find(e.id); it != live_.end()) it->second.canceled = true;
+      break;
+    case Kind::KeyDown:
+      if (!keysHeld.count(e.id)) keysDown.insert(e.id);
+      keysHeld.insert(e.id);
+      break;
+    case Kind::KeyUp:
+      if (keysHeld.count(e.id)) keysUp.insert(e.id);
+      keysHeld.erase(e.id);
+      break;
   }
+}
 
+void InputState::TouchDown(int id, glm::vec2 position) {
+  auto it = live_.find(id);
+  if (it != live_.end() && !it->second.ended && !it->second.canceled) {
+    it->second.position = position;
+    return;
+  }
+  Finger f;
+  f.position = f.last = position;
+  f.began = true;
+  f.down = nextDown_++;
+  live_[id] = f;
+  // An earlier entry of a reused id goes stale: its number no longer matches.
+  order_.push_back({id, f.down});
+}
+
+void InputState::ListTouches() {
   touches.clear();
   fingers.clear();
   for (const OrderEntry& entry : order_) {
@@ -135,7 +148,9 @@ void InputState::BeginFrame(const std::vector<InputEvent>& events) {
       fingers.push_back({id, f.position, t.deltaPosition, false});
     }
   }
+}
 
+void InputState::PickPrimaryPointer(const MouseEdges& mouse) {
   // The primary pointer is the first touch while fingers are down, else the left mouse button.
   if (primaryTouch_ < 0 && !touches.empty()) {
     for (const Touch& t : touches) {
@@ -155,12 +170,10 @@ void InputState::BeginFrame(const std::vector<InputEvent>& events) {
     if (primaryUp) primaryTouch_ = -1;
   } else {
     primaryPosition = mousePosition_;
-    primaryDown = mouseWentDown;
-    primaryUp = mouseWentUp;
+    primaryDown = mouse.wentDown;
+    primaryUp = mouse.wentUp;
     primaryHeld = mouseHeld_;
   }
-  // The held mouse button is a simulated finger for gestures.
-  if (mouseHeld_) fingers.push_back({-1, mousePosition_, mousePosition_ - mouseLast_, true});
 }
 
 InputModule::InputModule(std::unique_ptr<InputSource> source) : source_(std::move(source)) {

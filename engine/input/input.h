@@ -143,6 +143,17 @@ class InputState {
     std::uint64_t down = 0;
   };
   bool Current(const OrderEntry& entry) const;
+  /// Whether the left mouse button went down or up during this frame's events.
+  struct MouseEdges {
+    bool wentDown = false;
+    bool wentUp = false;
+  };
+  // The steps of BeginFrame, in order.
+  void ForgetEndedTouches();
+  void Apply(const InputEvent& e, MouseEdges& mouse);
+  void TouchDown(int id, glm::vec2 position);
+  void ListTouches();
+  void PickPrimaryPointer(const MouseEdges& mouse);
 
   std::map<int, Finger> live_;     // touch fingers by id, in id order
   std::vector<OrderEntry> order_;  // touches in the order they went down

@@ -344,6 +344,15 @@ struct PhysicsWorldImpl {
   void MoveColliderObject(ColliderRec& rec, const Frame& frame);
   void WakeAround(const btVector3& min, const btVector3& max);
   void SettleResting(float dt);
+  // The steps of SettleResting: measure each awake body's rest and mark the islands kept
+  // awake (false: none rests), keep the resting bodies of calm islands, mark the islands that a
+  // moving kinematic body pushes, put what is still calm to sleep.
+  bool MeasureRest(float dt);
+  void KeepSleepCandidates();
+  void MarkPushedRestless();
+  void PutCalmToSleep();
+  void MarkRestless(const btCollisionObject& object);
+  bool Calm(const btCollisionObject& object) const;
   /// At rest itself, or a limb of a skeleton whose torso has long been at rest.
   bool Resting(const BodyRec& rec) const;
   bool Idle(const BodyRec& rec) const;

@@ -52,17 +52,28 @@ bool TurnedAway(const btMatrix3x3& pose, const btMatrix3x3& rest, float cosHalfT
 }  // namespace
 
 void PhysicsWorldImpl::SettleResting(float dt) {
+  if (!MeasureRest(dt)) return;
+  KeepSleepCandidates();
+  if (settling.empty()) return;
+  MarkPushedRestless();
+  PutCalmToSleep();
+}
+
+void PhysicsWorldImpl::MarkRestless(const btCollisionObject& object) {
+  const int tag = object.getIslandTag();
+  if (tag >= 0 && static_cast<std::size_t>(tag) < restlessIslands.size())
+    restlessIslands[static_cast<std::size_t>(tag)] = 1;
+}
+
+bool PhysicsWorldImpl::Calm(const btCollisionObject& object) const {
+  const int tag = object.getIslandTag();
+  return !(tag >= 0 && static_cast<std::size_t>(tag) < restlessIslands.size() &&
+           restlessIslands[static_cast<std::size_t>(tag)]);
+}
+
+bool PhysicsWorldImpl::MeasureRest(float dt) {
   const float cosHalfTurn = std::cos(glm::radians(kRestTurnDegrees) * 0.5f);
-  const int islands = world->getNumCollisionObjects();
-  restlessIslands.assign(static_cast<std::size_t>(islands), 0);
-  auto restless = [&](const btCollisionObject& o) {
-    const int tag = o.getIslandTag();
-    if (tag >= 0 && tag < islands) restlessIslands[static_cast<std::size_t>(tag)] = 1;
-  };
-  auto calm = [&](const btCollisionObject& o) {
-    const int tag = o.getIslandTag();
-    return !(tag >= 0 && tag < islands && restlessIslands[static_cast<std::size_t>(tag)]);
-  };
+  restlessIslands.assign(static_cast<std::size_t>(world->getNumCollisionObjects()), 0);
   // Bullet hands every awake dynamic body to its motion state after the step, in the order of
   // its own list of moving bodies: `moved` holds the bodies to measure, in that order, without
   // a walk past the hundreds asleep.
@@ -84,7 +95,7 @@ void PhysicsWorldImpl::SettleResting(float dt) {
       b.restFor += dt;
     }
     if (!Resting(b))
-      restless(rb);
+      MarkRestless(rb);
     else
       anyResting = true;
     if (b.torso >= 0 && b.torso != slot && bodies[b.torso].restFor >= kRestTime) {
@@ -92,16 +103,21 @@ void PhysicsWorldImpl::SettleResting(float dt) {
       rb.setAngularVelocity(rb.getAngularVelocity() * (1.0f - kLimbSettleDamping));
     }
   }
-  if (!anyResting) return;
+  return anyResting;
+}
+
+void PhysicsWorldImpl::KeepSleepCandidates() {
   // The bodies that may go to sleep now: resting, in an island that nothing keeps awake. When
   // there are none, what leans on what changes nothing.
   std::size_t kept = 0;
   for (int slot : settling) {
     const BodyRec& b = bodies[slot];
-    if (Resting(b) && calm(*b.rb)) settling[kept++] = slot;
+    if (Resting(b) && Calm(*b.rb)) settling[kept++] = slot;
   }
   settling.resize(kept);
-  if (settling.empty()) return;
+}
+
+void PhysicsWorldImpl::MarkPushedRestless() {
   // A body a moving kinematic body leans on is being pushed, not resting.
   for (int i = 0; i < dispatcher->getNumManifolds(); ++i) {
     const btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
@@ -110,12 +126,15 @@ void PhysicsWorldImpl::SettleResting(float dt) {
     const btCollisionObject* b = m->getBody1();
     const bool pushA = a->isKinematicObject() && a->isActive() && a->hasContactResponse();
     const bool pushB = b->isKinematicObject() && b->isActive() && b->hasContactResponse();
-    if (pushA && !b->isStaticOrKinematicObject()) restless(*b);
-    if (pushB && !a->isStaticOrKinematicObject()) restless(*a);
+    if (pushA && !b->isStaticOrKinematicObject()) MarkRestless(*b);
+    if (pushB && !a->isStaticOrKinematicObject()) MarkRestless(*a);
   }
+}
+
+void PhysicsWorldImpl::PutCalmToSleep() {
   for (int slot : settling) {
     btRigidBody& rb = *bodies[slot].rb;
-    if (!calm(rb)) continue;
+    if (!Calm(rb)) continue;
     rb.setLinearVelocity(btVector3(0, 0, 0));
     rb.setAngularVelocity(btVector3(0, 0, 0));
     rb.setActivationState(ISLAND_SLEEPING);

@@ -1,6 +1,7 @@
 #include "engine/render/canvas_draw.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <unordered_map>
 
@@ -13,10 +14,18 @@ namespace {
 
 using render_detail::TextureRecord;
 
+// Where a run's store starts counting versions: far from every other run's in this process, so
+// that a renderer kept across runs (a window kept between runs, the tests' shared renderer) never
+// takes a new run's texture for an old one that had the same id and version.
+std::uint64_t FirstVersionOfARun() {
+  static std::atomic<std::uint64_t> runs{0};
+  return (runs.fetch_add(1) + 1) << 32;
+}
+
 struct TextureStore {
   std::unordered_map<TextureId, TextureRecord> records;
   TextureId nextId = 1;
-  std::uint64_t version = 1;
+  std::uint64_t version = FirstVersionOfARun();
 };
 
 TextureStore& Store() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -251,7 +252,10 @@ const MeshData* GetPrimitiveMesh(PrimitiveShape shape, bool flat, int segments) 
   auto& slot = cache.meshes[{shape, flat, segments}];
   if (!slot) {
     slot = std::make_unique<MeshData>(BuildPrimitiveMesh(shape, flat, segments));
-    slot->key = static_cast<int>(cache.list.size()) + 1;
+    // Unique in the process, not only in the run: a renderer kept across runs (the tests'
+    // shared one) keeps the GL copy of each mesh by its key.
+    static std::atomic<int> lastKey{0};
+    slot->key = ++lastKey;
     cache.list.push_back(slot.get());
   }
   return slot.get();

@@ -77,8 +77,8 @@ RenderModule::Impl::~Impl() {
       glDeleteBuffers(1, &m.ibo);
     }
     for (auto& [id, t] : textures) glDeleteTextures(1, &t.name);
-    for (GLuint p :
-         {meshProgram.id, shadowProgram.id, skyProgram.id, particleProgram.id, uiProgram.id}) {
+    for (GLuint p : {meshProgram.id, facetedProgram.id, shadowProgram.id, skyProgram.id,
+                     particleProgram.id, uiProgram.id}) {
       if (p) glDeleteProgram(p);
     }
     for (GLuint b : {instanceBuffer, particleBuffer, uiVbo, uiIbo}) glDeleteBuffers(1, &b);
@@ -193,24 +193,29 @@ bool RenderModule::Impl::MakePrograms(std::string& error) {
   using namespace render_detail;
   const char* prelude = gles ? kEsPrelude : kDesktopPrelude;
 
-  GLuint p = Link(prelude, kMeshVertex, kMeshFragment, error);
-  if (!p) return false;
-  meshProgram.id = p;
+  GLuint p = 0;
   const auto u = [&](const char* name) { return glGetUniformLocation(p, name); };
-  meshProgram.viewProj = u("uViewProj");
-  meshProgram.lightViewProj = u("uLightViewProj");
-  meshProgram.cameraPos = u("uCameraPos");
-  meshProgram.normalOffset = u("uNormalOffset");
-  meshProgram.lightDir = u("uLightDir");
-  meshProgram.lightColor = u("uLightColor");
-  meshProgram.ambientSky = u("uAmbientSky");
-  meshProgram.ambientGround = u("uAmbientGround");
-  meshProgram.shadowMap = u("uShadowMap");
-  meshProgram.shadowStrength = u("uShadowStrength");
-  meshProgram.shadowBias = u("uShadowBias");
-  meshProgram.shadowExtent = u("uShadowExtent");
-  meshProgram.fogColor = u("uFogColor");
-  meshProgram.fog = u("uFog");
+  const std::string facetedPrelude = std::string(prelude) + kFacetedDefine;
+  for (MeshProgram* mesh : {&meshProgram, &facetedProgram}) {
+    p = Link(mesh == &meshProgram ? prelude : facetedPrelude.c_str(), kMeshVertex, kMeshFragment,
+             error);
+    if (!p) return false;
+    mesh->id = p;
+    mesh->viewProj = u("uViewProj");
+    mesh->lightViewProj = u("uLightViewProj");
+    mesh->cameraPos = u("uCameraPos");
+    mesh->normalOffset = u("uNormalOffset");
+    mesh->lightDir = u("uLightDir");
+    mesh->lightColor = u("uLightColor");
+    mesh->ambientSky = u("uAmbientSky");
+    mesh->ambientGround = u("uAmbientGround");
+    mesh->shadowMap = u("uShadowMap");
+    mesh->shadowStrength = u("uShadowStrength");
+    mesh->shadowBias = u("uShadowBias");
+    mesh->shadowExtent = u("uShadowExtent");
+    mesh->fogColor = u("uFogColor");
+    mesh->fog = u("uFog");
+  }
 
   p = Link(prelude, kShadowVertex, kShadowFragment, error);
   if (!p) return false;

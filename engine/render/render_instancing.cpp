@@ -146,10 +146,13 @@ void RenderModule::Impl::DrawInstances(std::span<const DrawItem* const> list, bo
     const auto meshOf = [shadowPass](const DrawItem* item) {
       return shadowPass ? item->shadowMesh : item->mesh;
     };
-    while (end < list.size() && meshOf(list[end]) == meshOf(list[start]) &&
-           list[end]->transparent == list[start]->transparent) {
-      ++end;
-    }
+    // The camera pass draws the faceted instances of a mesh with the faceted program.
+    const auto sameRun = [&](const DrawItem* a, const DrawItem* b) {
+      return meshOf(a) == meshOf(b) && a->transparent == b->transparent &&
+             (shadowPass || a->Faceted() == b->Faceted());
+    };
+    while (end < list.size() && sameRun(list[end], list[start])) ++end;
+    if (!shadowPass) glUseProgram(list[start]->Faceted() ? facetedProgram.id : meshProgram.id);
     const bool transparent = list[start]->transparent && !shadowPass;
     if (transparent) {
       glEnable(GL_BLEND);

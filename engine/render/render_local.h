@@ -84,6 +84,8 @@ struct DrawItem {
   int layer;
   bool castShadows;
   bool transparent;
+  /// Faceted in the shader (the flag rides in the instance data for the vertex layout).
+  bool Faceted() const { return instance[19] > 0.5f; }
 };
 
 // The look of the world this frame.
@@ -150,6 +152,7 @@ struct RenderModule::Impl {
   using FrameLighting = render_detail::FrameLighting;
 
   MeshProgram meshProgram;
+  MeshProgram facetedProgram;  // the same, each pixel faceted
   ShadowProgram shadowProgram;
   SkyProgram skyProgram;
   ParticleProgram particleProgram;
@@ -167,6 +170,10 @@ struct RenderModule::Impl {
   GLuint shadowTexture = 0;
   int shadowSize = 0;
   glm::ivec2 shadowRect{0};  // the part of the map this frame's shadow pass drew
+  // What the map was last drawn from: the light's view, the rectangle, each caster's mesh and
+  // model matrix (empty: not drawn yet).
+  std::vector<float> shadowKey;
+  std::vector<float> nextShadowKey;
   GLsync frameFence = nullptr;
 
   std::unordered_map<int, GpuMesh> meshes;
@@ -177,10 +184,11 @@ struct RenderModule::Impl {
   int nextPainterId = 1;
   UiDrawList uiList;
   RenderStats stats;
-  bool drewScene = false;     // this frame drew through a camera
-  bool sceneShown = false;    // a frame with a scene in it has been presented
-  Uint64 lastPresent = 0;     // the performance counter after the last present
-  float lastInterval = 0.0f;  // seconds between the last two presents
+  bool drawOnRequest = false;  // the render phase draws nothing (SetDrawOnRequest)
+  bool drewScene = false;      // this frame drew through a camera
+  bool sceneShown = false;     // a frame with a scene in it has been presented
+  Uint64 lastPresent = 0;      // the performance counter after the last present
+  float lastInterval = 0.0f;   // seconds between the last two presents
 
   // Per-frame scratch space, kept to avoid allocations.
   std::vector<DrawItem> items;
@@ -216,6 +224,10 @@ struct RenderModule::Impl {
   void DrawCamera(const Camera& camera, const FrameLighting& lighting, const glm::mat4& lightVp,
                   float texelWorld, Scene& scene);
   void DrawInstances(std::span<const DrawItem* const> list, bool shadowPass);
+  /// Sets the camera pass's uniforms of one mesh program.
+  void SetMeshUniforms(const MeshProgram& program, const FrameLighting& lighting,
+                       const glm::mat4& viewProj, const glm::mat4& lightVp, const glm::vec3& eye,
+                       float texelWorld);
   void DrawParticles(const Camera& camera, const FrameLighting& lighting, Scene& scene);
   void DrawUi(glm::ivec2 size);
   void DrawCall() { ++stats.drawCalls; }

@@ -55,7 +55,7 @@ bool RenderModule::Ready(std::string& error) {
 }
 
 void RenderModule::RunPhase(FramePhase phase, float /*dt*/) {
-  if (phase != FramePhase::Render) return;
+  if (phase != FramePhase::Render || impl_->drawOnRequest) return;
   if (!impl_->ReadyToDraw()) return;
   impl_->DrawFrame();
   Sdl().SDL_GL_SwapWindow(impl_->window);
@@ -71,6 +71,10 @@ void RenderModule::RunPhase(FramePhase phase, float /*dt*/) {
     Engine* engine = Engine::CurrentOrNull();
     Log::Info("renderer: first frame of \"{}\" shown", engine ? engine->ActiveScene().Name() : "");
   }
+}
+
+void RenderModule::SetDrawOnRequest(bool on) {
+  impl_->drawOnRequest = on;
 }
 
 void RenderModule::RenderFrame() {

@@ -102,8 +102,13 @@ class RenderModule final : public EngineModule {
   RenderModule(const RenderModule&) = delete;
   RenderModule& operator=(const RenderModule&) = delete;
 
-  /// Draws and presents in the render phase.
+  /// Draws and presents in the render phase (unless drawing on request).
   void RunPhase(FramePhase phase, float dt) override;
+  /// While on, the render phase draws and presents nothing: a frame is drawn only when asked
+  /// (RenderFrame, ReadScreen, CaptureScreenshot). Runs that look at a few frames of a long
+  /// play skip drawing the others; what a drawn frame shows does not depend on the frames
+  /// before it being drawn.
+  void SetDrawOnRequest(bool on);
 
   /// Draws the active scene of the current engine as it stands, without presenting.
   void RenderFrame();

@@ -40,6 +40,32 @@ FrameLighting RenderModule::Impl::CollectLighting(Scene& scene) {
   return l;
 }
 
+void RenderModule::Impl::SetMeshUniforms(const MeshProgram& program, const FrameLighting& lighting,
+                                         const glm::mat4& viewProj, const glm::mat4& lightVp,
+                                         const glm::vec3& eye, float texelWorld) {
+  const Environment& s = lighting.settings;
+  glUseProgram(program.id);
+  glUniformMatrix4fv(program.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+  glUniformMatrix4fv(program.lightViewProj, 1, GL_FALSE, glm::value_ptr(lightVp));
+  glUniform3fv(program.cameraPos, 1, glm::value_ptr(eye));
+  glUniform1f(program.normalOffset, texelWorld * 1.5f);
+  glUniform3fv(program.lightDir, 1, glm::value_ptr(lighting.direction));
+  glUniform3fv(program.lightColor, 1, glm::value_ptr(lighting.color));
+  glUniform3fv(program.ambientSky, 1, glm::value_ptr(Rgb(s.ambientSkyColor)));
+  glUniform3fv(program.ambientGround, 1, glm::value_ptr(Rgb(s.ambientGroundColor)));
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, shadowTexture);
+  glUniform1i(program.shadowMap, 0);
+  glUniform1f(program.shadowStrength, lighting.shadows ? lighting.shadowStrength : 0.0f);
+  glUniform1f(program.shadowBias, 0.0005f);
+  const glm::vec2 extent =
+      shadowSize > 0 ? glm::vec2(shadowRect) / static_cast<float>(shadowSize) : glm::vec2(0.0f);
+  glUniform2f(program.shadowExtent, extent.x, extent.y);
+  const float fogSpan = std::max(s.fogEnd - s.fogStart, 1e-3f);
+  glUniform3fv(program.fogColor, 1, glm::value_ptr(Rgb(s.fogColor)));
+  glUniform3f(program.fog, s.fogStart, 1.0f / fogSpan, s.fog ? 1.0f : 0.0f);
+}
+
 void RenderModule::Impl::DrawCamera(const Camera& camera, const FrameLighting& lighting,
                                     const glm::mat4& lightVp, float texelWorld, Scene& scene) {
   const PixelRect vp = camera.PixelViewport();
@@ -85,29 +111,14 @@ void RenderModule::Impl::DrawCamera(const Camera& camera, const FrameLighting& l
   const glm::vec3 eye = camera.GetTransform().Position();
   std::sort(visible.begin(), visible.end(), [&](const DrawItem* a, const DrawItem* b) {
     if (a->transparent != b->transparent) return b->transparent;
-    return a->mesh->key < b->mesh->key;
+    if (a->mesh->key != b->mesh->key) return a->mesh->key < b->mesh->key;
+    if (a->transparent) return false;
+    if (a->Faceted() != b->Faceted()) return b->Faceted();
+    return glm::dot(a->center - eye, a->center - eye) < glm::dot(b->center - eye, b->center - eye);
   });
 
-  glUseProgram(meshProgram.id);
-  glUniformMatrix4fv(meshProgram.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-  glUniformMatrix4fv(meshProgram.lightViewProj, 1, GL_FALSE, glm::value_ptr(lightVp));
-  glUniform3fv(meshProgram.cameraPos, 1, glm::value_ptr(eye));
-  glUniform1f(meshProgram.normalOffset, texelWorld * 1.5f);
-  glUniform3fv(meshProgram.lightDir, 1, glm::value_ptr(lighting.direction));
-  glUniform3fv(meshProgram.lightColor, 1, glm::value_ptr(lighting.color));
-  glUniform3fv(meshProgram.ambientSky, 1, glm::value_ptr(Rgb(s.ambientSkyColor)));
-  glUniform3fv(meshProgram.ambientGround, 1, glm::value_ptr(Rgb(s.ambientGroundColor)));
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, shadowTexture);
-  glUniform1i(meshProgram.shadowMap, 0);
-  glUniform1f(meshProgram.shadowStrength, lighting.shadows ? lighting.shadowStrength : 0.0f);
-  glUniform1f(meshProgram.shadowBias, 0.0005f);
-  const glm::vec2 extent =
-      shadowSize > 0 ? glm::vec2(shadowRect) / static_cast<float>(shadowSize) : glm::vec2(0.0f);
-  glUniform2f(meshProgram.shadowExtent, extent.x, extent.y);
-  const float fogSpan = std::max(s.fogEnd - s.fogStart, 1e-3f);
-  glUniform3fv(meshProgram.fogColor, 1, glm::value_ptr(Rgb(s.fogColor)));
-  glUniform3f(meshProgram.fog, s.fogStart, 1.0f / fogSpan, s.fog ? 1.0f : 0.0f);
+  SetMeshUniforms(facetedProgram, lighting, viewProj, lightVp, eye, texelWorld);
+  SetMeshUniforms(meshProgram, lighting, viewProj, lightVp, eye, texelWorld);
   const auto firstTransparent = std::find_if(
       visible.begin(), visible.end(), [](const DrawItem* item) { return item->transparent; });
   const std::span<const DrawItem* const> all(visible);

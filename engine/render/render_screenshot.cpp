@@ -47,6 +47,11 @@ bool RenderModule::CaptureScreenshot(const std::string& path) {
     Log::Error("screenshot: could not write {}: nothing is rendered", path);
     return false;
   }
+  // No row filter and a middling deflate level: the pictures are flat-shaded, so the unfiltered
+  // rows come out smaller than stb's per-row filter pick, and encoding takes less than half
+  // as long as with its defaults (filter picked per row, level 8).
+  stbi_write_force_png_filter = 0;
+  stbi_write_png_compression_level = 4;
   int size = 0;
   unsigned char* png = stbi_write_png_to_mem(image.rgba.data(), image.width * 4, image.width,
                                              image.height, 4, &size);

@@ -77,13 +77,25 @@ glm::mat4 RenderModule::Impl::ShadowPass(const Camera& camera, const FrameLighti
     return a->shadowMesh->key < b->shadowMesh->key;
   });
 
+  // The map drawn last still holds when the light's view and every caster in it stand as they
+  // did (a paused game, a panel over a still scene, frames drawn again on request).
+  nextShadowKey.assign(glm::value_ptr(lightVp), glm::value_ptr(lightVp) + 16);
+  nextShadowKey.push_back(static_cast<float>(shadowRect.x));
+  nextShadowKey.push_back(static_cast<float>(shadowRect.y));
+  for (const DrawItem* item : visible) {
+    nextShadowKey.push_back(static_cast<float>(item->shadowMesh->key));
+    nextShadowKey.insert(nextShadowKey.end(), item->instance.begin(), item->instance.begin() + 16);
+  }
+  if (nextShadowKey == shadowKey) return lightVp;
+  shadowKey.swap(nextShadowKey);
+
   glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
   glViewport(0, 0, shadowRect.x, shadowRect.y);
-  glScissor(0, 0, shadowRect.x, shadowRect.y);
-  glEnable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
+  // The whole map is cleared, not only the rectangle: a clear of a whole target is the driver's
+  // fast path (a part of one is drawn as a quad), and the texels just past the rectangle, which
+  // filtering at its edge reads, hold no depth left from an earlier frame.
   glClear(GL_DEPTH_BUFFER_BIT);
-  glDisable(GL_SCISSOR_TEST);
   glDisable(GL_CULL_FACE);
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(1.5f, 3.0f);

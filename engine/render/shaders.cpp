@@ -34,14 +34,12 @@ out vec4 vEmission;
 out vec4 vLightPos;
 out float vDistance;
 out vec3 vWorld;
-flat out float vFlat;
 void main() {
   mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
   vec4 world = model * vec4(aPosition, 1.0);
   vec3 n = normalize(mat3(iNormal0.xyz, iNormal1.xyz, iNormal2.xyz) * aNormal);
   vNormal = n;
   vWorld = world.xyz;
-  vFlat = iNormal0.w;
   vColor = iColor;
   vEmission = iEmission;
   vLightPos = uLightViewProj * vec4(world.xyz + n * uNormalOffset, 1.0);
@@ -50,6 +48,8 @@ void main() {
 }
 )";
 
+const char* const kFacetedDefine = "#define FACETED\n";
+
 const char* const kMeshFragment = R"(
 in vec3 vNormal;
 in vec4 vColor;
@@ -57,7 +57,6 @@ in vec4 vEmission;
 in vec4 vLightPos;
 in float vDistance;
 in vec3 vWorld;
-flat in float vFlat;
 uniform vec3 uCameraPos;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
@@ -77,12 +76,13 @@ float ShadowLight(vec4 lightPos) {
   return texture(uShadowMap, vec3(p.xy * uShadowExtent, z));
 }
 void main() {
+#ifdef FACETED
+  // Faceted look from shared-vertex meshes: the triangle's own normal, turned to the eye.
+  vec3 n = normalize(cross(dFdx(vWorld), dFdy(vWorld)));
+  if (dot(n, uCameraPos - vWorld) < 0.0) n = -n;
+#else
   vec3 n = normalize(vNormal);
-  if (vFlat > 0.5) {
-    // Faceted look from shared-vertex meshes: the triangle's own normal, turned to the eye.
-    n = normalize(cross(dFdx(vWorld), dFdy(vWorld)));
-    if (dot(n, uCameraPos - vWorld) < 0.0) n = -n;
-  }
+#endif
   vec3 color = vColor.rgb;
   vec3 shaded;
   if (vEmission.w > 0.5) {
@@ -119,34 +119,37 @@ const char* const kShadowFragment = R"(
 void main() {}
 )";
 
+// The points on the near and far planes behind each pixel are worked out per corner: they are
+// linear in the screen position (every corner has w = 1), so interpolating them gives each
+// pixel's own, and the pixels are spared two matrix products each.
 const char* const kSkyVertex = R"(
-out vec2 vNdc;
+uniform mat4 uInvViewProj;
+out vec4 vNear;
+out vec4 vFar;
 void main() {
   vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
-  vNdc = p * 2.0 - 1.0;
-  gl_Position = vec4(vNdc, 1.0, 1.0);  // on the far plane: drawn only where nothing else is
+  vec2 ndc = p * 2.0 - 1.0;
+  vNear = uInvViewProj * vec4(ndc, -1.0, 1.0);
+  vFar = uInvViewProj * vec4(ndc, 1.0, 1.0);
+  gl_Position = vec4(ndc, 1.0, 1.0);  // on the far plane: drawn only where nothing else is
 }
 )";
 
 const char* const kSkyFragment = R"(
-in vec2 vNdc;
-uniform mat4 uInvViewProj;
+in vec4 vNear;
+in vec4 vFar;
 uniform vec3 uSkyTop;
 uniform vec3 uSkyHorizon;
 uniform vec3 uSkyBottom;
 layout(location = 0) out vec4 fragColor;
 void main() {
-  vec4 a = uInvViewProj * vec4(vNdc, -1.0, 1.0);
-  vec4 b = uInvViewProj * vec4(vNdc, 1.0, 1.0);
-  vec3 dir = normalize(b.xyz / b.w - a.xyz / a.w);
-  vec3 c;
-  if (dir.y >= 0.0) {
-    c = mix(uSkyHorizon, uSkyTop, pow(dir.y, 0.6));
-  } else {
-    c = mix(uSkyHorizon, uSkyBottom, pow(-dir.y, 0.6));
-  }
-  // Half a step of noise hides the bands of a slow 8-bit gradient.
-  float noise = fract(sin(dot(gl_FragCoord.xy, vec2(12.9898, 78.233))) * 43758.5453);
+  vec3 dir = normalize(vFar.xyz / vFar.w - vNear.xyz / vNear.w);
+  // Toward the top above the horizon, toward the bottom below it: one power for either side
+  // (software GL runs both sides of a branch).
+  vec3 c = mix(uSkyHorizon, dir.y >= 0.0 ? uSkyTop : uSkyBottom, pow(abs(dir.y), 0.6));
+  // Half a step of noise hides the bands of a slow 8-bit gradient (a hash of the pixel's place
+  // from two fractions: no sine, which software GL works out at length).
+  float noise = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
   fragColor = vec4(c + (noise - 0.5) / 255.0, 1.0);
 }
 )";

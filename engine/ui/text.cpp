@@ -39,6 +39,81 @@ float PixelsPerUnit(const RectFrame& frame) {
   return sy > 0.0f ? sy : 1.0f;
 }
 
+/// Measures the bytes [begin, end) of one string at one font size, in pixels.
+class LineMeasure {
+ public:
+  LineMeasure(std::string_view s, int px, bool bold) : s_(s), px_(px), bold_(bold) {}
+  float operator()(std::size_t begin, std::size_t end) const {
+    return static_cast<float>(Fonts::MeasureWidth(s_.substr(begin, end - begin), px_, bold_));
+  }
+
+ private:
+  std::string_view s_;
+  int px_;
+  bool bold_;
+};
+
+/// Breaks the paragraph [begin, stop) of `s` into lines at the spaces before the words that
+/// would carry a line past `maxWidth` pixels (a word wider than that stands on a line alone).
+void WrapParagraph(std::string_view s, std::size_t begin, std::size_t stop,
+                   const LineMeasure& width, float maxWidth, std::vector<TextLine>& lines) {
+  std::size_t lineBegin = begin;
+  std::size_t lineEnd = begin;
+  std::size_t pos = begin;
+  bool any = false;
+  while (pos < stop) {
+    std::size_t wordEnd = s.find(' ', pos);
+    if (wordEnd == std::string::npos || wordEnd > stop) wordEnd = stop;
+    if (any && wordEnd > pos && width(lineBegin, wordEnd) > maxWidth) {
+      lines.push_back({lineBegin, lineEnd, {}, width(lineBegin, lineEnd)});
+      lineBegin = pos;
+    }
+    if (wordEnd > pos) {
+      lineEnd = wordEnd;
+      any = true;
+    }
+    pos = wordEnd + 1;
+  }
+  lines.push_back({lineBegin, std::max(lineBegin, lineEnd), {}, width(lineBegin, lineEnd)});
+}
+
+/// The lines of `s`, widths in pixels: one per '\n'-separated paragraph, each wrapped to
+/// `maxWidth` pixels when `wrap` is set.
+void BreakLines(std::string_view s, const LineMeasure& width, bool wrap, float maxWidth,
+                std::vector<TextLine>& lines) {
+  lines.clear();
+  std::size_t paragraph = 0;
+  while (paragraph <= s.size()) {
+    std::size_t stop = s.find('\n', paragraph);
+    if (stop == std::string::npos) stop = s.size();
+    if (wrap) {
+      WrapParagraph(s, paragraph, stop, width, maxWidth, lines);
+    } else {
+      lines.push_back({paragraph, stop, {}, width(paragraph, stop)});
+    }
+    paragraph = stop + 1;
+  }
+}
+
+/// Places each line's top-left corner in `box` as `alignment` says, lines `lineHeight` apart.
+void PlaceLines(std::vector<TextLine>& lines, const UiBox& box, TextAnchor alignment,
+                float lineHeight) {
+  const float total = lineHeight * static_cast<float>(lines.size());
+  const int a = static_cast<int>(alignment);
+  const int row = a / 3;  // 0 upper, 1 middle, 2 lower
+  const int column = a % 3;
+  float top = box.max.y;
+  if (row == 1) top = box.Center().y + total * 0.5f;
+  if (row == 2) top = box.min.y + total;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    TextLine& line = lines[i];
+    float x = box.min.x;
+    if (column == 1) x = box.Center().x - line.width * 0.5f;
+    if (column == 2) x = box.max.x - line.width;
+    line.topLeft = {x, top - lineHeight * static_cast<float>(i)};
+  }
+}
+
 }  // namespace
 
 ParsedText ParseTextMarkup(std::string_view markup) {
@@ -88,45 +163,12 @@ TextLayout Text::Layout(const RectFrame& frame) const {
   const std::string& s = Parsed().plain;
   layout.lineHeight = static_cast<float>(Fonts::LineSkip(px, bold)) * lineSpacing / ppu;
   const float maxWidth = frame.local.Size().x * ppu;
-  auto width = [&](std::size_t b, std::size_t e) {
-    return static_cast<float>(Fonts::MeasureWidth(std::string_view(s).substr(b, e - b), px, bold));
-  };
 
   // Line breaks only change with the string, the size and the width: reuse them otherwise.
   const int widthKey = static_cast<int>(std::lround(maxWidth));
   if (!breaksValid_ || breaksText_ != s || breaksPixelSize_ != px || breaksWidth_ != widthKey ||
       breaksWrap_ != wrap || breaksBold_ != bold) {
-    breaks_.clear();
-    // Break into lines: at '\n', and at spaces where the line would overflow.
-    std::size_t paragraph = 0;
-    while (paragraph <= s.size()) {
-      std::size_t stop = s.find('\n', paragraph);
-      if (stop == std::string::npos) stop = s.size();
-      if (!wrap) {
-        breaks_.push_back({paragraph, stop, {}, width(paragraph, stop)});
-      } else {
-        std::size_t lineBegin = paragraph;
-        std::size_t lineEnd = paragraph;
-        std::size_t pos = paragraph;
-        bool any = false;
-        while (pos < stop) {
-          std::size_t wordEnd = s.find(' ', pos);
-          if (wordEnd == std::string::npos || wordEnd > stop) wordEnd = stop;
-          if (any && wordEnd > pos && width(lineBegin, wordEnd) > maxWidth) {
-            breaks_.push_back({lineBegin, lineEnd, {}, width(lineBegin, lineEnd)});
-            lineBegin = pos;
-          }
-          if (wordEnd > pos) {
-            lineEnd = wordEnd;
-            any = true;
-          }
-          pos = wordEnd + 1;
-        }
-        breaks_.push_back({lineBegin, std::max(lineBegin, lineEnd), {}, width(lineBegin, lineEnd)});
-      }
-      paragraph = stop + 1;
-    }
-
+    BreakLines(s, LineMeasure(s, px, bold), wrap, maxWidth, breaks_);
     breaksText_ = s;
     breaksPixelSize_ = px;
     breaksWidth_ = widthKey;
@@ -136,22 +178,7 @@ TextLayout Text::Layout(const RectFrame& frame) const {
   }
   layout.lines = breaks_;
   for (TextLine& line : layout.lines) line.width /= ppu;
-
-  const UiBox& box = frame.local;
-  const float total = layout.lineHeight * static_cast<float>(layout.lines.size());
-  const int a = static_cast<int>(alignment);
-  const int row = a / 3;  // 0 upper, 1 middle, 2 lower
-  const int column = a % 3;
-  float top = box.max.y;
-  if (row == 1) top = box.Center().y + total * 0.5f;
-  if (row == 2) top = box.min.y + total;
-  for (std::size_t i = 0; i < layout.lines.size(); ++i) {
-    TextLine& line = layout.lines[i];
-    float x = box.min.x;
-    if (column == 1) x = box.Center().x - line.width * 0.5f;
-    if (column == 2) x = box.max.x - line.width;
-    line.topLeft = {x, top - layout.lineHeight * static_cast<float>(i)};
-  }
+  PlaceLines(layout.lines, frame.local, alignment, layout.lineHeight);
   return layout;
 }
 

@@ -46,7 +46,7 @@ void SetRootCollider(SceneObject& root, bool enabled) {
 }  // namespace
 
 void BossController::OnCreate() {
-  Health = 3.0f;
+  Health = kMainHealth;
   GameManager* gm = GameManager::instance.Get();
   if (gm) gm->bossDuck = &GetTransform();
   firstPersonController = Owner().GetScene().FindFirst<FirstPersonController>();
@@ -95,7 +95,7 @@ void BossController::StartProcess(float z) {
   const glm::vec3 p = GetTransform().Position();
   GetTransform().SetPosition(glm::vec3(p.x, -6.0f, Distance));
   GenerateHighDistancePosition();
-  StartRoutine("GoHight");
+  StartRoutine(&BossController::GoHight);
 }
 
 void BossController::GenerateHighDistancePosition() {
@@ -115,7 +115,7 @@ Routine BossController::GoHight() {
   if (!firstPersonController) co_return;
   destination = firstPersonController->GetTransform().Position();
   Tween::Move(Owner(), destination, 3.0f, easeType);
-  StopRoutine("GoHight");
+  StopRoutine(&BossController::GoHight);
 }
 
 void BossController::CkeckDistanceFromPlayer() {
@@ -139,11 +139,11 @@ void BossController::CkeckDistanceFromPlayer() {
   }
   if (glm::distance(t.Position(), destination) <= 0.4f) {
     Log::Info("So Colse");
-    StopRoutine("GoHight");
+    StopRoutine(&BossController::GoHight);
     Tween::Kill(Owner());
     SetSidePosition();
     SetDownPosition();
-    StartRoutine("GoSide");
+    StartRoutine(&BossController::GoSide);
   }
 }
 
@@ -170,14 +170,14 @@ Routine BossController::GoSide() {
   if (Health <= 0.0f) {
     GetReadyToDie();
   } else {
-    StartRoutine("GoHight");
+    StartRoutine(&BossController::GoHight);
   }
-  StopRoutine("GoSide");
+  StopRoutine(&BossController::GoSide);
 }
 
 void BossController::WindUp() {
   isWindingUp = true;
-  StartRoutine("WindUpGlow");
+  StartRoutine(&BossController::WindUpGlow);
 }
 
 Routine BossController::WindUpGlow() {
@@ -228,10 +228,20 @@ Routine BossController::ThrowBullet(Ref<Transform> bullet) {
   return FlyEgg(*this, bullet, target, firstPersonController);
 }
 
+ShotOutcome BossController::TakeShot(const RaycastHit& /*hit*/) {
+  GameManager* gm = GameManager::instance.Get();
+  const bool mini = bossType == BossType::Mini;
+  GotHit();
+  if (gm && mini) gm->DuckHunted(0);
+  if (!isDead) return {};
+  if (gm) gm->DuckHunted(0);
+  return ShotOutcome{.hunted = false, .bossBeaten = true, .checkPlatform = false};
+}
+
 void BossController::GotHit() {
   Audio::Play("strike");
   UpdateHealth();
-  StopRoutine("GoHight");
+  StopRoutine(&BossController::GoHight);
   Tween::Kill(Owner());
   if (bossType == BossType::Main) {
     GotShot();
@@ -242,7 +252,7 @@ void BossController::GotHit() {
 
 void BossController::UpdateHealth() {
   Health -= 1.0f;
-  if (bossType == BossType::Main && healthBar) healthBar->fillAmount = Health / 3.0f;
+  if (bossType == BossType::Main && healthBar) healthBar->fillAmount = Health / kMainHealth;
 }
 
 void BossController::GotShot() {
@@ -255,7 +265,7 @@ void BossController::GotShot() {
   if (Health <= 0.0f) {
     Die();
   } else {
-    CallLater("BackToTrack", 1.0f);
+    CallLater(&BossController::BackToTrack, 1.0f);
   }
 }
 
@@ -273,7 +283,7 @@ void BossController::GetReadyToDie() {
     GetTransform().SetPosition(last->GetTransform().Position() + glm::vec3(0.0f, 30.0f, 0.0f));
   }
   if (playerPath) destination = playerPath->GetPointAtDistance(0.0f);
-  CallLater("StartMoveInDeadPath", 1.0f);
+  CallLater(&BossController::StartMoveInDeadPath, 1.0f);
   Tween::Move(Owner(), destination, 1.0f, easeType);
 }
 
@@ -290,7 +300,7 @@ void BossController::MoveTowardPlayer() {
 
 void BossController::Die() {
   if (isDead) return;
-  StopRoutine("WindUpGlow");
+  StopRoutine(&BossController::WindUpGlow);
   EndWindUpGlow();
   if (auto* death = Owner().GetComponent<DeathManager>()) death->Die();
   if (VfxManager::instance) {
@@ -305,8 +315,8 @@ void BossController::Die() {
   if (bossType == BossType::Main) {
     if (healthCanvas) healthCanvas->SetActive(false);
     if (gm) {
-      gm->IsGameFinished = true;
-      gm->UpdateScore(100);
+      gm->BossBeaten();
+      gm->UpdateScore(kMainScore);
     }
     if (anim) anim->SetEnabled(true);
     if (duckRagdollController) duckRagdollController->ToggleRagdoll(false);
@@ -314,11 +324,11 @@ void BossController::Die() {
     // The glide onto the carrier is the only move left: a dive in progress, the distance
     // checks (which could start a new dive) and the dead path would otherwise pull the boss
     // away from the holder it must hang from.
-    StopRoutine("GoSide");
+    StopRoutine(&BossController::GoSide);
     isFinishible = true;
     permission = false;
-    CancelCalls("StartMoveInDeadPath");
-    StartRoutine("Fall");
+    CancelCalls(&BossController::StartMoveInDeadPath);
+    StartRoutine(&BossController::Fall);
     return;
   }
   if (anim) anim->SetEnabled(false);
@@ -362,7 +372,7 @@ Routine BossController::Fall() {
 }
 
 void BossController::EndFall() {
-  StopRoutine("Fall");
+  StopRoutine(&BossController::Fall);
   // A tween that the death did not end (the dead path's) must not carry the boss off.
   Tween::Kill(Owner());
   Destroy(*this);

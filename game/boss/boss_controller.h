@@ -17,6 +17,7 @@
 #include "engine/core/object.h"
 #include "engine/render/material.h"
 #include "engine/tween/ease.h"
+#include "game/player/shot_target.h"
 
 namespace duckrail {
 
@@ -31,7 +32,7 @@ class Transform;
 class UiImage;
 
 /// One boss; on the root of the boss's body.
-class BossController : public Behaviour {
+class BossController : public Behaviour, public ShotTarget {
  public:
   /// The two kinds of boss.
   enum class BossType { Mini = 0, Main = 1 };
@@ -50,8 +51,14 @@ class BossController : public Behaviour {
   glm::vec3 SidePosition{0.0f};
   /// World z of the boss's fight.
   float Distance = 0.0f;
+  /// The hits that beat the main boss and a mini boss.
+  static constexpr float kMainHealth = 3.0f;
+  static constexpr float kMiniHealth = 1.0f;
+  /// The score the main boss's death adds.
+  static constexpr int kMainScore = 100;
+
   /// Hits left.
-  float Health = 3.0f;
+  float Health = kMainHealth;
   /// 0 and 1 for the mini bosses, 2 for the main boss; the index in `GameManager::bosses`.
   int ID = 0;
   /// How far the last platform is lowered; lowers the rise point.
@@ -125,6 +132,9 @@ class BossController : public Behaviour {
   Routine ThrowBullet(Ref<Transform> bullet);
   /// One hit from the gun.
   void GotHit();
+  /// The gun's hit: `GotHit`; a mini boss's death and the main boss's are hunt events, and the
+  /// main boss's death moves the hunter on.
+  ShotOutcome TakeShot(const RaycastHit& hit) override;
   /// One hit off the health.
   void UpdateHealth();
   /// The main boss's knock-back.

@@ -34,11 +34,12 @@ void Platform::SpawnBossGroup() {
     return &controller;
   };
   using Type = BossController::BossType;
-  if (BossController* first = spawn(0, 150.0f, 1.0f, 1.0f, Type::Mini, true)) {
+  if (BossController* first =
+          spawn(0, 150.0f, 1.0f, BossController::kMiniHealth, Type::Mini, true)) {
     first->StartProcess(GetTransform().Position().z + 30.0f);
   }
-  spawn(1, 150.0f, 1.0f, 1.0f, Type::Mini, false);
-  spawn(2, 100.0f, 2.0f, 3.0f, Type::Main, false);
+  spawn(1, 150.0f, 1.0f, BossController::kMiniHealth, Type::Mini, false);
+  spawn(2, 100.0f, 2.0f, BossController::kMainHealth, Type::Main, false);
 }
 
 }  // namespace duckrail

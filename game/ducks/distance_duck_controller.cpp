@@ -20,7 +20,7 @@ void DistanceDuckController::OnCreate() {
 }
 
 void DistanceDuckController::OnStart() {
-  StartRoutine("GoHight");
+  StartRoutine(&DistanceDuckController::GoHight);
 }
 
 void DistanceDuckController::OnUpdate() {
@@ -36,9 +36,9 @@ Routine DistanceDuckController::GoHight() {
     co_await NextFrame();
   }
   permission = true;
-  Tween::Move(Owner(), destination, 6.5f, easeType);
-  StartRoutine("MoveLeft");
-  StopRoutine("GoHight");
+  Tween::Move(Owner(), destination, kApproachSeconds, easeType);
+  StartRoutine(&DistanceDuckController::MoveLeft);
+  StopRoutine(&DistanceDuckController::GoHight);
 }
 
 void DistanceDuckController::CkeckDistanceFromPlayer() {
@@ -50,10 +50,7 @@ void DistanceDuckController::CkeckDistanceFromPlayer() {
     Fire();
   }
   if (glm::distance(self.Position(), destination) <= kPassDistance) {
-    if (GameManager* gm = GameManager::instance.Get()) {
-      gm->MissedDucks += 1;
-      gm->CheckPermissionToGoToTheNextPlatform();
-    }
+    if (GameManager* gm = GameManager::instance.Get()) gm->DuckEscaped();
     // Its bullet, if still in flight, stops here with the controller's routines.
     StopAllRoutines();
     Destroy(Owner());
@@ -82,8 +79,8 @@ Routine DistanceDuckController::MoveLeft() {
     t += Time::Delta() * 1.5f;
     co_await NextFrame();
   }
-  StartRoutine("MoveRight");
-  StopRoutine("MoveLeft");
+  StartRoutine(&DistanceDuckController::MoveRight);
+  StopRoutine(&DistanceDuckController::MoveLeft);
 }
 
 Routine DistanceDuckController::MoveRight() {
@@ -98,8 +95,8 @@ Routine DistanceDuckController::MoveRight() {
     t += Time::Delta() * 1.5f;
     co_await NextFrame();
   }
-  StartRoutine("MoveLeft");
-  StopRoutine("MoveRight");
+  StartRoutine(&DistanceDuckController::MoveLeft);
+  StopRoutine(&DistanceDuckController::MoveRight);
 }
 
 }  // namespace duckrail

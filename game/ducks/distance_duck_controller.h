@@ -23,6 +23,8 @@ class DistanceDuckController : public Behaviour {
   static constexpr float kFireDistance = 20.0f;
   /// Within this distance of `destination` the duck has slipped past.
   static constexpr float kPassDistance = 0.4f;
+  /// Seconds the approach from the hover point to `destination` takes.
+  static constexpr float kApproachSeconds = 6.5f;
 
   /// The easing of the approach (generated ducks keep Linear).
   Ease easeType = Ease::Linear;

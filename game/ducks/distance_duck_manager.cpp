@@ -8,6 +8,8 @@
 #include "game/ducks/death_manager.h"
 #include "game/ducks/distance_duck_controller.h"
 #include "game/ducks/duck_ragdoll_controller.h"
+#include "game/ducks/one_shot_kill.h"
+#include "game/player/vfx_manager.h"
 
 namespace duckrail {
 
@@ -15,6 +17,15 @@ void DistanceDuckManager::OnStart() {
   if (Transform* parent = GetTransform().Parent()) {
     distanceDuckController = parent->Owner().GetComponent<DistanceDuckController>();
   }
+}
+
+ShotOutcome DistanceDuckManager::TakeShot(const RaycastHit& /*hit*/) {
+  return KillWithOneShot(Owner(), [this](VfxManager* vfx) {
+    Die();
+    Transform* model = GetTransform().GetChild(0);
+    const glm::vec3 at = model ? model->Position() : GetTransform().Position();
+    if (vfx) vfx->PlayDuckExplosion(at + glm::vec3(0.0f, 1.0f, 0.0f) - glm::vec3(0, 0, 1) * 0.5f);
+  });
 }
 
 void DistanceDuckManager::Die() {

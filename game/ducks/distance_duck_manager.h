@@ -5,6 +5,7 @@
 
 #include "engine/core/behaviour.h"
 #include "engine/core/object.h"
+#include "game/player/shot_target.h"
 
 namespace duckrail {
 
@@ -13,7 +14,7 @@ class DistanceDuckController;
 class DuckRagdollController;
 
 /// On the hit child of a "Distance Duck".
-class DistanceDuckManager : public Behaviour {
+class DistanceDuckManager : public Behaviour, public ShotTarget {
  public:
   /// The duck's animations; switched off at death.
   Ref<Animator> anim;
@@ -26,6 +27,8 @@ class DistanceDuckManager : public Behaviour {
 
   /// The death: the look, the body falling, the controller and this manager removed.
   void Die();
+  /// One hit kills: the death, the explosion at the body, the duck's score.
+  ShotOutcome TakeShot(const RaycastHit& hit) override;
 };
 
 }  // namespace duckrail

@@ -9,10 +9,12 @@
 #include "engine/core/transform.h"
 #include "engine/path/bezier_path.h"
 #include "engine/path/path_holder.h"
+#include "engine/physics/physics.h"
 #include "engine/physics/rigid_body.h"
 #include "game/ducks/death_manager.h"
 #include "game/ducks/duck_ragdoll_controller.h"
 #include "game/level/game_manager.h"
+#include "game/player/vfx_manager.h"
 
 namespace duckrail {
 
@@ -54,10 +56,7 @@ void DuckController::PathMovement() {
       path.GetPointAtDistance(travelledDistance),
       path.GetRotationAtDistance(travelledDistance) * Euler(0.0f, 0.0f, -180.0f));
   if (path.Length() - travelledDistance <= 0.5f) {
-    if (GameManager* gm = GameManager::instance.Get()) {
-      gm->MissedDucks += 1;
-      gm->CheckPermissionToGoToTheNextPlatform();
-    }
+    if (GameManager* gm = GameManager::instance.Get()) gm->DuckEscaped();
     Destroy(Owner());
   }
 }
@@ -95,6 +94,31 @@ std::array<bool, 2> DuckController::UpdateHealth() {
   Die();
   result = {true, false};
   return result;
+}
+
+ShotOutcome DuckController::TakeShot(const RaycastHit& hit) {
+  VfxManager* vfx = VfxManager::instance.Get();
+  GameManager* gm = GameManager::instance.Get();
+  const std::array<bool, 2> result = UpdateHealth();
+  const bool killed = result[0];
+  const bool boss = result[1];
+  if (vfx) vfx->PlayDuckHit(killed);
+  ShotOutcome outcome;
+  if (killed && !boss) {
+    if (vfx) vfx->PlayDuckExplosion(hit.object->GetTransform().Position());
+    if (gm) gm->DuckHunted(GameManager::kDuckScore);
+    outcome.hunted = true;
+  } else if (killed && boss) {
+    Log::Info("Boss is dead");
+    if (gm) {
+      gm->DuckHunted(0);
+      gm->BossBeaten();
+    }
+    outcome.bossBeaten = true;
+  }
+  hit.object->SetLayer(0);
+  outcome.checkPlatform = true;
+  return outcome;
 }
 
 void DuckController::Die() {

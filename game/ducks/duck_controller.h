@@ -11,6 +11,7 @@
 #include "engine/content/templates.h"
 #include "engine/core/behaviour.h"
 #include "engine/core/object.h"
+#include "game/player/shot_target.h"
 
 namespace duckrail {
 
@@ -22,7 +23,7 @@ class SceneObject;
 class Transform;
 
 /// A path duck.
-class DuckController : public Behaviour {
+class DuckController : public Behaviour, public ShotTarget {
  public:
   /// The duck's kind: `Boss` takes `health` hits and circles a generated loop.
   enum class DuckType { Normal = 0, Boss = 1 };
@@ -73,6 +74,10 @@ class DuckController : public Behaviour {
   BezierPath GeneratePath(const std::vector<glm::vec3>& points, bool closedPath);
   /// Takes one hit; returns (killed, boss).
   std::array<bool, 2> UpdateHealth();
+  /// A hit on any part of the duck: a hit takes one of its lives; a normal duck's death adds
+  /// its score, a boss kind's death beats the level's boss.
+  ShotOutcome TakeShot(const RaycastHit& hit) override;
+  bool TakesShotsOnItsParts() const override { return true; }
   /// The death: dead eyes, the helmet knocked off, a falling body.
   void Die();
 };

@@ -9,7 +9,9 @@
 #include "engine/tween/tween.h"
 #include "game/ducks/death_manager.h"
 #include "game/ducks/duck_ragdoll_controller.h"
+#include "game/ducks/one_shot_kill.h"
 #include "game/level/game_manager.h"
+#include "game/player/vfx_manager.h"
 
 namespace duckrail {
 
@@ -24,17 +26,14 @@ void WaterDuckController::OnStart() {
 void WaterDuckController::OnUpdate() {
   if (!highPoint) return;
   if (glm::distance(GetTransform().Position(), highPoint->Position()) > kEscapeDistance) return;
-  if (GameManager* gm = GameManager::instance.Get()) {
-    gm->MissedDucks += 1;
-    gm->CheckPermissionToGoToTheNextPlatform();
-  }
+  if (GameManager* gm = GameManager::instance.Get()) gm->DuckEscaped();
   StopAllRoutines();
   Tween::Kill(Owner());
   Destroy(Owner());
 }
 
 void WaterDuckController::StartMovement() {
-  StartRoutine("WaterMovement");
+  StartRoutine(&WaterDuckController::WaterMovement);
 }
 
 Routine WaterDuckController::WaterMovement() {
@@ -50,7 +49,14 @@ Routine WaterDuckController::WaterMovement() {
   }
   if (highPoint) Tween::Move(Owner(), highPoint->Position(), kFlightTime, Ease::Linear);
   if (anim) anim->Play("Fly");
-  StopRoutine("WaterMovement");
+  StopRoutine(&WaterDuckController::WaterMovement);
+}
+
+ShotOutcome WaterDuckController::TakeShot(const RaycastHit& /*hit*/) {
+  return KillWithOneShot(Owner(), [this](VfxManager* vfx) {
+    if (vfx) vfx->PlayDuckExplosion(GetTransform().Position());
+    Die();
+  });
 }
 
 void WaterDuckController::Die() {

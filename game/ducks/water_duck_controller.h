@@ -7,6 +7,7 @@
 
 #include "engine/core/behaviour.h"
 #include "engine/core/object.h"
+#include "game/player/shot_target.h"
 
 namespace duckrail {
 
@@ -15,7 +16,7 @@ class DuckRagdollController;
 class Transform;
 
 /// Added to a "Water Duck" by the platform that creates it.
-class WaterDuckController : public Behaviour {
+class WaterDuckController : public Behaviour, public ShotTarget {
  public:
   /// Within this distance of `highPoint` the duck has escaped.
   static constexpr float kEscapeDistance = 0.4f;
@@ -42,6 +43,8 @@ class WaterDuckController : public Behaviour {
   Routine WaterMovement();
   /// The death: the look, the body falling as a ragdoll.
   void Die();
+  /// One hit kills: the explosion, the death, the duck's score.
+  ShotOutcome TakeShot(const RaycastHit& hit) override;
 };
 
 }  // namespace duckrail

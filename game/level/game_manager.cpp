@@ -1,6 +1,5 @@
 #include "game/level/game_manager.h"
 
-#include <algorithm>
 #include <string>
 
 #include "engine/audio/audio.h"
@@ -75,8 +74,6 @@ void GameManager::OnStart() {
 void GameManager::CheckPermissionToGoToTheNextPlatform() {
   const int counter = simpleGun ? simpleGun->huntCounter : 0;
   const int sum = counter + MissedDucks;
-  EscapedDucks += std::max(0, MissedDucks - missedCounted_);
-  missedCounted_ = MissedDucks;
   // After the hunter's death its controller is gone: nothing is left to move on.
   FirstPersonController* hunter = personController.Get();
   Platform* current = hunter ? hunter->currentPlatform.Get() : nullptr;
@@ -84,9 +81,23 @@ void GameManager::CheckPermissionToGoToTheNextPlatform() {
   Log::Info("{} | {}", sum, current->overallDucksNumber);
   if (sum == current->overallDucksNumber) {
     MissedDucks = 0;
-    missedCounted_ = 0;
     if (simpleGun) simpleGun->MoveToNextPlatform();
   }
+}
+
+void GameManager::DuckEscaped() {
+  MissedDucks += 1;
+  EscapedDucks += 1;
+  CheckPermissionToGoToTheNextPlatform();
+}
+
+void GameManager::DuckHunted(int points) {
+  UpdateHuntedDuckAmount();
+  if (points != 0) UpdateScore(points);
+}
+
+void GameManager::BossBeaten() {
+  IsGameFinished = true;
 }
 
 void GameManager::UpdateScore(int score) {
@@ -163,7 +174,7 @@ void GameManager::UpdateDistancePoint(float start, float end) {
   Log::Info("playerStartPoint: {} | playerEndPoint: {}", start, end);
   playerStartPoint = start;
   distance = end - start;
-  StartRoutine("FillDistanceBar");
+  StartRoutine(&GameManager::FillDistanceBar);
   if (UIManager::instance) UIManager::instance->StartMovingKnob();
 }
 
@@ -180,7 +191,7 @@ Routine GameManager::FillDistanceBar() {
 }
 
 void GameManager::StopDistanceBar() {
-  StopRoutine("FillDistanceBar");
+  StopRoutine(&GameManager::FillDistanceBar);
   if (UIManager::instance) UIManager::instance->SetCurrentDistanceBar();
 }
 

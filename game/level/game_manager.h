@@ -97,12 +97,13 @@ class GameManager : public Behaviour {
   bool isThrown = false;
   /// The hearts a hunter starts a level with.
   static constexpr int kHearts = 3;
+  /// The score a hunted duck adds (every kind but the bosses).
+  static constexpr int kDuckScore = 10;
   /// Hearts left.
   int PlayerHealth = 0;
   /// Ducks that escaped on the current platform.
   int MissedDucks = 0;
-  /// Ducks that escaped in the whole level (counted by the platform check, which every escape
-  /// runs right after adding to `MissedDucks`).
+  /// Ducks that escaped in the whole level.
   int EscapedDucks = 0;
   /// The level score.
   int Score = 0;
@@ -132,6 +133,14 @@ class GameManager : public Behaviour {
 
   /// Moves the hunter on when every duck of the platform ahead is hunted or escaped.
   void CheckPermissionToGoToTheNextPlatform();
+  /// A duck got away: it counts as missed on the platform and in the level, then the platform
+  /// check runs.
+  void DuckEscaped();
+  /// A duck was hunted for `points`: one hunt event, shown, and the points added to `Score`
+  /// (none for a boss's hits).
+  void DuckHunted(int points);
+  /// The boss is beaten: the level is ending.
+  void BossBeaten();
   /// Adds `score` to `Score`.
   void UpdateScore(int score);
   /// Counts one hunt event and shows it.
@@ -184,7 +193,7 @@ class GameManager : public Behaviour {
   void ArrowClicked();
   /// Starts the tapping timer once.
   void StartTimer();
-  /// The tapping timer: 2.5 seconds, then the throw.
+  /// The tapping timer: `kTapSeconds`, then the throw.
   Routine PostLevelTimer();
   /// Releases and throws the boss.
   void ThrowTheDuck();
@@ -195,6 +204,8 @@ class GameManager : public Behaviour {
   /// The end check: the post under the resting body multiplies the score into "GEM".
   void FinishThrow();
 
+  /// Seconds of tapping before the throw.
+  static constexpr float kTapSeconds = 2.5f;
   /// Seconds the tapping step waits for a first tap before its timer starts by itself.
   static constexpr float kTapWaitSeconds = 3.0f;
   /// Seconds after the release by which the throw ends even if the body never comes to rest.
@@ -204,8 +215,6 @@ class GameManager : public Behaviour {
   bool dead_ = false;
   // Game time at which the end check was armed (0.5 s after the release).
   double armedTime_ = 0.0;
-  /// The part of `MissedDucks` already counted in `EscapedDucks`.
-  int missedCounted_ = 0;
 };
 
 }  // namespace duckrail

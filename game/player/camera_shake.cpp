@@ -11,8 +11,8 @@ void CameraShake::ShakeCamera(float newDuration, float newMagnitude) {
   magnitude = newMagnitude;
   // A shake that starts while another runs shakes around the same rest position, not around
   // where the other has just put the pivot.
-  if (!IsRoutineRunning("Shake")) rest_ = GetTransform().LocalPosition();
-  StartRoutine("Shake");
+  if (!IsRoutineRunning(&CameraShake::Shake)) rest_ = GetTransform().LocalPosition();
+  StartRoutine(&CameraShake::Shake);
 }
 
 Routine CameraShake::Shake() {
@@ -29,7 +29,7 @@ Routine CameraShake::Shake() {
     co_await NextFrame();
   }
   pivot.SetLocalPosition(rest);
-  StopRoutine("Shake");
+  StopRoutine(&CameraShake::Shake);
 }
 
 }  // namespace duckrail

@@ -28,7 +28,7 @@ void FirstPersonController::SaveLookSpeed(float speed) {
 
 void FirstPersonController::OnStart() {
   lookSpeed = SavedLookSpeed();
-  CallLater("SetMovementParams", 1.0f);
+  CallLater(&FirstPersonController::SetMovementParams, 1.0f);
 }
 
 void FirstPersonController::OnEnable() {
@@ -110,25 +110,28 @@ void FirstPersonController::LookAround() {
     pivot->SetLocalRotation(Euler(playerPitch, 0.0f, 0.0f));
   }
 
-  // The gun pivot's yaw is kept within 20 degrees of the hunter's own facing (not of the
+  // The gun pivot's yaw is kept within `kYawLimit` degrees of the hunter's own facing (not of the
   // level's +z: the hunter's turn has no limit, and a gun held to the level's front would leave
   // the view). It is a yaw in the pivot's parent, the pitched gun camera, so the gun keeps the
   // view's pitch and never rolls.
   if (!Required(rotator, "the hunter's gun pivot")) return;
+  // Yaw is read back in [0, 360): the left limit is 360 - kYawLimit, "behind" splits the sides.
+  constexpr float kLeftLimit = 360.0f - kYawLimit;
+  constexpr float kBehind = 180.0f;
   const float a = WrapAngle360(rotator->LocalEulerAngles().y);
-  if ((a >= 0.0f && a < 20.0f) || (a >= 340.0f && a < 360.0f)) {
+  if ((a >= 0.0f && a < kYawLimit) || (a >= kLeftLimit && a < 360.0f)) {
     rotator->Rotate(kUp, lookInput.x, Space::Self);
   }
   const float yaw = WrapAngle360(rotator->LocalEulerAngles().y);
-  if (yaw > 180.0f && yaw < 340.0f) {
-    rotator->SetLocalRotation(Euler(0.0f, 340.1f, 0.0f));
-  } else if (yaw > 20.0f && yaw < 220.0f) {
-    rotator->SetLocalRotation(Euler(0.0f, 19.9f, 0.0f));
+  if (yaw > kBehind && yaw < kLeftLimit) {
+    rotator->SetLocalRotation(Euler(0.0f, kLeftLimit + kYawSnapInside, 0.0f));
+  } else if (yaw > kYawLimit && yaw <= kBehind) {
+    rotator->SetLocalRotation(Euler(0.0f, kYawLimit - kYawSnapInside, 0.0f));
   }
 }
 
 void FirstPersonController::StartMovement() {
-  StartRoutine("MoveToTheStartOfTheTheNextPlatform");
+  StartRoutine(&FirstPersonController::MoveToTheStartOfTheTheNextPlatform);
 }
 
 Routine FirstPersonController::MoveToTheStartOfTheTheNextPlatform() {
@@ -153,8 +156,8 @@ Routine FirstPersonController::MoveToTheStartOfTheTheNextPlatform() {
   }
   GetTransform().SetPosition(StartPoint);
   SetMovementParams();
-  StartRoutine("MoveToTheEndOfPlatform");
-  StopRoutine("MoveToTheStartOfTheTheNextPlatform");
+  StartRoutine(&FirstPersonController::MoveToTheEndOfPlatform);
+  StopRoutine(&FirstPersonController::MoveToTheStartOfTheTheNextPlatform);
 }
 
 Routine FirstPersonController::MoveToTheEndOfPlatform() {
@@ -173,7 +176,7 @@ Routine FirstPersonController::MoveToTheEndOfPlatform() {
   GameManager* gm = GameManager::instance.Get();
   if (gm && gm->IsGameFinished) gm->StartPostLevel();
   if (gm) gm->StopDistanceBar();
-  StopRoutine("MoveToTheEndOfPlatform");
+  StopRoutine(&FirstPersonController::MoveToTheEndOfPlatform);
 }
 
 }  // namespace duckrail

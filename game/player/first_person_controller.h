@@ -25,6 +25,10 @@ class FirstPersonController : public Behaviour {
   /// Each accumulated pitch stays within these degrees.
   static constexpr float kMinPitch = -55.0f;
   static constexpr float kMaxPitch = 60.0f;
+  /// The gun pivot turns freely while its yaw is within this many degrees of straight ahead;
+  /// past it the pivot is set back just inside the limit.
+  static constexpr float kYawLimit = 20.0f;
+  static constexpr float kYawSnapInside = 0.1f;
   /// The frame time a drag's turn is measured in, whatever the real frame rate.
   static constexpr float kLookFrameTime = 1.0f / 60.0f;
   /// The rig's children by number: the gun holder (its first child is the gun's camera), the

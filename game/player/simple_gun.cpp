@@ -8,12 +8,9 @@
 #include "engine/core/transform.h"
 #include "engine/physics/physics.h"
 #include "engine/render/particles.h"
-#include "game/boss/boss_controller.h"
-#include "game/ducks/distance_duck_manager.h"
-#include "game/ducks/duck_controller.h"
-#include "game/ducks/water_duck_controller.h"
 #include "game/level/game_manager.h"
 #include "game/player/first_person_controller.h"
+#include "game/player/shot_target.h"
 #include "game/player/vfx_manager.h"
 #include "game/spawning/platform.h"
 
@@ -55,7 +52,7 @@ void SimpleGun::OnAim(bool state) {
   StopAllRoutines();
   if (!state || !isShootable) return;
   isShootable = false;
-  CallLater("SetGunShootable", fireRate);
+  CallLater(&SimpleGun::SetGunShootable, fireRate);
   if (muzzleFlashShotgun) muzzleFlashShotgun->Play();
   if (muzzleFlashBazooka) muzzleFlashBazooka->Play();
   Audio::Play("shot");
@@ -67,71 +64,37 @@ void SimpleGun::Fire() {
   if (anim) anim->Play("Fire", -1, 0.0f);
   RaycastHit hit;
   if (!Cast(hit) || !hit.object) return;
-  SceneObject& object = *hit.object;
+  if (hit.object->CompareTag(obstacleTag)) {
+    MarkObstacle(hit);
+    return;
+  }
+  ShotTarget* target = FindTarget(*hit.object);
+  if (!target) return;
+  FollowUp(target->TakeShot(hit));
+}
+
+void SimpleGun::MarkObstacle(const RaycastHit& hit) {
+  if (VfxManager* vfx = VfxManager::instance.Get()) vfx->PlayBulletDecal(hit.point, hit.normal);
+  Audio::Play("hit", 0.5f);
+}
+
+ShotTarget* SimpleGun::FindTarget(SceneObject& object) {
+  const auto targetOn = [](const SceneObject& o) -> ShotTarget* {
+    for (const auto& c : o.Components()) {
+      if (auto* t = dynamic_cast<ShotTarget*>(c.get()); t && !c->IsDestroying()) return t;
+    }
+    return nullptr;
+  };
+  if (ShotTarget* own = targetOn(object)) return own;
+  ShotTarget* whole = targetOn(object.GetTransform().Root().Owner());
+  return whole && whole->TakesShotsOnItsParts() ? whole : nullptr;
+}
+
+void SimpleGun::FollowUp(const ShotOutcome& outcome) {
+  if (outcome.hunted) huntCounter += 1;
+  if (outcome.bossBeaten) MoveToNextPlatform();
   GameManager* gm = GameManager::instance.Get();
-  VfxManager* vfx = VfxManager::instance.Get();
-
-  if (object.CompareTag(obstacleTag)) {
-    if (vfx) vfx->PlayBulletDecal(hit.point, hit.normal);
-    Audio::Play("hit", 0.5f);
-    return;
-  }
-  if (auto* boss = object.GetComponent<BossController>()) {
-    const bool mini = boss->bossType == BossController::BossType::Mini;
-    boss->GotHit();
-    if (gm && mini) gm->UpdateHuntedDuckAmount();
-    if (boss->isDead) {
-      if (gm) gm->UpdateHuntedDuckAmount();
-      MoveToNextPlatform();
-    }
-    return;
-  }
-  DistanceDuckManager* distanceDuck = object.GetComponent<DistanceDuckManager>();
-  WaterDuckController* waterDuck =
-      distanceDuck ? nullptr : object.GetComponent<WaterDuckController>();
-  if (distanceDuck || waterDuck) {
-    Log::Info("Hit");
-    if (vfx) vfx->PlayDuckHit(true);
-    if (gm) gm->UpdateHuntedDuckAmount();
-    if (distanceDuck) {
-      distanceDuck->Die();
-      Transform* model = object.GetTransform().GetChild(0);
-      const glm::vec3 at = model ? model->Position() : object.GetTransform().Position();
-      if (vfx) vfx->PlayDuckExplosion(at + glm::vec3(0.0f, 1.0f, 0.0f) - glm::vec3(0, 0, 1) * 0.5f);
-    } else {
-      if (vfx) vfx->PlayDuckExplosion(object.GetTransform().Position());
-      waterDuck->Die();
-    }
-    if (gm) gm->UpdateScore(10);
-    huntCounter += 1;
-    if (gm) gm->CheckPermissionToGoToTheNextPlatform();
-    object.SetLayer(0);
-    return;
-  }
-
-  DuckController* duck = object.GetTransform().Root().Owner().GetComponent<DuckController>();
-  if (!duck) return;
-  const std::array<bool, 2> result = duck->UpdateHealth();
-  const bool killed = result[0];
-  const bool boss = result[1];
-  if (vfx) vfx->PlayDuckHit(killed);
-  if (killed && !boss) {
-    if (vfx) vfx->PlayDuckExplosion(object.GetTransform().Position());
-    if (gm) {
-      gm->UpdateHuntedDuckAmount();
-      gm->UpdateScore(10);
-    }
-    huntCounter += 1;
-  } else if (killed && boss) {
-    Log::Info("Boss is dead");
-    if (gm) {
-      gm->UpdateHuntedDuckAmount();
-      gm->IsGameFinished = true;
-    }
-    MoveToNextPlatform();
-  }
-  object.SetLayer(0);
-  if (gm) gm->CheckPermissionToGoToTheNextPlatform();
+  if (outcome.checkPlatform && gm) gm->CheckPermissionToGoToTheNextPlatform();
 }
 
 void SimpleGun::SetGunShootable() {
@@ -146,7 +109,7 @@ void SimpleGun::MoveToNextPlatform() {
 void SimpleGun::CheckHuntedDucksOverall() {
   if (!firstPersonController || !firstPersonController->currentPlatform) return;
   if (huntCounter >= firstPersonController->currentPlatform->overallDucksNumber) {
-    CallLater("MoveToNextPlatform", 1.0f);
+    CallLater(&SimpleGun::MoveToNextPlatform, 1.0f);
   }
 }
 

@@ -1,6 +1,8 @@
 // The hunter's gun: every frame it tells GameManager whether the crosshair is over a duck; on
 // the shoot control it fires one sphere cast from the view point, at most once per `fireRate`
-// seconds, and dispatches the first hit by what it hit.
+// seconds. An obstacle takes a bullet mark; anything else that takes shots answers the hit
+// itself (`ShotTarget`), and the gun counts the kill, moves the hunter on or has the manager
+// check the platform as the answer says.
 #pragma once
 
 #include <string>
@@ -16,7 +18,9 @@ class Animator;
 class FirstPersonController;
 class ParticleSystem;
 class SceneObject;
+class ShotTarget;
 class Transform;
+struct ShotOutcome;
 
 /// The weapon on the hunter's object.
 class SimpleGun : public Behaviour {
@@ -77,6 +81,13 @@ class SimpleGun : public Behaviour {
 
  private:
   bool Cast(RaycastHit& hit) const;
+  /// A shot into an obstacle: a bullet mark and its sound.
+  static void MarkObstacle(const RaycastHit& hit);
+  /// What the shot hit: a target on the hit object itself, else the hit object's root when that
+  /// takes shots on its parts (null when neither).
+  static ShotTarget* FindTarget(SceneObject& object);
+  /// The gun's and the hunter's part after a target answered the hit.
+  void FollowUp(const ShotOutcome& outcome);
 };
 
 }  // namespace duckrail

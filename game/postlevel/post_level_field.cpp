@@ -71,7 +71,7 @@ void PostLevelGenerator::SetMaterial(Material& material, const glm::vec4& color)
 }
 
 void PostLevelGenerator::StartMeshActivation() {
-  StartRoutine("ActiveMeshRenderers");
+  StartRoutine(&PostLevelGenerator::ActiveMeshRenderers);
 }
 
 Routine PostLevelGenerator::ActiveMeshRenderers() {

@@ -97,7 +97,7 @@ void GameManager::StartPostLevel() {
     auto& joint = bossDuckHolder->Owner().AddComponent<FixedJoint>();
     if (detection && detection->head) joint.SetConnectedBody(detection->head);
   }
-  StartRoutine("GoToThrowPoint");
+  StartRoutine(&GameManager::GoToThrowPoint);
 }
 
 Routine GameManager::GoToThrowPoint() {
@@ -143,7 +143,7 @@ Routine GameManager::GoToThrowPoint() {
   bossDuck->SetLocalRotation(Euler(-5.61f, 154.699f, 16.422f));
   tapPermission = true;
   // A player who never taps still gets the weakest throw: the timer starts by itself.
-  CallLater("StartTimer", kTapWaitSeconds);
+  CallLater(&GameManager::StartTimer, kTapWaitSeconds);
   ArrowClicked();
 }
 
@@ -170,17 +170,17 @@ void GameManager::ArrowClicked() {
 void GameManager::StartTimer() {
   if (TimerStarted) return;
   Log::Info("Timer is started");
-  StartRoutine("PostLevelTimer");
+  StartRoutine(&GameManager::PostLevelTimer);
 }
 
 Routine GameManager::PostLevelTimer() {
   TimerStarted = true;
-  CancelCalls("StartTimer");
+  CancelCalls(&GameManager::StartTimer);
   float clock = 0.0f;
   while (true) {
     clock += Time::Delta();
     co_await NextFrame();
-    if (clock >= 2.5f) break;
+    if (clock >= kTapSeconds) break;
   }
   tapPermission = false;
   ThrowTheDuck();
@@ -225,7 +225,7 @@ void GameManager::ThrowTheDuck() {
     if (parent) parent->SetRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
     hunterAnim->Play("Thrown");
   }
-  CallLater("SetThrow", 0.5f);
+  CallLater(&GameManager::SetThrow, 0.5f);
 }
 
 void GameManager::SetThrow() {

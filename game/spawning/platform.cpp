@@ -47,7 +47,7 @@ void Platform::OnCreate() {
 void Platform::OnStart() {
   SpawnPath();
   SpawnDuck();
-  CallLater("StartSpawningDistanceDucks", 0.5f);
+  CallLater(&Platform::StartSpawningDistanceDucks, 0.5f);
 }
 
 void Platform::SpawnPath() {

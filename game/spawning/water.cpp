@@ -31,18 +31,18 @@ void BarricadeMovement::OnStart() {
   const glm::vec3 authored = GetTransform().Position();
   rightPos = authored + glm::vec3(kReach, 0.0f, 0.0f);
   leftPos = authored - glm::vec3(kReach, 0.0f, 0.0f);
-  StartRoutine("MoveRight");
+  StartRoutine(&BarricadeMovement::MoveRight);
 }
 
 Routine BarricadeMovement::MoveRight() {
-  return Leg(rightPos, "MoveLeft", "MoveRight");
+  return Leg(rightPos, &BarricadeMovement::MoveLeft, &BarricadeMovement::MoveRight);
 }
 
 Routine BarricadeMovement::MoveLeft() {
-  return Leg(leftPos, "MoveRight", "MoveLeft");
+  return Leg(leftPos, &BarricadeMovement::MoveRight, &BarricadeMovement::MoveLeft);
 }
 
-Routine BarricadeMovement::Leg(glm::vec3 endPos, const char* next, const char* self) {
+Routine BarricadeMovement::Leg(glm::vec3 endPos, Step next, Step self) {
   float lerpValue = 0.0f;
   const glm::vec3 startPos = GetTransform().Position();
   while (lerpValue < 1.0f) {

@@ -47,7 +47,9 @@ class BarricadeMovement : public Behaviour {
   Routine MoveLeft();
 
  private:
-  Routine Leg(glm::vec3 endPos, const char* next, const char* self);
+  using Step = Routine (BarricadeMovement::*)();
+  /// One leg to `endPos`; at its end starts `next` and stops `self`.
+  Routine Leg(glm::vec3 endPos, Step next, Step self);
 };
 
 }  // namespace duckrail

@@ -173,11 +173,11 @@ void UIManager::UpdateTravelProgressBar(float progress) {
 }
 
 void UIManager::StartMovingKnob() {
-  StartRoutine("MoveKnob");
+  StartRoutine(&UIManager::MoveKnob);
 }
 
 void UIManager::StopMovingKnob() {
-  StopRoutine("MoveKnob");
+  StopRoutine(&UIManager::MoveKnob);
 }
 
 Routine UIManager::MoveKnob() {

@@ -48,6 +48,8 @@ class ScreenshotFixture : public E2eFixture {
     shots_ = dir ? std::filesystem::path(dir) : dataDir.Path();
     std::filesystem::create_directories(shots_);
   }
+  /// From now on only the frames that are shot are drawn (a long play to a few pictures).
+  void DrawOnlyShots() { GetEngine().GetModule<RenderModule>()->SetDrawOnRequest(true); }
   /// Writes the last rendered frame to `name` in the screenshot directory and reads the file
   /// back into Picture().
   void Shot(const std::string& name) {

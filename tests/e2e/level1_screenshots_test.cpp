@@ -1,12 +1,16 @@
 // Level 1 on screen: the shoot tutorial (at rest and mid-tap), ducks in flight under the HUD, a
 // hit with its feedback, and the shot duck's ragdoll falling, rendered offscreen and written as
-// PNGs to $DUCKRAIL_SHOT_DIR (or a temporary directory). The last test plays the level to its
-// end: the boss, the throw, the blinking post and the win panel.
+// PNGs to $DUCKRAIL_SHOT_DIR (or a temporary directory). The last two play the level to its
+// end: the boss, the carry and the spinning hunter; the throw, the post and the win panel.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "autoplay/hunter_bot.h"
 #include "engine/core/scene.h"
@@ -67,6 +71,7 @@ bool PostLabelsApart() {
 }
 
 TEST_F(LevelOneScreenshots, TutorialDucksInFlightAndARagdollFalling) {
+  DrawOnlyShots();
   ASSERT_TRUE(LoadScene(1));
   Step(kFrame, 3);
   Shot("1-shoot-tutorial.png");
@@ -116,72 +121,89 @@ TEST_F(LevelOneScreenshots, TutorialDucksInFlightAndARagdollFalling) {
   Shot("4-ragdoll-falling.png");
 }
 
-// The end of the level: the main boss with its health bar, the spinning hunter with the power
-// bar and the tap tutorial, the body in flight over the posts, the blinking post, the win panel.
-TEST_F(LevelOneScreenshots, BossThrowPostAndWinPanel) {
-  std::vector<std::string> taken;
-  auto shot = [&](const std::string& name) {
+// The end of the level, played by the perfect bot through the real input path, the thrower
+// in a bought hat. Only the frames that are shot are drawn: the level is long, and each of its
+// frames drawn on software GL costs more than its simulation.
+class LevelOneEnd : public LevelOneScreenshots {
+ protected:
+  /// Plays level 1 to its win panel, calling `look` after every frame; true when the panel shows.
+  bool PlayToTheWinPanel(const std::function<void()>& look) {
+    DrawOnlyShots();
+    // The thrower wears a bought hat in the third-person throw.
+    Game().GetPrefs().SetInt("ITEM_top_hat", 1);
+    Game().GetPrefs().SetString("WORN_hat", "top_hat");
+    if (!LoadScene(1)) return false;
+    Step(BossRun::kFrame);
+    run_.emplace(
+        Script(), [this](float dt) { Step(dt); }, 30);
+    run_->afterFrame = [&](int) { look(); };
+    return run_->PlayToTheWinPanel();
+  }
+  int Tapped() const { return run_ ? run_->Tapped() : 0; }
+  /// Shoots `name` once, the first time `when` holds; true when it shot now.
+  bool ShotOnce(const std::string& name, bool when) {
+    if (!when || Taken(name)) return false;
     Shot(name);
-    taken.push_back(name);
-  };
-  auto done = [&](const std::string& name) {
-    return std::find(taken.begin(), taken.end(), name) != taken.end();
-  };
-  // The thrower wears a bought hat in the third-person throw.
-  Game().GetPrefs().SetInt("ITEM_top_hat", 1);
-  Game().GetPrefs().SetString("WORN_hat", "top_hat");
-  ASSERT_TRUE(LoadScene(1));
-  Step(BossRun::kFrame);
-  BossRun run(
-      Script(), [this](float dt) { Step(dt); }, 30);
-  double thrownAt = -1.0;
+    taken_.push_back(name);
+    return true;
+  }
+  bool Taken(const std::string& name) const {
+    return std::find(taken_.begin(), taken_.end(), name) != taken_.end();
+  }
+
+ private:
+  std::optional<BossRun> run_;
+  std::vector<std::string> taken_;
+};
+
+// The main boss with its health bar, the carry seen from behind in the bought top hat, then the
+// spinning hunter with the power bar, the tap tutorial and the posts' labels.
+TEST_F(LevelOneEnd, MainBossCarryAndSpinningHunter) {
   double carryAt = -1.0;
-  double wonAt = -1.0;
-  run.afterFrame = [&](int) {
+  ASSERT_TRUE(PlayToTheWinPanel([&] {
     GameManager& gm = *GameManager::instance;
     const auto& bosses = gm.bosses;
-    if (!done("1-main-boss.png") && bosses.size() == 3 && bosses[2] && bosses[2]->Enabled() &&
-        bosses[2]->Health < 3.0f && bosses[2]->Health > 0.0f) {
-      shot("1-main-boss.png");
-    }
+    ShotOnce("1-main-boss.png", bosses.size() == 3 && bosses[2] && bosses[2]->Enabled() &&
+                                    bosses[2]->Health < 3.0f && bosses[2]->Health > 0.0f);
     if (carryAt < 0.0 && gm.IsPostLevelStarted) carryAt = Time::Now();
-    if (!done("1b-carry-with-hat.png") && carryAt >= 0.0 && Time::Now() - carryAt >= 0.5) {
-      shot("1b-carry-with-hat.png");  // the hunter from behind, in the bought top hat
-    }
-    if (!done("2-spinning-hunter.png") && gm.tapPermission && run.Tapped() >= 12) {
-      shot("2-spinning-hunter.png");
+    ShotOnce("1b-carry-with-hat.png", carryAt >= 0.0 && Time::Now() - carryAt >= 0.5);
+    if (ShotOnce("2-spinning-hunter.png", gm.tapPermission && Tapped() >= 12)) {
       // The labels a player can read: the near ones, never a smear of the far ones.
       EXPECT_GE(ShownPostLabels().size(), 1u);
       EXPECT_TRUE(PostLabelsApart());
       EXPECT_FALSE(UIManager::instance->crossHair->ActiveSelf());
     }
+  }));
+  for (const char* name : {"1-main-boss.png", "1b-carry-with-hat.png", "2-spinning-hunter.png"}) {
+    EXPECT_TRUE(Taken(name)) << name;
+  }
+}
+
+// The body in flight over the posts, the blinking post, the win panel and its count-up.
+TEST_F(LevelOneEnd, FlightBlinkingPostAndWinPanel) {
+  double thrownAt = -1.0;
+  double wonAt = -1.0;
+  ASSERT_TRUE(PlayToTheWinPanel([&] {
     if (thrownAt < 0.0 && log.Contains("Throw")) thrownAt = Time::Now();
-    if (!done("3-flight.png") && thrownAt >= 0.0 && Time::Now() - thrownAt >= 0.7) {
-      shot("3-flight.png");
-    }
+    ShotOnce("3-flight.png", thrownAt >= 0.0 && Time::Now() - thrownAt >= 0.7);
     if (wonAt < 0.0 && log.Contains("Win")) wonAt = Time::Now();
-    if (!done("4-blinking-post.png") && wonAt >= 0.0 && Time::Now() - wonAt >= 0.05) {
-      shot("4-blinking-post.png");
-    }
-  };
-  ASSERT_TRUE(run.PlayToTheWinPanel());
+    ShotOnce("4-blinking-post.png", wonAt >= 0.0 && Time::Now() - wonAt >= 0.05);
+  }));
   Step(BossRun::kFrame, 3);
-  shot("5-win-panel.png");
+  Shot("5-win-panel.png");
   EXPECT_TRUE(ShownPostLabels().empty()) << "a post label shows through the win panel";
   // The count-up: the stars pop one by one and the total counts into the gems.
   Step(BossRun::kFrame, 50);
-  shot("5b-win-panel-counting.png");
+  Shot("5b-win-panel-counting.png");
   Step(BossRun::kFrame, 120);
-  shot("6-win-panel-stars.png");
+  Shot("6-win-panel-stars.png");
   for (int star = 1; star <= 3; ++star) {
     SceneObject* object = FindByName("Progress HUD/Win Summary/Star " + std::to_string(star));
     ASSERT_NE(object, nullptr) << star;
     ExpectTextShown(*object->GetComponent<Text>(), 200, "a star");
   }
-  for (const char* name : {"1-main-boss.png", "1b-carry-with-hat.png", "2-spinning-hunter.png",
-                           "3-flight.png", "4-blinking-post.png"}) {
-    EXPECT_TRUE(done(name)) << name;
-  }
+  EXPECT_TRUE(Taken("3-flight.png"));
+  EXPECT_TRUE(Taken("4-blinking-post.png"));
 }
 
 }  // namespace

@@ -59,6 +59,7 @@ TEST_F(ViewScreenshots, TheGunAtTheFourLimitsOfTheLook) {
 }
 
 TEST_F(ViewScreenshots, TheBossFightStaysClearAsTheEggsLand) {
+  DrawOnlyShots();  // a long stretch of play for a few pictures
   ASSERT_TRUE(LoadScene(1));
   Step(kFrame);
   Click(glm::vec2(Screen::Size()) * 0.5f);

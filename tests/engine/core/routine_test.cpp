@@ -48,6 +48,8 @@ class Walker : public Behaviour {
     ++pingsEver;
     log.push_back("ping@" + std::to_string(Time::Now()));
   }
+  void Unlisted() { log.push_back("unlisted"); }
+  Routine UnlistedRoutine() { co_await NextFrame(); }
   // Counted outside the walker, so that a call reaching a removed walker still shows.
   static inline int ticksEver = 0;
   static inline int pingsEver = 0;
@@ -200,6 +202,37 @@ TEST_F(RoutineTest, DelayedAndRepeatedCallsByName) {
   EXPECT_FALSE(walker->IsCallPending("Ping"));
   for (int i = 0; i < 5; ++i) engine.Step(0.1f);
   EXPECT_EQ(walker->log.size(), 5u);
+}
+
+TEST_F(RoutineTest, MemberPointersReachTheRegisteredNames) {
+  // Started by pointer, seen and stopped by name, and the other way round.
+  walker->StartRoutine(&Walker::Ticker);
+  EXPECT_TRUE(walker->IsRoutineRunning("Ticker"));
+  walker->StopRoutine(&Walker::Ticker);
+  EXPECT_FALSE(walker->IsRoutineRunning("Ticker"));
+  walker->StartRoutine("Ticker");
+  EXPECT_TRUE(walker->IsRoutineRunning(&Walker::Ticker));
+
+  walker->CallLater(&Walker::Ping, 0.15f);
+  EXPECT_TRUE(walker->IsCallPending("Ping"));
+  walker->CancelCalls(&Walker::Ping);
+  EXPECT_FALSE(walker->IsCallPending(&Walker::Ping));
+  walker->CallLater(&Walker::Ping, 0.15f);
+  for (int i = 0; i < 2; ++i) engine.Step(0.1f);
+  EXPECT_EQ(walker->pingsEver, 1);
+}
+
+TEST_F(RoutineTest, AnUnregisteredMemberDoesNothingAndLeavesUnnamedRoutinesAlone) {
+  walker->StartRoutine(walker->Steps());  // an unnamed routine
+  EXPECT_FALSE(walker->StartRoutine(&Walker::UnlistedRoutine));
+  walker->StopRoutine(&Walker::UnlistedRoutine);
+  EXPECT_FALSE(walker->IsRoutineRunning(&Walker::UnlistedRoutine));
+  walker->CallLater(&Walker::Unlisted, 0.0f);
+  EXPECT_FALSE(walker->IsCallPending(&Walker::Unlisted));
+  for (int i = 0; i < 3; ++i) engine.Step(0.1f);
+  // The unnamed routine ran to its end; the unlisted method never ran.
+  ASSERT_EQ(walker->log.size(), 3u);
+  EXPECT_EQ(walker->log[2].substr(0, 5), "step2");
 }
 
 }  // namespace

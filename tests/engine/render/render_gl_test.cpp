@@ -264,10 +264,11 @@ TEST_F(RenderGlTest, UiQuadsDrawOverTheSceneWithTheirTextures) {
   DestroyTexture(texture);
 }
 
-TEST_F(RenderGlTest, UiQuadsOfSixteenTexturesShareOneDrawAndEachShowsItsOwn) {
+TEST_F(RenderGlTest, UiQuadsOfManyTexturesEachShowTheirOwnAndARunOfOneTextureIsOneDraw) {
   MakeWorld();
-  // 17 one-texel textures of distinct colours (and the white of untextured quads): the first
-  // sixteen share a draw, the seventeenth starts the next.
+  // 17 one-texel textures of distinct colours: each quad shows its own. A run of quads of one
+  // texture takes one draw; each change of texture starts the next (a draw samples one texture:
+  // picking among several per pixel costs software GL every one of them).
   std::vector<TextureId> textures;
   std::vector<glm::vec4> colors;
   for (int i = 0; i < 17; ++i) {
@@ -279,11 +280,12 @@ TEST_F(RenderGlTest, UiQuadsOfSixteenTexturesShareOneDrawAndEachShowsItsOwn) {
     textures.push_back(CreateTexture(1, 1, texel, TextureFilter::Nearest));
     colors.push_back(c);
   }
-  int count = 16;
+  int count = 17;
+  bool oneTexture = false;
   painter_ = renderer_->AddOverlayPainter([&](UiDrawList& list, glm::ivec2) {
     for (int i = 0; i < count; ++i) {
       list.AddQuad({10.0f + 30.0f * static_cast<float>(i), 100.0f, 20.0f, 20.0f}, UvRect{},
-                   glm::vec4(1.0f), textures[static_cast<std::size_t>(i)]);
+                   glm::vec4(1.0f), textures[oneTexture ? 0 : static_cast<std::size_t>(i)]);
     }
   });
   const int sceneDraws = [&] {
@@ -291,15 +293,15 @@ TEST_F(RenderGlTest, UiQuadsOfSixteenTexturesShareOneDrawAndEachShowsItsOwn) {
     renderer_->RenderFrame();
     return renderer_->LastFrameStats().drawCalls;
   }();
-  count = 16;
+  count = 17;
   const Image image = renderer_->ReadScreen();
-  for (int i = 0; i < 16; ++i) {
+  for (int i = 0; i < 17; ++i) {
     EXPECT_LE(Diff(image.At(20 + 30 * i, 110), colors[static_cast<std::size_t>(i)]), 2) << i;
   }
-  EXPECT_EQ(renderer_->LastFrameStats().drawCalls, sceneDraws + 1);
-  count = 17;
+  EXPECT_EQ(renderer_->LastFrameStats().drawCalls, sceneDraws + 17);
+  oneTexture = true;
   renderer_->RenderFrame();
-  EXPECT_EQ(renderer_->LastFrameStats().drawCalls, sceneDraws + 2);
+  EXPECT_EQ(renderer_->LastFrameStats().drawCalls, sceneDraws + 1);
   for (TextureId t : textures) DestroyTexture(t);
 }
 
@@ -472,6 +474,135 @@ TEST_F(RenderGlTest, ALandscapeWindowKeepsThePortraitPictureBetweenBars) {
   const Image image = renderer_->ReadScreen();
   EXPECT_EQ(Screen::Origin(), glm::ivec2(0));
   EXPECT_EQ(image.width, 540);
+}
+
+// A level-like scene with every kind of thing the renderer draws: the sky gradient, fog, the
+// sun's shadows from boxes and round meshes (smooth and faceted) on a ground plane, unlit and
+// emissive meshes, a see-through one, particles and textured UI quads over it all.
+void BuildPictureScene(Scene& scene, std::vector<TextureId>& textures) {
+  scene.CreateObject("Settings").AddComponent<RenderSettings>();
+  SceneObject& sun = scene.CreateObject("Sun");
+  sun.GetTransform().SetRotation(Euler(50.0f, -30.0f, 0.0f));
+  sun.AddComponent<Light>();
+  SceneObject& cameraObject = scene.CreateObject("Main Camera");
+  cameraObject.SetTag("MainCamera");
+  cameraObject.GetTransform().SetPosition({0.0f, 2.5f, -6.0f});
+  cameraObject.GetTransform().SetRotation(Euler(8.0f, 12.0f, 0.0f));
+  cameraObject.AddComponent<Camera>();
+  SceneObject& ground = scene.CreateObject("Ground");
+  ground.GetTransform().SetPosition({0.0f, 0.0f, 40.0f});
+  ground.GetTransform().SetLocalScale({4.0f, 1.0f, 10.0f});
+  auto& groundRenderer = ground.AddComponent<MeshRenderer>();
+  groundRenderer.mesh = PrimitiveShape::Plane;
+  groundRenderer.sharedMaterial = MakeMaterial({0.85f, 0.75f, 0.50f, 1.0f});
+  const PrimitiveShape shapes[] = {PrimitiveShape::Box,     PrimitiveShape::Sphere,
+                                   PrimitiveShape::Capsule, PrimitiveShape::Cylinder,
+                                   PrimitiveShape::Cone,    PrimitiveShape::Sphere};
+  for (int i = 0; i < 120; ++i) {
+    SceneObject& o = scene.CreateObject("Prop");
+    o.GetTransform().SetPosition({static_cast<float>((i * 7) % 17) - 8.0f,
+                                  0.6f + static_cast<float>(i % 3),
+                                  1.3f * static_cast<float>(i / 4)});
+    o.GetTransform().SetRotation(Euler(0.0f, static_cast<float>(i * 37 % 360), 0.0f));
+    o.GetTransform().SetLocalScale(glm::vec3(0.8f + 0.1f * static_cast<float>(i % 4)));
+    auto& r = o.AddComponent<MeshRenderer>();
+    r.mesh = shapes[i % 6];
+    r.flatShading = i % 6 == 5 || i % 6 == 4;
+    const float alpha = i % 17 == 2 ? 0.5f : 1.0f;
+    r.sharedMaterial = MakeMaterial({0.2f + 0.1f * static_cast<float>(i % 7),
+                                     0.3f + 0.08f * static_cast<float>(i % 5),
+                                     0.25f + 0.12f * static_cast<float>(i % 4), alpha});
+    if (i % 23 == 3) r.sharedMaterial->unlit = true;
+    if (i % 19 == 7) r.sharedMaterial->SetColor(kEmissionProperty, {0.3f, 0.1f, 0.0f, 1.0f});
+  }
+  SceneObject& fx = scene.CreateObject("Feathers");
+  fx.GetTransform().SetPosition({0.0f, 3.0f, 8.0f});
+  auto& particles = fx.AddComponent<ParticleSystem>();
+  particles.burstCount = 40;
+  particles.lifetime = {1e6f, 1e6f};
+  particles.speed = {0.0f, 0.0f};
+  particles.radius = 2.0f;
+  particles.size = {0.2f, 0.5f};
+  particles.Play();
+  for (int i = 0; i < 20; ++i) {
+    const std::uint8_t texels[] = {static_cast<std::uint8_t>(40 + 10 * i),
+                                   200,
+                                   90,
+                                   255,
+                                   255,
+                                   255,
+                                   255,
+                                   128,
+                                   0,
+                                   0,
+                                   0,
+                                   255,
+                                   30,
+                                   60,
+                                   static_cast<std::uint8_t>(250 - 10 * i),
+                                   255};
+    textures.push_back(CreateTexture(2, 2, texels, TextureFilter::Linear));
+  }
+}
+
+// Whether `got` is the picture of `want`: the same size, at most one pixel in a thousand more
+// than 16 levels off in a channel, and on average within half a level (the software GL of
+// another processor may round a little differently; a thing missing, moved, or shaded wrongly
+// moves far more).
+void ExpectSamePicture(const Image& got, const Image& want) {
+  ASSERT_EQ(got.width, want.width);
+  ASSERT_EQ(got.height, want.height);
+  std::size_t far = 0;
+  double sum = 0.0;
+  for (std::size_t i = 0; i < got.rgba.size(); i += 4) {
+    int worst = 0;
+    for (int c = 0; c < 3; ++c) {
+      const int d =
+          std::abs(static_cast<int>(got.rgba[i + c]) - static_cast<int>(want.rgba[i + c]));
+      worst = std::max(worst, d);
+      sum += d;
+    }
+    far += worst > 16;
+  }
+  const std::size_t pixels = got.rgba.size() / 4;
+  EXPECT_LE(far, pixels / 1000) << "pixels more than 16 levels off";
+  EXPECT_LE(sum / (3.0 * static_cast<double>(pixels)), 0.5) << "mean difference per channel";
+}
+
+// The renderer's picture of a fixed scene against the one it drew when the reference was
+// recorded (tests/engine/render/data/picture.png): what the renderer does for speed must not
+// change what the player sees. DUCKRAIL_RECORD_PICTURE=1 writes the reference again.
+TEST_F(RenderGlTest, AFixedSceneLooksAsItsReferencePicture) {
+  std::vector<TextureId> textures;
+  BuildPictureScene(ActiveScene(), textures);
+  painter_ = renderer_->AddOverlayPainter([&](UiDrawList& list, glm::ivec2 size) {
+    for (int i = 0; i < 20; ++i) {
+      list.AddQuad({20.0f + 25.0f * static_cast<float>(i), static_cast<float>(size.y) - 160.0f,
+                    60.0f, 60.0f},
+                   UvRect{}, glm::vec4(1.0f, 1.0f, 1.0f, 0.9f),
+                   textures[static_cast<std::size_t>(i)]);
+    }
+    list.AddRect({0.0f, 0.0f, static_cast<float>(size.x), 120.0f}, {0.1f, 0.1f, 0.1f, 0.6f});
+  });
+  engine.Step(1.0f / 60.0f);
+  // Drawn twice: the second frame's shadow map is the one kept from the first.
+  renderer_->RenderFrame();
+  const Image image = renderer_->ReadScreen();
+  const std::filesystem::path reference = "tests/engine/render/data/picture.png";
+  if (std::getenv("DUCKRAIL_RECORD_PICTURE")) {
+    ASSERT_TRUE(renderer_->CaptureScreenshot(reference.string()));
+    GTEST_SKIP() << "recorded " << reference;
+  }
+  int w = 0;
+  int h = 0;
+  int channels = 0;
+  std::uint8_t* data = stbi_load(reference.string().c_str(), &w, &h, &channels, 4);
+  ASSERT_NE(data, nullptr) << reference << ": " << stbi_failure_reason();
+  const Image want{w, h,
+                   std::vector<std::uint8_t>(data, data + static_cast<std::size_t>(w) * h * 4)};
+  stbi_image_free(data);
+  ExpectSamePicture(image, want);
+  for (TextureId t : textures) DestroyTexture(t);
 }
 
 // The shaders are written for both desktop GL and GLES 3.0 (phones): the ES context draws the

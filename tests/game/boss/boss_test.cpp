@@ -95,6 +95,32 @@ TEST_F(BossTest, AMiniBossDiesAtOneHitAndStartsTheNextBoss) {
   EXPECT_EQ(Gm().Score, 0);
 }
 
+// The bosses' answers to the gun: each mini boss's death is one hunt event and no score; the
+// main boss's third hit is a hunt event, its score, and the hunter moving on.
+TEST_F(BossTest, EachBossScoresItsOwnHits) {
+  SpawnBosses();
+  RaycastHit hit;
+  for (int id : {0, 1}) {
+    hit.object = &Boss(id).Owner();
+    const ShotOutcome answer = Boss(id).TakeShot(hit);
+    EXPECT_FALSE(answer.hunted || answer.bossBeaten || answer.checkPlatform) << id;
+    EXPECT_EQ(Gm().HuntedDuckAmount, id + 1);
+    EXPECT_EQ(Gm().Score, 0);
+    Step(kFrame);
+  }
+  BossController& boss = Boss(2);
+  hit.object = &boss.Owner();
+  Step(kFrame);
+  for (int shot = 1; shot <= 3; ++shot) {
+    const ShotOutcome answer = boss.TakeShot(hit);
+    EXPECT_EQ(answer.bossBeaten, shot == 3) << shot;
+    EXPECT_FALSE(answer.hunted || answer.checkPlatform) << shot;
+    EXPECT_EQ(Gm().HuntedDuckAmount, shot == 3 ? 3 : 2) << shot;
+    EXPECT_EQ(Gm().Score, shot == 3 ? BossController::kMainScore : 0) << shot;
+    StepSeconds(1.05f, kFrame);
+  }
+}
+
 // The dead mini boss's root body loses its only collider; its limbs fall and come to rest, and
 // the root, which nothing can land, stays where the boss died instead of falling for ever.
 TEST_F(BossTest, ADeadMiniBossComesToRest) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 #include "engine/anim/animator.h"
 #include "engine/content/templates.h"
@@ -8,6 +9,7 @@
 #include "engine/core/scene.h"
 #include "engine/path/path_holder.h"
 #include "engine/physics/colliders.h"
+#include "engine/physics/physics.h"
 #include "engine/physics/rigid_body.h"
 #include "game/ducks/death_manager.h"
 #include "game/ducks/distance_duck_controller.h"
@@ -15,6 +17,7 @@
 #include "game/ducks/duck_controller.h"
 #include "game/ducks/duck_ragdoll_controller.h"
 #include "game/ducks/water_duck_controller.h"
+#include "game/player/shot_target.h"
 #include "tests/game/game_fixture.h"
 
 namespace duckrail {
@@ -51,6 +54,74 @@ TEST_F(DucksTest, HitsTakenByKindAndHealth) {
     duck.duckType = c.type;
     duck.health = c.health;
     for (const auto& expected : c.answers) EXPECT_EQ(duck.UpdateHealth(), expected) << c.health;
+  }
+}
+
+// What each kind's answer to a hit adds to the level and asks of the gun, without the gun.
+TEST_F(DucksTest, EachKindScoresItsOwnHit) {
+  StartPlaying();
+  enum class Kind { Normal, BossKind, Water, Distance };
+  struct Case {
+    Kind kind;
+    // Per hit: the answer, the level's score and hunt events after it.
+    std::vector<std::tuple<ShotOutcome, int, int>> hits;
+    bool finishesTheGame;
+  };
+  const ShotOutcome hunted{.hunted = true, .bossBeaten = false, .checkPlatform = true};
+  const ShotOutcome wounded{.hunted = false, .bossBeaten = false, .checkPlatform = true};
+  const ShotOutcome beaten{.hunted = false, .bossBeaten = true, .checkPlatform = true};
+  const std::vector<Case> cases = {
+      {Kind::Normal, {{hunted, 10, 1}}, false},
+      {Kind::Water, {{hunted, 10, 1}}, false},
+      {Kind::Distance, {{hunted, 10, 1}}, false},
+      // A boss kind path duck scores nothing; its killing hit alone is a hunt event.
+      {Kind::BossKind, {{wounded, 0, 0}, {beaten, 0, 1}}, true},
+  };
+  for (const Case& c : cases) {
+    Gm().Score = 0;
+    Gm().HuntedDuckAmount = 0;
+    Gm().IsGameFinished = false;
+    const char* name = c.kind == Kind::Water      ? "Water Duck"
+                       : c.kind == Kind::Distance ? "Distance Duck"
+                                                  : "Duck";
+    SceneObject& duck = *duckrail::Spawn(*Templates::Load(name), {0, 5, 30}, Euler(0, 0, 180));
+    if (c.kind == Kind::Water) {
+      duck.AddComponent<WaterDuckController>().highPoint = &CreateObject("Far").GetTransform();
+    } else if (c.kind == Kind::Distance) {
+      duck.AddComponent<DistanceDuckController>().HighPosition = {0, 5, 30};
+    } else {
+      DuckController& path = *duck.GetComponent<DuckController>();
+      path.SetEnabled(false);
+      if (c.kind == Kind::BossKind) {
+        path.duckType = DuckController::DuckType::Boss;
+        path.health = 2.0f;
+      }
+    }
+    Step(kFrame);
+    // The gun's cast meets a body part of a path duck, the duck itself otherwise.
+    SceneObject& hitPart =
+        c.kind == Kind::Distance || c.kind == Kind::Normal || c.kind == Kind::BossKind
+            ? duck.GetTransform().GetChild(0)->Owner()
+            : duck;
+    ShotTarget* target = nullptr;
+    for (const auto& component : (c.kind == Kind::Distance ? hitPart : duck).Components()) {
+      if (auto* t = dynamic_cast<ShotTarget*>(component.get())) target = t;
+    }
+    ASSERT_NE(target, nullptr) << name;
+    EXPECT_EQ(target->TakesShotsOnItsParts(), c.kind == Kind::Normal || c.kind == Kind::BossKind);
+    RaycastHit hit;
+    hit.object = &hitPart;
+    for (const auto& [outcome, score, hunts] : c.hits) {
+      const ShotOutcome answer = target->TakeShot(hit);
+      EXPECT_EQ(answer.hunted, outcome.hunted) << name;
+      EXPECT_EQ(answer.bossBeaten, outcome.bossBeaten) << name;
+      EXPECT_EQ(answer.checkPlatform, outcome.checkPlatform) << name;
+      EXPECT_EQ(Gm().Score, score) << name;
+      EXPECT_EQ(Gm().HuntedDuckAmount, hunts) << name;
+      EXPECT_EQ(hitPart.Layer(), 0) << name;  // out of the gun's reach after any hit
+    }
+    EXPECT_EQ(Gm().IsGameFinished, c.finishesTheGame) << name;
+    Step(kFrame);
   }
 }
 

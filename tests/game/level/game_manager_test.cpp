@@ -37,6 +37,22 @@ TEST_F(GameManagerTest, MovesOnOnlyWhenKillsPlusEscapesEqualThePlatformAhead) {
   }
 }
 
+// An escape counts on the platform, where a move on clears it, and in the level, where it stays.
+TEST_F(GameManagerTest, AnEscapeCountsOnThePlatformAndInTheLevel) {
+  StartPlaying();
+  Gun().huntCounter = 1;
+  Gm().DuckEscaped();  // the second of platform 1's two ducks
+  EXPECT_TRUE(Hunter().IsRoutineRunning("MoveToTheStartOfTheTheNextPlatform"));
+  EXPECT_EQ(Gm().MissedDucks, 0);
+  EXPECT_EQ(Gm().EscapedDucks, 1);
+  Gm().DuckEscaped();
+  EXPECT_EQ(Gm().MissedDucks, 1);
+  EXPECT_EQ(Gm().EscapedDucks, 2);
+  // A platform check with nothing new to count leaves the level's count alone.
+  Gm().CheckPermissionToGoToTheNextPlatform();
+  EXPECT_EQ(Gm().EscapedDucks, 2);
+}
+
 TEST_F(GameManagerTest, ThreeHitsHideTheHeartsInTurnAndTheLastOneKillsTheHunterOnce) {
   StartPlaying();
   SceneObject& hunter = Hunter().Owner();
@@ -66,8 +82,7 @@ TEST_F(GameManagerTest, ThreeHitsHideTheHeartsInTurnAndTheLastOneKillsTheHunterO
   // A bullet that arrives after the death, and a duck that escapes later, change nothing.
   ui.losePanel->SetActive(false);
   Gm().PlayerGotDamaged();
-  Gm().MissedDucks += 1;
-  Gm().CheckPermissionToGoToTheNextPlatform();
+  Gm().DuckEscaped();
   Step(kFrame);
   EXPECT_EQ(Gm().PlayerHealth, -1);
   EXPECT_FALSE(ui.losePanel->ActiveSelf());

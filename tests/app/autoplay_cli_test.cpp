@@ -530,9 +530,8 @@ std::vector<std::filesystem::path> ScratchOf(pid_t parent) {
 TEST_F(AutoplayCli, AKilledBalanceReportLeavesNoWorkersAndNoScratch) {
   for (const int signal : {SIGTERM, SIGKILL}) {
     SCOPED_TRACE(strsignal(signal));
-    // Many small frames: each worker's run lasts longer than the tenth of a second allowed
-    // below (a worker left on its own would end only at its run's first line to the gone
-    // parent).
+    // Many small frames: each worker's run lasts longer than the second allowed below (a
+    // worker left on its own would end only at its run's first line to the gone parent).
     std::vector<std::string> args = {DUCKRAIL_EXE, "--balance", "--runs", "20",    "--jobs",
                                      "2",          "--fps",     "1000",   "--out", File("report")};
     std::vector<char*> argv;
@@ -554,7 +553,9 @@ TEST_F(AutoplayCli, AKilledBalanceReportLeavesNoWorkersAndNoScratch) {
     ASSERT_EQ(ScratchOf(parent).size(), 1u);
     kill(parent, signal);
     waitpid(parent, nullptr, 0);
-    for (int i = 0; i < 10; ++i) {
+    // A worker's run lasts seconds at this rate, so a second's grace still tells a worker that
+    // went with its parent from one left to finish its run, on a loaded machine too.
+    for (int i = 0; i < 100; ++i) {
       if (std::none_of(workers.begin(), workers.end(), Alive)) break;
       usleep(10'000);
     }

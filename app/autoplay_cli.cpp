@@ -10,12 +10,15 @@
 #include <limits>
 #include <thread>
 
+#include "app/frame_pacer.h"
+#include "app/window_play.h"
 #include "autoplay/hunter_bot.h"
 #include "autoplay/level_run.h"
 #include "autoplay/replay.h"
 #include "autoplay/view_watch.h"
 #include "engine/core/files.h"
 #include "engine/core/log.h"
+#include "engine/render/render_module.h"
 #include "engine/storage/data_dir.h"
 #include "engine/storage/prefs.h"
 #include "game/level/level_loader.h"
@@ -34,6 +37,8 @@ constexpr double kLongestRun = 900.0;
 constexpr int kStuckExit = 4;
 /// The largest replay file read.
 constexpr std::uintmax_t kLargestReplay = 256u << 20;
+/// The analytics file of a bot session with --data-dir, apart from the player's.
+constexpr const char* kSessionAnalyticsFile = "autoplay-analytics.sqlite";
 /// The exit code of a run on a level scene with nothing to play.
 constexpr int kEmptyLevelExit = 3;
 /// The exit code of a run the watchdog stopped.
@@ -207,7 +212,10 @@ int AutoplayCli::Autoplay(const PlaySettings& settings) const {
   const std::int64_t frameLimit = replaying ? std::min(playback.frames, asked) : asked;
 
   RunnerOptions options = settings.runner;
+  // Nor are its events the player's: in memory, or in a file of the session's own where
+  // --data-dir names a directory.
   options.inMemoryPrefs = true;
+  options.analyticsFile = kSessionAnalyticsFile;
   options.seed = recording.seed;
   options.window = window;
   options.offscreen = !settings.screenshot.empty();
@@ -246,6 +254,15 @@ int AutoplayCli::Autoplay(const PlaySettings& settings) const {
   botOptions.mapLevel = fromMap_;
   HunterBot bot(input->Script(), botOptions);
 
+  // An explicit --fps-cap paces a window's frames as in a player's game; else vsync and the
+  // fixed frame time's rate of real time.
+  std::optional<FramePacer> pacer;
+  RenderModule* renderer = engine.GetModule<RenderModule>();
+  if (window && renderer && settings.fpsCap >= 0.0) {
+    pacer.emplace(CappedPacing(*renderer, settings.fpsCap));
+    pacer->EndFrame();
+  }
+
   LevelRunWatcher watcher;
   std::optional<ViewWatchdog> watchdog;
   if (watch_) watchdog.emplace(std::set<std::string>(watchSkip_.begin(), watchSkip_.end()));
@@ -265,7 +282,9 @@ int AutoplayCli::Autoplay(const PlaySettings& settings) const {
     if (!replaying) bot.Think();
     runner.Step(recording.frameTime);
     ++frame;
-    if (window) {
+    if (pacer) {
+      pacer->EndFrame();
+    } else if (window) {
       // The same fixed frame time as headless, paced to real time.
       std::this_thread::sleep_until(started + std::chrono::duration_cast<Clock::duration>(
                                                   frameLength * static_cast<double>(frame)));
@@ -323,6 +342,7 @@ int AutoplayCli::Autoplay(const PlaySettings& settings) const {
   if (exitCode == 0 && runsDone < runLimit) {
     if (auto summary = watcher.Abandon()) finishRun(*summary);
   }
+  if (pacer) Log::Info("session: {}", pacer->Summary());
 
   if (recordingWanted) {
     recording.content = ContentFingerprint(contentDir);

@@ -8,6 +8,7 @@
 
 namespace duckrail {
 
+class RenderModule;
 class Runner;
 
 /// How the window's frames are paced.
@@ -20,6 +21,10 @@ struct WindowPlayOptions {
   /// Called after every frame (the error screen of a level that cannot be built).
   std::function<void()> afterFrame;
 };
+
+/// The pacing of an explicit --fps-cap (`fpsCap` >= 0): vsync off, said in the log. Returns the
+/// limiter's rate (0 = none).
+double CappedPacing(RenderModule& renderer, double fpsCap);
 
 /// Plays until the player closes the window (or the frames are done).
 void PlayInWindow(Runner& runner, const WindowPlayOptions& options);

@@ -26,8 +26,9 @@ endif
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# The installed executable is stripped; the build tree's keeps its debug info for developers.
 install: build
-	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX) --strip
 
 run: build
 	scripts/run-game $(BUILD_DIR)/bin/duckrail $(ARGS)

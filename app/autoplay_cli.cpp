@@ -13,12 +13,15 @@
 #include <thread>
 
 #include "app/frame_loop.h"
+#include "app/frame_pacer.h"
+#include "app/window_play.h"
 #include "autoplay/hunter_bot.h"
 #include "autoplay/level_run.h"
 #include "autoplay/replay.h"
 #include "autoplay/view_watch.h"
 #include "engine/core/files.h"
 #include "engine/core/log.h"
+#include "engine/render/render_module.h"
 #include "engine/storage/data_dir.h"
 #include "engine/storage/prefs.h"
 #include "game/level/level_loader.h"
@@ -37,6 +40,8 @@ constexpr double kLongestRun = 900.0;
 constexpr int kStuckExit = 4;
 /// The largest replay file read.
 constexpr std::uintmax_t kLargestReplay = 256u << 20;
+/// The analytics file of a bot session with --data-dir, apart from the player's.
+constexpr const char* kSessionAnalyticsFile = "autoplay-analytics.sqlite";
 /// The exit code of a run on a level scene with nothing to play.
 constexpr int kEmptyLevelExit = 3;
 /// The exit code of a run the watchdog stopped.
@@ -140,6 +145,7 @@ struct BotSession {
   std::optional<HunterBot> bot;
   LevelRunWatcher watcher;
   std::optional<ViewWatchdog> watchdog;
+  std::optional<FramePacer> pacer;
   // Seconds of frames since a run last began or ended: the guard against a stuck session.
   double sinceProgress = 0.0;
   int runsDone = 0;
@@ -244,7 +250,10 @@ int AutoplayCli::Autoplay(const PlaySettings& settings) const {
   const std::int64_t frameLimit = replaying ? std::min(playback.frames, asked) : asked;
 
   RunnerOptions options = settings.runner;
+  // Nor are its events the player's: in memory, or in a file of the session's own where
+  // --data-dir names a directory.
   options.inMemoryPrefs = true;
+  options.analyticsFile = kSessionAnalyticsFile;
   options.seed = recording.seed;
   options.window = window;
   options.offscreen = !settings.screenshot.empty();
@@ -295,6 +304,13 @@ int AutoplayCli::Autoplay(const PlaySettings& settings) const {
   botOptions.buy = buy_;
   botOptions.mapLevel = fromMap_;
   ses.bot.emplace(ses.input->Script(), botOptions);
+  // An explicit --fps-cap paces a window's frames as in a player's game; else vsync and the
+  // fixed frame time's rate of real time.
+  RenderModule* renderer = engine.GetModule<RenderModule>();
+  if (ses.window && renderer && settings.fpsCap >= 0.0) {
+    ses.pacer.emplace(CappedPacing(*renderer, settings.fpsCap));
+    ses.pacer->EndFrame();
+  }
   if (watch_) ses.watchdog.emplace(std::set<std::string>(watchSkip_.begin(), watchSkip_.end()));
   ses.started = BotSession::Clock::now();
   RunFrameLoop([session] { return session->Frame(); });
@@ -315,7 +331,9 @@ bool BotSession::Frame() {
   if (!replaying) bot->Think();
   runner->Step(recording.frameTime);
   ++frame;
-  if (window && !FrameLoopPacedByDisplay()) {
+  if (pacer) {
+    pacer->EndFrame();
+  } else if (window && !FrameLoopPacedByDisplay()) {
     // The same fixed frame time as headless, paced to real time.
     const auto frameLength = std::chrono::duration<double>(recording.frameTime);
     std::this_thread::sleep_until(started + std::chrono::duration_cast<Clock::duration>(
@@ -380,6 +398,7 @@ int BotSession::Finish() {
   if (exitCode == 0 && runsDone < runLimit) {
     if (auto summary = watcher.Abandon()) FinishRun(*summary);
   }
+  if (pacer) Log::Info("session: {}", pacer->Summary());
   if (!record.empty()) {
     recording.content = ContentFingerprint(contentDir);
     recording.runs = std::max(runsDone, 1);

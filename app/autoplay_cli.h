@@ -30,6 +30,9 @@ struct PlaySettings {
   /// Frames to run in all (negative: no limit).
   int frames = -1;
   double fps = 60.0;
+  /// --fps-cap in a window: frames per second of real time (0 = as fast as they come);
+  /// negative = vsync, and the --fps rate of real time.
+  double fpsCap = -1.0;
   /// The level scene to start with (0 or less: the start-up scene, which loads the stored one).
   int level = -1;
   std::optional<std::uint32_t> seed;

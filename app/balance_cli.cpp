@@ -305,9 +305,9 @@ int AutoplayCli::Balance(const PlaySettings& settings) const {
         if (levels[job.level].empty) continue;  // no need to find that out again
       }
       const ChildResult child =
-          RunChild({executable, "--autoplay", "--bot", "human", "--headless", "--level",
-                    std::to_string(job.level), "--seed", std::to_string(job.seed), "--runs", "1",
-                    "--fps", fmt::format("{}", settings.fps), "--content",
+          RunChild({executable, "--autoplay", "--verbose", "--bot", "human", "--headless",
+                    "--level", std::to_string(job.level), "--seed", std::to_string(job.seed),
+                    "--runs", "1", "--fps", fmt::format("{}", settings.fps), "--content",
                     settings.runner.contentDir.string(), "--data-dir", scratch},
                    environment.Get());
       const std::optional<RunSummary> summary = LastSummary(child.output);

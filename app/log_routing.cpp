@@ -13,16 +13,17 @@ constexpr int kKeptNames = 4;
 
 }  // namespace
 
-std::filesystem::path RouteLog(bool windowed, bool quiet, const std::filesystem::path& dataDir) {
+std::filesystem::path RouteLog(bool toFile, bool quiet, const std::filesystem::path& dataDir,
+                               std::string_view fileName, bool verbose) {
   Log::SetEcho(!quiet);
-  Log::SetEchoLevel(windowed ? LogLevel::Warning : LogLevel::Info);
-  if (!windowed) return {};
+  Log::SetEchoLevel(toFile && !verbose ? LogLevel::Warning : LogLevel::Info);
+  if (!toFile) return {};
 
   namespace fs = std::filesystem;
   std::error_code ec;
   fs::create_directories(dataDir, ec);
-  const fs::path file = dataDir / "duckrail.log";
-  // The previous run's log is kept as duckrail.log.1, or when something that is no file of ours
+  const fs::path file = dataDir / fileName;
+  // The previous run's log is kept with ".1" added, or when something that is no file of ours
   // sits under that name, under the next free number.
   if (fs::is_regular_file(file, ec)) {
     for (int n = 1; n <= kKeptNames; ++n) {

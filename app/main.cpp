@@ -22,6 +22,7 @@
 #include "engine/core/log.h"
 #include "engine/render/register.h"
 #include "engine/storage/data_dir.h"
+#include "engine/storage/prefs.h"
 
 using namespace duckrail;
 
@@ -91,7 +92,9 @@ int Run(int argc, char** argv) {
   auto* seedOption = cli.add_option("--seed", seed, "Seed of the shared random generator");
   cli.add_option("--data-dir", options.dataDir, "Directory of the saves");
   cli.add_option("--content", contentDir, "Content tree (scenes, templates, settings)");
-  cli.add_option("--level", level, "Start at this level's scene (1-8) without changing the save")
+  cli.add_option("--level", level,
+                 "Play this level (1-8) as if the save said so; the save changes only when play "
+                 "moves on")
       ->check(CLI::Range(1, 8));
   cli.add_option("--screenshot", screenshot, "Render, then write the last frame to this PNG");
   cli.add_flag("--validate", validate, "Check every scene and template, then exit");
@@ -100,7 +103,11 @@ int Run(int argc, char** argv) {
       ->excludes("--level");
   cli.add_option("--fps-cap", fpsCap, "Frames per second in a window (0 = no limit)")
       ->check(kFinite & CLI::Range(0.0, 1000.0));
-  cli.add_flag("--quiet", quiet, "Print nothing on the terminal");
+  bool verbose = false;
+  cli.add_flag("--quiet", quiet,
+               "Print no log line on the terminal (results, such as the bot's summary lines, the "
+               "balance table and validate's faults, still go to stdout)");
+  cli.add_flag("--verbose", verbose, "Print every log line on the terminal")->excludes("--quiet");
   std::string soundsDir;
   cli.add_option("--write-sounds", soundsDir,
                  "Write every synthesised sound as a WAV file into this directory, then exit");
@@ -113,9 +120,20 @@ int Run(int argc, char** argv) {
   }
 
   contentDir = FindContentDir(contentDir).string();
-  // The bot's modes keep every line on the terminal, as headless runs do.
+  // A game in a window and the bot's sessions keep their log in a file and the terminal for
+  // results, warnings and errors; headless and screenshot runs print every line.
   const bool windowed = !validate && !headless && screenshot.empty() && !bot.Wanted();
-  RouteLog(windowed, quiet, windowed ? ResolveDataDir(options.dataDir) : std::filesystem::path());
+  const bool session = !validate && bot.Wanted() && !verbose;
+  if (windowed || session) {
+    const std::filesystem::path file = RouteLog(true, quiet, ResolveDataDir(options.dataDir),
+                                                session ? kSessionLogFile : kGameLogFile, verbose);
+    if (session && !quiet && !file.empty()) {
+      std::printf("duckrail: the full log is in %s (--verbose prints it here)\n", file.c_str());
+      std::fflush(stdout);
+    }
+  } else {
+    RouteLog(false, quiet, {});
+  }
   if (validate) return Validate(contentDir);
   if (!soundsDir.empty()) return WriteSounds(soundsDir);
 
@@ -141,7 +159,7 @@ int Run(int argc, char** argv) {
     return 2;
   }
   if (bot.Wanted()) {
-    return bot.Run({options, headless, screenshot, frames, fps, level,
+    return bot.Run({options, headless, screenshot, frames, fps, fpsCap, level,
                     *seedOption ? std::optional<std::uint32_t>(seed) : std::nullopt, argv[0]});
   }
   // Shared with the frame loop, which in the browser outlives this call.
@@ -154,6 +172,8 @@ int Run(int argc, char** argv) {
   }
   Engine& engine = runner.GetEngine();
   int firstScene = level > 0 ? level : 0;
+  // The level's number on the display and in the reports, and the next level after a win.
+  if (level > 0) runner.GetPrefs().SetSessionInt("LEVEL", level);
   if (authoring) {
     std::vector<std::string> faults;
     const std::vector<std::string> scenes = ReadBuildList(contentDir, faults);

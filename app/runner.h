@@ -28,8 +28,11 @@ struct RunnerOptions {
   /// The --data-dir value; empty = $DUCKRAIL_DATA_DIR, else the XDG data directory.
   std::string dataDir;
   /// Keep saves in memory only (tests that need no files, the bot's sessions). With `dataDir`
-  /// set, the analytics events still go to that directory.
+  /// set, the analytics events still go to that directory, into `analyticsFile`.
   bool inMemoryPrefs = false;
+  /// The analytics events' file in the data directory. The bot's sessions keep theirs apart from
+  /// the player's analytics.sqlite.
+  std::string analyticsFile = "analytics.sqlite";
   /// Seed of the shared random generator.
   std::optional<std::uint32_t> seed;
   /// Open a window with the renderer, UI drawing and sound; false = headless.

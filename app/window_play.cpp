@@ -32,17 +32,6 @@ constexpr int kDefaultRefresh = 60;
 constexpr int kProbeFrames = 8;
 constexpr int kProbeSkip = 2;
 
-// The pacing of an explicit --fps-cap, said in the log; the limiter's rate (0 = none).
-double CappedPacing(RenderModule& renderer, double fpsCap) {
-  renderer.SetVsync(false);
-  if (fpsCap > 0.0) {
-    Log::Info("frame pacing: limiter at {} fps (--fps-cap)", fpsCap);
-  } else {
-    Log::Info("frame pacing: none (--fps-cap 0)");
-  }
-  return fpsCap;
-}
-
 // Without a cap the game's first frames run unpaced while their presents are timed: the player
 // sees the game at once instead of a run of empty frames. Presents that come near the refresh
 // period apart are vsync's doing (or frames too slow to need pacing), so the probe keeps
@@ -123,6 +112,16 @@ void EndSession(Runner& runner, const FramePacer& pacer) {
 }
 
 }  // namespace
+
+double CappedPacing(RenderModule& renderer, double fpsCap) {
+  renderer.SetVsync(false);
+  if (fpsCap > 0.0) {
+    Log::Info("frame pacing: limiter at {} fps (--fps-cap)", fpsCap);
+  } else {
+    Log::Info("frame pacing: none (--fps-cap 0)");
+  }
+  return fpsCap;
+}
 
 void PlayInWindow(std::shared_ptr<Runner> runner, WindowPlayOptions options) {
   // What the frames use lives with the loop: in the browser the loop outlives this call.

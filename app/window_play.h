@@ -9,6 +9,7 @@
 
 namespace duckrail {
 
+class RenderModule;
 class Runner;
 
 /// How the window's frames are paced.
@@ -21,6 +22,10 @@ struct WindowPlayOptions {
   /// Called after every frame (the error screen of a level that cannot be built).
   std::function<void()> afterFrame;
 };
+
+/// The pacing of an explicit --fps-cap (`fpsCap` >= 0): vsync off, said in the log. Returns the
+/// limiter's rate (0 = none).
+double CappedPacing(RenderModule& renderer, double fpsCap);
 
 /// Plays until the player closes the window (or the frames are done). In the browser it returns
 /// at once and the page plays on: the loop keeps `runner`.

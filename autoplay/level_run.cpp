@@ -13,14 +13,13 @@
 #include "game/level/game_manager.h"
 #include "game/level/level_loader.h"
 #include "game/meta/progress_store.h"
+#include "game/player/first_person_controller.h"
 #include "game/ui/ui_manager.h"
 
 namespace duckrail {
 
 namespace {
 
-/// The line the level logs when its rail ends with nothing more to do.
-constexpr std::string_view kEndOfRail = "End of the last platform";
 /// Frames a level scene may run without a GameManager before it counts as empty.
 constexpr int kEmptyAfterFrames = 3;
 
@@ -48,6 +47,16 @@ class Fnv {
 
 bool Shown(const Ref<SceneObject>& panel) {
   return panel && panel->ActiveInHierarchy();
+}
+
+// The rail has ended with nothing left to do: the hunter has left its last platform's start
+// behind, no hop or run is under way, and no won fight is carrying it on to the post-level.
+bool RailEnded(const GameManager& gm) {
+  const FirstPersonController* hunter = gm.personController.Get();
+  if (!hunter || gm.IsGameFinished || !gm.platforms) return false;
+  return hunter->platformIndex >= static_cast<int>(gm.platforms->size()) &&
+         !hunter->IsRoutineRunning("MoveToTheStartOfTheTheNextPlatform") &&
+         !hunter->IsRoutineRunning("MoveToTheEndOfPlatform");
 }
 
 }  // namespace
@@ -153,10 +162,6 @@ RunSummary LevelRunWatcher::Summarise(const char* result) const {
 }
 
 LevelRunWatcher::Event LevelRunWatcher::AfterFrame() {
-  const bool endOfRail = std::any_of(log_.Lines().begin(), log_.Lines().end(),
-                                     [](const std::string& line) { return line == kEndOfRail; });
-  log_.Clear();
-
   GameManager* gm = GameManager::instance.Get();
   if (gm && gm != manager_.Get()) {
     // A level scene was loaded (a first start, a retry or the next level): a new run.
@@ -184,7 +189,7 @@ LevelRunWatcher::Event LevelRunWatcher::AfterFrame() {
     result = "won";
   } else if (ui && Shown(ui->losePanel)) {
     result = "lost";
-  } else if (endOfRail) {
+  } else if (RailEnded(*gm)) {
     result = "ended";
   }
   if (!result) return Event::None;

@@ -12,7 +12,6 @@
 #include <string>
 #include <string_view>
 
-#include "engine/core/log.h"
 #include "engine/core/object.h"
 
 namespace duckrail {
@@ -72,7 +71,6 @@ class LevelRunWatcher {
  private:
   RunSummary Summarise(const char* result) const;
 
-  LogCapture log_;
   Ref<GameManager> manager_;
   bool running_ = false;
   int level_ = 0;

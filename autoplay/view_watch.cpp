@@ -479,9 +479,10 @@ std::optional<WatchFault> ViewWatchdog::CheckView(std::int64_t frame, float dt) 
       hunter ? hunter->GetTransform().GetChild(FirstPersonController::kViewPivotChild) : nullptr;
   if (eyes && gm->PlayerHealth > 0 && Under(eye, hunter->GetTransform())) {
     // The hunter's own view rides its view pivot (the post-level's camera hangs elsewhere on it).
-    const auto* brain = view->Owner().GetComponent<CameraBrain>();
-    const VirtualCamera* live = brain ? brain->ActiveVirtualCamera() : nullptr;
-    firstPerson = !brain || (!brain->IsBlending() && (!live || Under(live->GetTransform(), *eyes)));
+    const auto* driver = view->Owner().GetComponent<VirtualCameraDriver>();
+    const VirtualCamera* live = driver ? driver->ActiveVirtualCamera() : nullptr;
+    firstPerson =
+        !driver || (!driver->IsBlending() && (!live || Under(live->GetTransform(), *eyes)));
   }
   readings_.firstPerson = firstPerson;
   const std::vector<Ref<Transform>> noGuns;

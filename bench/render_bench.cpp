@@ -34,7 +34,7 @@ void BuildScene(Scene& scene) {
   SceneObject& camera = scene.CreateObject("Main Camera");
   camera.SetTag("MainCamera");
   camera.AddComponent<Camera>();
-  camera.AddComponent<CameraBrain>();
+  camera.AddComponent<VirtualCameraDriver>();
   SceneObject& view = scene.CreateObject("Hunter View");
   view.GetTransform().SetPosition({0.0f, 2.5f, -6.0f});
   view.GetTransform().SetRotation(Euler(8.0f, 0.0f, 0.0f));

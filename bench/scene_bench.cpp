@@ -1,10 +1,10 @@
 // What finding things costs each frame in a scene of 2,000 objects: 100 roots of 19 children
 // each, every child drawn, one in ten with a particle system, a sun, the sky settings, a main
-// camera with its brain and four virtual cameras.
-//   SceneLookups2000     the lookups the renderer, the cameras and the brain make each frame
+// camera with its driver and four virtual cameras.
+//   SceneLookups2000     the lookups the renderer, the cameras and the driver make each frame
 //                        (renderers, lights, settings, particles, cameras in draw order, the
 //                        main camera, the virtual cameras).
-//   HeadlessFrame2000    one whole frame without a renderer (the brain's late update included).
+//   HeadlessFrame2000    one whole frame without a renderer (the driver's late update included).
 //   RenderedFrame2000    one whole frame drawn offscreen at 540×960 (skipped without GL).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -36,7 +36,7 @@ void BuildScene(Scene& scene) {
   SceneObject& camera = scene.CreateObject("Main Camera");
   camera.SetTag("MainCamera");
   camera.AddComponent<Camera>();
-  camera.AddComponent<CameraBrain>();
+  camera.AddComponent<VirtualCameraDriver>();
   for (int i = 0; i < 4; ++i) {
     SceneObject& view = scene.CreateObject("View");
     view.GetTransform().SetPosition({0.0f, 2.5f, -6.0f - static_cast<float>(i)});

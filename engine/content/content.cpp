@@ -1,5 +1,6 @@
 #include "engine/content/content.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 
@@ -50,6 +51,25 @@ std::function<ContentNode(std::string_view)> TemplateFinder(content::Library& li
     const Template* tpl = library.Find(name);
     return tpl ? ContentNode::Of(content::Library::TreeOf(*tpl).root.get()) : ContentNode();
   };
+}
+
+std::function<std::string(std::string_view)> TemplateCauses(content::Library& library) {
+  return [&library](std::string_view name) {
+    content::Library::Status status = content::Library::Status::Ok;
+    std::string cycle;
+    const Template* tpl = library.LoadTemplate(name, status, cycle);
+    if (status == content::Library::Status::Cycle)
+      return "template \"" + std::string(name) + "\" places itself: " + cycle;
+    if (status != content::Library::Status::Faulty || !tpl) return std::string();
+    const std::string& cause = content::Library::CauseOf(*tpl);
+    return cause.empty() && !tpl->Faults().empty() ? tpl->Faults().front() : cause;
+  };
+}
+
+// The tree's ways to the library's templates.
+void UseLibrary(ContentTree& tree, content::Library& library) {
+  tree.findTemplate = TemplateFinder(library);
+  tree.templateCause = TemplateCauses(library);
 }
 
 // Runs the added checks; a fault that several copies of one template share is listed once.
@@ -139,6 +159,20 @@ std::vector<std::string> ReadLayers(const std::string& contentDir,
 }
 
 }  // namespace
+
+void ContentTree::AddTemplateFaults(std::string_view name, std::string_view needer,
+                                    std::vector<std::string>& faults) const {
+  const std::string cause = templateCause ? templateCause(name) : std::string();
+  const std::string where = contentDir + "/templates";
+  if (cause.empty()) {
+    faults.push_back(where + ": the template \"" + std::string(name) + "\" is missing (needed by " +
+                     std::string(needer) + ")");
+    return;
+  }
+  if (std::find(faults.begin(), faults.end(), cause) == faults.end()) faults.push_back(cause);
+  faults.push_back(where + ": the template \"" + std::string(name) +
+                   "\" is refused for the fault above (needed by " + std::string(needer) + ")");
+}
 
 ContentNode ContentTree::TemplateRoot(std::string_view name) const {
   for (const ContentFile& f : files) {
@@ -238,7 +272,7 @@ std::vector<std::string> ValidateContent(const std::string& contentDir) {
   const auto& indexFaults = library.IndexFaults();
   faults.insert(faults.end(), indexFaults.begin(), indexFaults.end());
   ListTemplates(library, tree, &faults);
-  tree.findTemplate = TemplateFinder(library);
+  UseLibrary(tree, library);
 
   std::vector<std::unique_ptr<content::ExpandedTree>> expanded;
   for (std::size_t i = 0; i < scenes.size(); ++i) {
@@ -267,7 +301,7 @@ std::vector<std::string> CheckScene(const ContentFile& scene) {
   content::Library& library = content::RunLibrary();
   ContentTree tree;
   tree.contentDir = library.Dir().string();
-  tree.findTemplate = TemplateFinder(library);
+  UseLibrary(tree, library);
   tree.files.push_back(scene);
   RunChecks(tree, faults);
   return faults;

@@ -61,6 +61,15 @@ struct ContentTree {
   ContentNode TemplateRoot(std::string_view name) const;
   /// How templates the tree does not list are found (set by the content module).
   std::function<ContentNode(std::string_view)> findTemplate;
+  /// The first fault of a template that has faults ("" for a good or unknown one; set by the
+  /// content module).
+  std::function<std::string(std::string_view)> templateCause;
+  /// Adds the fault lines for a template that TemplateRoot did not yield, which `needer` (e.g.
+  /// "every duck entry of this kind") needs: for a template with faults its first fault (unless
+  /// `faults` holds it already) and one line naming it as the cause; for a missing one, one line.
+  /// The lines name no place of use, so a template needed many times is reported once.
+  void AddTemplateFaults(std::string_view name, std::string_view needer,
+                         std::vector<std::string>& faults) const;
   /// The scene file with this build index, or null.
   const ContentFile* FindScene(int buildIndex) const;
 };

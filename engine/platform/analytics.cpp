@@ -118,9 +118,10 @@ std::unique_ptr<Analytics> Analytics::Open(const std::filesystem::path& file, st
   return std::unique_ptr<Analytics>(new Analytics(std::move(db)));
 }
 
-std::unique_ptr<Analytics> Analytics::OpenInDataDir(const std::filesystem::path& dataDir) {
+std::unique_ptr<Analytics> Analytics::OpenInDataDir(const std::filesystem::path& dataDir,
+                                                    std::string_view fileName) {
   return std::unique_ptr<Analytics>(
-      new Analytics(Database::OpenOrInMemory(dataDir / kFileName, kSchema)));
+      new Analytics(Database::OpenOrInMemory(dataDir / fileName, kSchema)));
 }
 
 std::unique_ptr<Analytics> Analytics::OpenInMemory() {

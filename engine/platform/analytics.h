@@ -63,8 +63,10 @@ class Analytics {
   /// Opens the event log in `file` (created when missing, replaced when damaged). Null and
   /// `*error` when the file cannot be written.
   static std::unique_ptr<Analytics> Open(const std::filesystem::path& file, std::string* error);
-  /// Opens `dataDir`/analytics.sqlite, or with one warning keeps the table in memory. Never null.
-  static std::unique_ptr<Analytics> OpenInDataDir(const std::filesystem::path& dataDir);
+  /// Opens `dataDir`/`fileName` (analytics.sqlite unless told), or with one warning keeps the
+  /// table in memory. Never null.
+  static std::unique_ptr<Analytics> OpenInDataDir(const std::filesystem::path& dataDir,
+                                                  std::string_view fileName = kFileName);
   /// An event log in memory only.
   static std::unique_ptr<Analytics> OpenInMemory();
 

@@ -113,7 +113,8 @@ void RegisterRenderTypes() {
       .Field("priority", &VirtualCamera::priority)
       .Field("fieldOfView", &VirtualCamera::fieldOfView);
 
-  ComponentType<CameraBrain>("CameraBrain").Field("blendTime", &CameraBrain::blendTime);
+  ComponentType<VirtualCameraDriver>("VirtualCameraDriver")
+      .Field("blendTime", &VirtualCameraDriver::blendTime);
 
   ComponentType<Light>("Light")
       .Field("color", &Light::color)

@@ -6,7 +6,7 @@
 
 namespace duckrail {
 
-/// Registers MeshRenderer, Camera, VirtualCamera, CameraBrain, Light, RenderSettings and
+/// Registers MeshRenderer, Camera, VirtualCamera, VirtualCameraDriver, Light, RenderSettings and
 /// ParticleSystem with their fields (and the particle methods Play, Stop, Clear).
 void RegisterRenderTypes();
 

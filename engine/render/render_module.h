@@ -5,7 +5,7 @@
 // draws the active scene's enabled cameras in depth order (the sky, the shadowed opaque
 // meshes in one instanced draw per mesh kind, the particles in one draw), then the UI quads of
 // the overlay painters, and presents. Headless runs install nothing: components, camera maths,
-// particles and the camera brain work the same without a renderer.
+// particles and the camera driver work the same without a renderer.
 //
 // The renderer does not read window events: the input source pumps SDL's event queue (window
 // size changes are picked up from the drawable size each frame).

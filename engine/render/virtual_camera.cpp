@@ -29,7 +29,7 @@ void VirtualCamera::OnEnable() {
   activationStamp_ = ++RunState::Current().Get<Activations>().count;
 }
 
-VirtualCamera* CameraBrain::ChooseLive() {
+VirtualCamera* VirtualCameraDriver::ChooseLive() {
   VirtualCamera* best = nullptr;
   for (VirtualCamera* v : ActiveScene().Enabled<VirtualCamera>()) {
     if (best == nullptr || v->priority > best->priority ||
@@ -40,11 +40,11 @@ VirtualCamera* CameraBrain::ChooseLive() {
   return best;
 }
 
-void CameraBrain::OnLateUpdate() {
+void VirtualCameraDriver::OnLateUpdate() {
   UpdateView(Time::Delta());
 }
 
-void CameraBrain::UpdateView(float dt) {
+void VirtualCameraDriver::UpdateView(float dt) {
   Transform& self = GetTransform();
   Camera* camera = Owner().GetComponent<Camera>();
   VirtualCamera* chosen = ChooseLive();

@@ -1,11 +1,11 @@
-// Virtual cameras and the camera brain.
+// Virtual cameras and the camera driver.
 //
 // A VirtualCamera is a placed view (its object's pose and a field of view) with a priority.
-// The CameraBrain on the main camera moves that camera every frame, after every other late
+// The VirtualCameraDriver on the main camera moves that camera every frame, after every other late
 // update: of the live virtual cameras (enabled, on active objects) the one with the highest
 // priority drives the view (on a tie, the one enabled last). When the driving camera changes,
 // the view blends from where it was to the new camera over `blendTime` seconds of game time,
-// eased in and out; the first camera cuts in at once. With no live virtual camera the brain
+// eased in and out; the first camera cuts in at once. With no live virtual camera the driver
 // leaves its camera alone.
 #pragma once
 
@@ -21,7 +21,7 @@ namespace duckrail {
 
 class Camera;
 
-/// A view the camera brain can show.
+/// A view the camera driver can show.
 class VirtualCamera : public Component {
  public:
   /// Higher priority wins.
@@ -38,7 +38,7 @@ class VirtualCamera : public Component {
 };
 
 /// Drives the camera on its object from the live virtual cameras.
-class CameraBrain : public Behaviour {
+class VirtualCameraDriver : public Behaviour {
  public:
   /// Seconds a change of virtual camera takes (0 cuts).
   float blendTime = 0.5f;

@@ -139,8 +139,28 @@ bool Prefs::Find(std::string_view key, Statement*& get) const {
   return get->Step() == StepResult::Row;
 }
 
+std::optional<int> Prefs::SessionInt(std::string_view key) const {
+  const auto it = session_.find(key);
+  if (it == session_.end()) return std::nullopt;
+  return it->second;
+}
+
+void Prefs::EndSession(std::string_view key, bool allKeys) {
+  if (allKeys) {
+    session_.clear();
+  } else if (const auto it = session_.find(key); it != session_.end()) {
+    session_.erase(it);
+  }
+}
+
+void Prefs::SetSessionInt(std::string_view key, int value) {
+  std::lock_guard lock(mutex_);
+  session_.insert_or_assign(std::string(key), value);
+}
+
 bool Prefs::HasKey(std::string_view key) const {
   std::lock_guard lock(mutex_);
+  if (SessionInt(key)) return true;
   Statement* get = nullptr;
   const bool found = Find(key, get);
   get->Reset();
@@ -153,6 +173,7 @@ int Prefs::GetInt(std::string_view key, int defaultValue) const {
 
 std::optional<int> Prefs::FindInt(std::string_view key) const {
   std::lock_guard lock(mutex_);
+  if (const std::optional<int> session = SessionInt(key)) return session;
   Statement* get = nullptr;
   const bool found = Find(key, get);
   ResetOnExit reset{*get};
@@ -167,6 +188,7 @@ std::optional<int> Prefs::FindInt(std::string_view key) const {
 
 std::string Prefs::Describe(std::string_view key) const {
   std::lock_guard lock(mutex_);
+  if (const std::optional<int> session = SessionInt(key)) return std::to_string(*session);
   Statement* get = nullptr;
   const bool found = Find(key, get);
   ResetOnExit reset{*get};
@@ -183,6 +205,7 @@ std::string Prefs::Describe(std::string_view key) const {
 
 float Prefs::GetFloat(std::string_view key, float defaultValue) const {
   std::lock_guard lock(mutex_);
+  if (SessionInt(key)) return defaultValue;
   Statement* get = nullptr;
   const bool found = Find(key, get);
   ResetOnExit reset{*get};
@@ -192,6 +215,7 @@ float Prefs::GetFloat(std::string_view key, float defaultValue) const {
 
 std::string Prefs::GetString(std::string_view key, std::string_view defaultValue) const {
   std::lock_guard lock(mutex_);
+  if (SessionInt(key)) return std::string(defaultValue);
   Statement* get = nullptr;
   const bool found = Find(key, get);
   ResetOnExit reset{*get};
@@ -224,6 +248,7 @@ bool Prefs::CommitToFile(const std::function<bool(Database&)>& run) {
 
 bool Prefs::Change(std::string_view key, bool allKeys, const char* what,
                    const std::function<bool(Database&)>& run) {
+  EndSession(key, allKeys);
   if (!unsaved_) {
     if (file_.empty()) return run(*stored_);  // a store in memory by design
     if (CommitToFile(run)) return true;
@@ -322,6 +347,7 @@ bool Prefs::SetString(std::string_view key, std::string_view value) {
 
 bool Prefs::SetIntsTogether(std::span<const std::pair<std::string_view, int>> values) {
   std::lock_guard lock(mutex_);
+  for (const auto& [key, value] : values) EndSession(key, false);
   const auto run = [&](Database& db) {
     Statement& set = db.Prepared(kSet);
     for (const auto& [key, value] : values) {

@@ -20,6 +20,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -81,6 +82,9 @@ class Prefs {
   bool DeleteKey(std::string_view key);
   /// Removes every key; true once committed.
   bool DeleteAll();
+  /// Makes `key` read as the integer `value` for this store's life, without storing anything,
+  /// until the key is written or deleted (then the write counts, as always).
+  void SetSessionInt(std::string_view key, int value);
 
   /// True when values go to a file (false for a store in memory), also while the file cannot
   /// take them for a time.
@@ -111,6 +115,10 @@ class Prefs {
   // The one place changes reach the file: `run` inside one transaction, committed or undone.
   bool CommitToFile(const std::function<bool(Database&)>& run);
   bool Flush();
+  // The session's value of `key`, if it has one (the mutex held).
+  std::optional<int> SessionInt(std::string_view key) const;
+  // A write of `key` (every key with `allKeys`) ends its session value.
+  void EndSession(std::string_view key, bool allKeys);
 
   std::filesystem::path file_;
   // The file's connection; null while it cannot be opened for writing.
@@ -123,6 +131,8 @@ class Prefs {
   WriteFault fault_ = WriteFault::None;
   std::string lastError_;
   std::chrono::steady_clock::time_point nextTry_{};
+  // Values read in place of the stored ones until a write (SetSessionInt).
+  std::map<std::string, int, std::less<>> session_;
   mutable std::recursive_mutex mutex_;
 };
 

@@ -57,10 +57,7 @@ class DuckCheck {
  private:
   ContentNode Find(const char* name) {
     const ContentNode root = tree_.TemplateRoot(name);
-    if (!root) {
-      faults_.push_back(tree_.contentDir + "/templates: the game needs the template \"" +
-                        std::string(name) + "\"");
-    }
+    if (!root) tree_.AddTemplateFaults(name, "the game", faults_);
     return root;
   }
 

@@ -67,7 +67,7 @@ class PostRectangle : public Behaviour {
   /// The post's label, shown together with the post.
   Ref<Text> indexText;
 
-  /// After the camera brain has placed the view, so the label sits on this frame's view.
+  /// After the camera driver has placed the view, so the label sits on this frame's view.
   int ExecutionOrder() const override { return 30100; }
   void OnLateUpdate() override;
   /// The thrown body lands on the post: a thud as loud as the blow.

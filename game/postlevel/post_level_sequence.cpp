@@ -61,13 +61,8 @@ void GameManager::PostLevelPreparation() {
     vcPostCamera->priority = 11;
     vcPostCamera->SetEnabled(true);
   }
-  if (personController) {
-    personController->DisactiveGuns();
-    // The shoot control leaves with the guns.
-    if (Transform* controls = personController->GetTransform().Find("Controls")) {
-      controls->Owner().SetActive(false);
-    }
-  }
+  // Only the gun models go: the gun and its shoot control work on until the carry ends.
+  if (personController) personController->DisactiveGuns();
 }
 
 void GameManager::StartPostLevel() {
@@ -158,6 +153,10 @@ void GameManager::ArrowClicked() {
   }
   Log::Info("ArrowClicked");
   if (personController) {
+    // The shoot control leaves with the gun.
+    if (Transform* controls = personController->GetTransform().Find("Controls")) {
+      controls->Owner().SetActive(false);
+    }
     if (auto* gun = personController->Owner().GetComponent<SimpleGun>()) Destroy(*gun);
     Destroy(*personController);
   }

@@ -38,12 +38,21 @@ void LeaveSlot(T& self, RunRef<T>& slot) {
   if (slot.Get() == &self) slot.Reset();
 }
 
+// The player's events may be recorded now: the analytics switch is on and, where the deployment
+// asks for consent, the player has said yes. Before the answer and after a "no" nothing is kept.
+bool MayRecord() {
+  const OrvantaSettings settings = OrvantaSettings::Load();
+  if (!settings.useAnalytics) return false;
+  return !settings.useGdpr || Prefs::Current().GetInt(OrvantaGdpr::kConsentKey, 0) == 1;
+}
+
 }  // namespace
 
 // --- analytics ---
 
 void OrvantaAnalytics::NewProgressionEvent(std::string_view typeEvent, std::string_view level,
                                            std::string_view subLevel, std::int32_t score) {
+  if (!MayRecord()) return;
   ProgressionStatus status = ProgressionStatus::Start;
   if (typeEvent == "Complete") {
     status = ProgressionStatus::Complete;
@@ -54,6 +63,7 @@ void OrvantaAnalytics::NewProgressionEvent(std::string_view typeEvent, std::stri
 }
 
 void OrvantaAnalytics::NewDesignEvent(std::string_view eventId, std::string_view eventValue) {
+  if (!MayRecord()) return;
   Analytics::Current().NewDesignEvent(eventId, eventValue);
 }
 
@@ -102,7 +112,7 @@ void FacebookTracker::OnDestroy() {
 }
 
 void FacebookTracker::OnAppPause(bool paused) {
-  Log::Info("OnApplicationPause: {}", paused);
+  Log::Info("App paused: {}", paused);
   if (paused) return;
   SocialClient& client = SocialClient::Current();
   if (client.IsInitialized()) {
@@ -279,7 +289,7 @@ void FacebookHelpers::Initialize() {
   options.frictionlessRequests = true;
   options.authResponse = "";
   options.locale = "en_US";
-  client.Init(options, &FacebookHelpers::InitCallback, &FacebookHelpers::OnHideUnity);
+  client.Init(options, &FacebookHelpers::InitCallback, &FacebookHelpers::OnOverlayVisibility);
 }
 
 void FacebookHelpers::InitCallback() {
@@ -291,6 +301,6 @@ void FacebookHelpers::InitCallback() {
   }
 }
 
-void FacebookHelpers::OnHideUnity(bool /*isGameShown*/) {}
+void FacebookHelpers::OnOverlayVisibility(bool /*isGameShown*/) {}
 
 }  // namespace duckrail

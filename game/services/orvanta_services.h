@@ -22,7 +22,9 @@ namespace duckrail {
 
 class SceneObject;
 
-/// The publisher library's analytics calls the game uses.
+/// The publisher library's analytics calls the game uses. An event is recorded only while the
+/// settings record's analytics switch is on and, when it asks for consent (`useGdpr`), only once
+/// the player has accepted: nothing before the answer, nothing after a refusal.
 class OrvantaAnalytics {
  public:
   /// A level "Start", "Complete" or "Fail" with its level, sub-level and score.
@@ -146,7 +148,7 @@ class FacebookHelpers {
   /// The end of the initialisation.
   static void InitCallback();
   /// The client's overlay visibility callback; does nothing.
-  static void OnHideUnity(bool isGameShown);
+  static void OnOverlayVisibility(bool isGameShown);
 };
 
 /// `text` with every byte outside letters, digits and "-._~" as %XX.

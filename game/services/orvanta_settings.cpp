@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <variant>
 
@@ -34,7 +35,7 @@ const Field kFields[] = {
     {"usePushNotifications", &OrvantaSettings::usePushNotifications},
     {"useFacebook", &OrvantaSettings::useFacebook},
     {"facebookGameID", &OrvantaSettings::facebookGameID},
-    {"useGameAnalytics", &OrvantaSettings::useGameAnalytics},
+    {"useAnalytics", &OrvantaSettings::useAnalytics},
     {"iOSGameKey", &OrvantaSettings::iOSGameKey},
     {"iOSSecretKey", &OrvantaSettings::iOSSecretKey},
     {"androidGameKey", &OrvantaSettings::androidGameKey},
@@ -59,6 +60,18 @@ const Field kFields[] = {
     {"androidBannerAdUnitId", &OrvantaSettings::androidBannerAdUnitId},
     {"instagramUserName", &OrvantaSettings::instagramUserName},
     {"twitterUserId", &OrvantaSettings::twitterUserId},
+    {"creditsUrl", &OrvantaSettings::creditsUrl},
+    {"privacyPolicyUrl", &OrvantaSettings::privacyPolicyUrl},
+};
+
+// Keys that older deployments may still use, and the field each one now is. Such a key is read
+// as its field, with one warning asking for the new name.
+struct OldName {
+  std::string_view name;
+  std::string_view field;
+};
+const OldName kOldNames[] = {
+    {"useGameAnalytics", "useAnalytics"},
 };
 
 const Field* FindField(std::string_view name) {
@@ -68,13 +81,33 @@ const Field* FindField(std::string_view name) {
   return nullptr;
 }
 
-// The run's data directory, where a deployment's own settings file sits.
-struct SettingsDirectory {
+// The field under `name`, old names included; `renamed` says which it was.
+const Field* FindField(std::string_view name, const OldName*& renamed) {
+  renamed = nullptr;
+  if (const Field* field = FindField(name)) return field;
+  for (const OldName& old : kOldNames) {
+    if (old.name == name) {
+      renamed = &old;
+      return FindField(old.field);
+    }
+  }
+  return nullptr;
+}
+
+std::string RenamedFault(std::string_view where, const OldName& old) {
+  return std::string(where) + ": " + std::string(old.name) + " is now called " +
+         std::string(old.field) + "; its value was used, rename the key";
+}
+
+// The run's data directory, where a deployment's own settings file sits, and the faults the run
+// has logged already (each is logged once, however often the record is loaded).
+struct SettingsOfTheRun {
   std::string dir;
+  std::set<std::string> logged;
 };
 
 std::string& DataDirectory() {
-  return RunState::Current().Get<SettingsDirectory>().dir;
+  return RunState::Current().Get<SettingsOfTheRun>().dir;
 }
 
 fs::path ShippedFile(const std::string& contentDir) {
@@ -135,13 +168,15 @@ void Apply(const SettingsJson& doc, std::string_view source, OrvantaSettings& se
   constexpr int kUnknownShown = 10;
   int unknown = 0;
   for (auto it = doc.begin(); it != doc.end(); ++it) {
-    const Field* field = FindField(it.key());
+    const OldName* renamed = nullptr;
+    const Field* field = FindField(it.key(), renamed);
     if (!field) {
       if (++unknown <= kUnknownShown) {
         faults.push_back(std::string(source) + ": /" + it.key() + ": unknown setting");
       }
       continue;
     }
+    if (renamed) faults.push_back(RenamedFault(std::string(source) + ": /" + it.key(), *renamed));
     const SettingsJson& value = it.value();
     std::visit(
         [&](auto member) {
@@ -175,10 +210,16 @@ std::string EnvName(std::string_view field) {
 }
 
 void ApplyEnv(OrvantaSettings& settings, std::vector<std::string>& faults) {
-  for (const Field& field : kFields) {
-    const std::string name = EnvName(field.name);
+  std::vector<std::pair<std::string, const Field*>> names;
+  for (const OldName& old : kOldNames) names.emplace_back(EnvName(old.name), FindField(old.field));
+  for (const Field& field : kFields) names.emplace_back(EnvName(field.name), &field);
+  for (const auto& [name, fieldPtr] : names) {
+    const Field& field = *fieldPtr;
     const char* value = std::getenv(name.c_str());
     if (!value) continue;
+    for (const OldName& old : kOldNames) {
+      if (EnvName(old.name) == name) faults.push_back(RenamedFault(name, old));
+    }
     const std::string_view text = value;
     std::visit(
         [&](auto member) {
@@ -221,7 +262,10 @@ OrvantaSettings OrvantaSettings::Load(const std::string& contentDir, const std::
 OrvantaSettings OrvantaSettings::Load() {
   std::vector<std::string> faults;
   OrvantaSettings settings = Load(Templates::ContentDirectory(), DataDirectory(), true, &faults);
-  for (const std::string& fault : faults) Log::Warning("{}: {}", kName, fault);
+  std::set<std::string>& logged = RunState::Current().Get<SettingsOfTheRun>().logged;
+  for (const std::string& fault : faults) {
+    if (logged.insert(fault).second) Log::Warning("{}: {}", kName, fault);
+  }
   return settings;
 }
 

@@ -29,7 +29,7 @@ struct OrvantaSettings {
   /// The Facebook application id.
   std::string facebookGameID;
   /// The analytics service and its keys.
-  bool useGameAnalytics = true;
+  bool useAnalytics = true;
   std::string iOSGameKey;
   std::string iOSSecretKey;
   std::string androidGameKey;
@@ -60,6 +60,10 @@ struct OrvantaSettings {
   /// The publisher's Instagram account name and numeric Twitter account id.
   std::string instagramUserName;
   std::string twitterUserId;
+  /// The deployment's web pages for the credits and the privacy policy ("" = none: the game
+  /// shows its own texts only).
+  std::string creditsUrl;
+  std::string privacyPolicyUrl;
 
   /// The record's name in the content.
   static constexpr std::string_view kName = "OrvantaSettings";
@@ -69,7 +73,8 @@ struct OrvantaSettings {
   static constexpr std::string_view kEnvPrefix = "DUCKRAIL_ORVANTA_";
 
   /// The record as the game runs with it: the content's, then the data directory's file, then
-  /// the environment. Faults are logged one line each (naming the field, never its value) and
+  /// the environment. Faults are logged one line each, once per run (naming the field, never its
+  /// value), and
   /// leave the value before them in place.
   static OrvantaSettings Load();
   /// The same from explicit places: `contentDir`/settings/OrvantaSettings.json, then

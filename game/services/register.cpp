@@ -8,6 +8,7 @@
 #include "game/player/test_script.h"
 #include "game/services/orvanta_services.h"
 #include "game/services/orvanta_settings.h"
+#include "game/ui/about_panel.h"
 #include "game/ui/links.h"
 #include "game/ui/pause_menu.h"
 #include "game/ui/switch_toggle.h"
@@ -52,6 +53,18 @@ void RegisterServiceTypes() {
   ComponentType<SocialButton>("SocialButton")
       .Method("LinkInsta", &SocialButton::LinkInsta)
       .Method("LinkTwitter", &SocialButton::LinkTwitter);
+  ComponentType<AboutPanel>("AboutPanel")
+      .Field("panel", &AboutPanel::panel)
+      .Field("title", &AboutPanel::title)
+      .Field("body", &AboutPanel::body)
+      .Field("pageButton", &AboutPanel::pageButton)
+      .Field("creditsTitle", &AboutPanel::creditsTitle)
+      .Field("creditsText", &AboutPanel::creditsText)
+      .Field("privacyTitle", &AboutPanel::privacyTitle)
+      .Field("privacyText", &AboutPanel::privacyText)
+      .Method("ShowCredits", &AboutPanel::ShowCredits)
+      .Method("ShowPrivacy", &AboutPanel::ShowPrivacy)
+      .Method("Close", &AboutPanel::Close);
   ComponentType<PauseMenu>("PauseMenu")
       .Field("panel", &PauseMenu::panel)
       .Method("Pause", &PauseMenu::Pause)

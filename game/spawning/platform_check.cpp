@@ -160,7 +160,7 @@ class PlatformCheck {
       const std::string at = "/" + std::to_string(j);
       const std::string path = "Pattern " + std::to_string(k + 1);
       if (const ContentNode flight = tree_.TemplateRoot(path); !flight) {
-        Fault(c, "pattern", "the flight path needs the template \"" + path + "\"", at);
+        tree_.AddTemplateFaults(path, "the flight paths of this pattern", faults_);
       } else if (!PathEnds(flight)) {
         Fault(c, "pattern",
               "the template \"" + path +
@@ -179,7 +179,7 @@ class PlatformCheck {
       const std::string at = "/" + std::to_string(j);
       const char* duck = DuckTemplate(p->duckType[j]);
       if (!tree_.TemplateRoot(duck)) {
-        Fault(c, "duckType", std::string("the entry needs the template \"") + duck + "\"", at);
+        tree_.AddTemplateFaults(duck, "the duck entries of its kind", faults_);
       }
       switch (p->duckType[j]) {
         case Platform::DuckType::Normal:

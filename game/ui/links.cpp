@@ -5,8 +5,10 @@
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
 #include "engine/platform/url_opener.h"
+#include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "game/services/orvanta_services.h"
+#include "game/services/orvanta_settings.h"
 
 namespace duckrail {
 
@@ -40,6 +42,17 @@ void LinkText::OnPointerClick(const PointerEvent& event) {
 void UrlButton::OpenURL() {
   OrvantaAnalytics::NewDesignEvent("", "");
   UrlOpener::Current().Open(url);
+}
+
+bool SocialButton::AccountSet() const {
+  const Button* button = Owner().GetComponent<Button>();
+  if (!button) return true;
+  const OrvantaSettings settings = OrvantaSettings::Load();
+  for (const UiBinding& binding : button->onClick) {
+    if (binding.method == "LinkInsta" && settings.instagramUserName.empty()) return false;
+    if (binding.method == "LinkTwitter" && settings.twitterUserId.empty()) return false;
+  }
+  return true;
 }
 
 void SocialButton::LinkInsta() {

@@ -34,9 +34,12 @@ class UrlButton : public Behaviour {
   void OpenURL();
 };
 
-/// The pair of buttons that open the publisher's profiles.
+/// The pair of buttons that open the publisher's profiles. A button whose account the
+/// deployment has not set is hidden by the settings panel: it would open nothing.
 class SocialButton : public Behaviour {
  public:
+  /// False when this object's button opens a profile whose account is not set.
+  bool AccountSet() const;
   /// The Instagram profile.
   void LinkInsta();
   /// The Twitter profile.

@@ -14,6 +14,8 @@
 #include "game/player/first_person_controller.h"
 #include "game/player/my_swipe_manager.h"
 #include "game/player/simple_gun.h"
+#include "game/ui/about_panel.h"
+#include "game/ui/links.h"
 #include "game/ui/ui_manager.h"
 
 namespace duckrail {
@@ -98,7 +100,7 @@ void PauseMenu::OnDestroy() {
 void PauseMenu::OnUpdate() {
   if (!Input::GetKeyDown(keys::kEscape)) return;
   if (SettingsMenu::instance && SettingsMenu::instance->IsOpen()) {
-    SettingsMenu::instance->Close();
+    SettingsMenu::instance->Back();
   } else if (paused_) {
     Resume();
   } else {
@@ -162,7 +164,23 @@ void SettingsMenu::Open() {
   if (open_) return;
   open_ = true;
   GameFreeze::Hold();
-  if (panel) panel->SetActive(true);
+  if (panel) {
+    // Every opening starts on the switches, with only the buttons that lead somewhere.
+    for (SocialButton* social : panel->GetComponentsInChildren<SocialButton>(true)) {
+      social->Owner().SetActive(social->AccountSet());
+    }
+    for (AboutPanel* about : panel->GetComponentsInChildren<AboutPanel>(true)) about->Close();
+    panel->SetActive(true);
+  }
+}
+
+void SettingsMenu::Back() {
+  AboutPanel* about = panel ? panel->GetComponentInChildren<AboutPanel>() : nullptr;
+  if (about && about->IsShown()) {
+    about->Close();
+  } else {
+    Close();
+  }
 }
 
 void SettingsMenu::Close() {

@@ -38,7 +38,7 @@ class PauseMenu : public Behaviour {
 
   void OnCreate() override;
   void OnDestroy() override;
-  /// Escape: closes the settings panel if open, else resumes if paused, else pauses.
+  /// Escape: steps back out of the settings panel if open, else resumes if paused, else pauses.
   void OnUpdate() override;
   /// Losing the focus pauses; getting it back does not resume.
   void OnAppPause(bool paused) override;
@@ -60,8 +60,8 @@ class PauseMenu : public Behaviour {
   bool paused_ = false;
 };
 
-/// The settings panel: sound and vibration switches, the credits and privacy links and the
-/// social buttons. The level stands still while it is open.
+/// The settings panel: sound and vibration switches, the credits and privacy page and the
+/// social buttons (those whose account is set). The level stands still while it is open.
 class SettingsMenu : public Behaviour {
  public:
   /// The level's settings panel.
@@ -78,6 +78,8 @@ class SettingsMenu : public Behaviour {
   void Open();
   /// Hides the panel.
   void Close();
+  /// One step back: from the credits or privacy page to the switches, else closes the panel.
+  void Back();
 
  private:
   bool open_ = false;

@@ -1,6 +1,7 @@
 #include "game/ui/switch_toggle.h"
 
 #include "engine/audio/audio.h"
+#include "engine/core/run_state.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
@@ -54,14 +55,32 @@ Routine SwitchToggle::Anim(double startTime, float length, bool on) {
   isRunning = false;
 }
 
+namespace {
+
+// The vibration choice of this session (the run): a scene load keeps it, a new launch does not.
+struct VibrationChoice {
+  bool on = true;
+};
+
+// Shows the switch on `owner` off, without calling its handlers.
+void ShowSwitchOff(SceneObject& owner) {
+  if (Toggle* toggle = owner.GetComponent<Toggle>()) toggle->SetIsOnWithoutNotify(false);
+}
+
+}  // namespace
+
+void HapticController::OnCreate() {
+  IsEnable = RunState::Current().Get<VibrationChoice>().on;
+  if (!IsEnable) ShowSwitchOff(Owner());
+}
+
 void HapticController::ToggleVibrations() {
   IsEnable = !IsEnable;
+  RunState::Current().Get<VibrationChoice>().on = IsEnable;
 }
 
 void AudioController::OnCreate() {
-  if (Toggle* toggle = Owner().GetComponent<Toggle>(); toggle && Audio::IsMuted()) {
-    toggle->SetIsOnWithoutNotify(false);
-  }
+  if (Audio::IsMuted()) ShowSwitchOff(Owner());
 }
 
 void AudioController::ToggleAudio() {

@@ -45,11 +45,14 @@ class SwitchToggle : public Behaviour {
   int listener_ = 0;
 };
 
-/// The vibration setting.
+/// The vibration setting. The player's choice holds for the rest of the session, as the sound
+/// switch's mute does; neither is stored across launches.
 class HapticController : public Behaviour {
  public:
   /// Vibration is on.
   bool IsEnable = true;
+  /// Takes the session's choice, and shows the switch off when vibration was switched off.
+  void OnCreate() override;
   /// Flips `IsEnable`.
   void ToggleVibrations();
 };

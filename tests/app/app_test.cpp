@@ -11,6 +11,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -103,7 +105,7 @@ TEST(App, DamagedSaveIsMovedAsideAndTheGameStillStarts) {
   EXPECT_EQ(movedAside, 1);
 }
 
-TEST(App, QuietPrintsNothingAndHeadlessPrintsEveryLine) {
+TEST(App, QuietPrintsNoLogLineAndHeadlessPrintsEveryLine) {
   TempDir dir;
   const std::string args = "--headless --frames 3 --data-dir " + dir.Path().string();
   const Outcome loud = RunGame(args);
@@ -114,6 +116,42 @@ TEST(App, QuietPrintsNothingAndHeadlessPrintsEveryLine) {
   EXPECT_EQ(quiet.output, "");
   // Only a game in a window keeps a log file.
   EXPECT_FALSE(std::filesystem::exists(dir.Path() / "duckrail.log"));
+}
+
+TEST(App, ABotSessionShowsItsResultsAndWhereItsLogWentQuietOnlyTheResults) {
+  TempDir dir;
+  const std::string data = dir.Path().string();
+  const std::string args = "--autoplay --headless --frames 120 --data-dir " + data;
+  const std::string log = (dir.Path() / "autoplay.log").string();
+  const std::string summaryStart = "autoplay: level=1 result=ended ";
+  auto lines = [](const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    for (std::size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+      out.push_back(text.substr(at, end - at));
+    }
+    return out;
+  };
+
+  const Outcome run = RunGame(args);
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  const std::vector<std::string> shown = lines(run.output);
+  ASSERT_EQ(shown.size(), 2u) << run.output;
+  EXPECT_EQ(shown[0], "duckrail: the full log is in " + log + " (--verbose prints it here)");
+  EXPECT_EQ(shown[1].rfind(summaryStart, 0), 0u) << shown[1];
+  std::ifstream file(log);
+  const std::string kept((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_NE(kept.find("analytics: progression Start"), std::string::npos) << kept;
+
+  // --quiet: the results alone. --verbose: every line here, and no file.
+  const Outcome quiet = RunGame(args + " --quiet");
+  ASSERT_EQ(lines(quiet.output).size(), 1u) << quiet.output;
+  EXPECT_EQ(quiet.output.rfind(summaryStart, 0), 0u) << quiet.output;
+  EXPECT_EQ(RunGame("--validate --quiet").output.find("content in "), 0u);
+  std::filesystem::remove(log);
+  const Outcome verbose = RunGame(args + " --verbose");
+  EXPECT_NE(verbose.output.find("analytics: progression Start"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(log));
 }
 
 TEST(App, StartedFromAnotherFolderItFindsItsContent) {
@@ -350,12 +388,32 @@ TEST(App, TheLimiterStartsOnlyWhenPresentsComeWellInsideTheRefreshPeriod) {
   }
 }
 
-TEST(App, ABotRunOfLevelOneLeavesItsEventsInTheDataDirectory) {
+TEST(App, LevelOptionPlaysTheLevelAsIfTheSaveSaidSoAndLeavesTheSave) {
+  for (const std::optional<int> stored : {std::optional<int>(), std::optional<int>(6)}) {
+    SCOPED_TRACE(stored ? "a save at level 6" : "a fresh save");
+    TempDir dir;
+    if (stored) Prefs::Open(dir.Path() / Prefs::kFileName, nullptr)->SetInt("LEVEL", *stored);
+    const Outcome run =
+        RunGame("--headless --level 3 --frames 5 --data-dir " + dir.Path().string());
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    auto log = Analytics::Open(dir.Path() / Analytics::kFileName, nullptr);
+    ASSERT_NE(log, nullptr);
+    const std::vector<AnalyticsEvent> events = log->StoredEvents();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events[0], AnalyticsEvent(ProgressionEvent{ProgressionStatus::Start, "3", "", -1}));
+    auto prefs = Prefs::Open(dir.Path() / Prefs::kFileName, nullptr);
+    EXPECT_EQ(prefs->FindInt("LEVEL"), stored);
+  }
+}
+
+TEST(App, ABotRunOfLevelOneKeepsItsEventsApartFromThePlayers) {
   TempDir dir;
   // Two runs, so that a won level 1 is left through its next-level button.
   const Outcome run = RunGame("--autoplay --headless --runs 2 --data-dir " + dir.Path().string());
   ASSERT_EQ(run.exitCode, 0) << run.output;
-  auto log = Analytics::Open(dir.Path() / Analytics::kFileName, nullptr);
+  // The player's own event table is not touched; the session has a file of its own.
+  EXPECT_FALSE(std::filesystem::exists(dir.Path() / Analytics::kFileName));
+  auto log = Analytics::Open(dir.Path() / "autoplay-analytics.sqlite", nullptr);
   ASSERT_NE(log, nullptr);
   const std::vector<AnalyticsEvent> events = log->StoredEvents();
   ASSERT_FALSE(events.empty());

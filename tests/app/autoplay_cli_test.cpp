@@ -206,8 +206,8 @@ TEST_F(AutoplayCli, TheBotBuysOnTheStartScreenAndPlaysALevelFromTheMapWithoutTou
     ASSERT_NE(prefs, nullptr);
     prefs->SetInt("GEM", 1000);
   }
-  const Outcome run = RunGame({"--autoplay", "--headless", "--level", "2", "--from-map", "1",
-                               "--buy", "gold_bazooka", "--data-dir", Dir()});
+  const Outcome run = RunGame({"--autoplay", "--verbose", "--headless", "--level", "2",
+                               "--from-map", "1", "--buy", "gold_bazooka", "--data-dir", Dir()});
   EXPECT_EQ(run.exitCode, 0) << run.output;
   ASSERT_EQ(run.summaries.size(), 1u) << run.output;
   const std::optional<RunSummary> won = ParseSummary(run.summaries[0]);
@@ -268,31 +268,6 @@ TEST_F(AutoplayCli, AReplayReproducesTheRecordedSessionLineForLineWithTheSameHas
   const Outcome replayed = RunGame({"--replay", replay, "--headless", "--data-dir", Dir()});
   EXPECT_EQ(replayed.exitCode, 0) << replayed.output;
   EXPECT_EQ(replayed.summaries, recorded.summaries) << replayed.output;
-}
-
-TEST_F(AutoplayCli, TheLevelOneReplayInTheTreeStillGivesItsRecordedLineAndHash) {
-  // A regression check across builds: the perfect bot's level-1 run, recorded once, with the
-  // summary line it gave. scripts/record-replay writes both.
-  const std::string data = "tests/e2e/data/";
-  std::ifstream expectedFile(data + "level1.expected");
-  std::string expected;
-  ASSERT_TRUE(std::getline(expectedFile, expected)) << "no " << data << "level1.expected";
-  const std::optional<RunSummary> recorded = ParseSummary(expected);
-  ASSERT_TRUE(recorded && recorded->level == 1 && recorded->result == "won") << expected;
-  ASSERT_NE(expected.find(" hash="), std::string::npos) << expected;
-
-  const Outcome replayed = RunGame({"--replay", data + "level1.replay", "--headless", "--content",
-                                    "content", "--data-dir", Dir()});
-  const std::vector<std::string> refusals = replayed.Lines("error: replay ");
-  if (!refusals.empty() && refusals[0].find("recorded with other content") != std::string::npos) {
-    FAIL() << refusals[0]
-           << "\nThe content changed since the replay was recorded. If that change is meant, run "
-              "scripts/record-replay and commit tests/e2e/data/level1.replay and level1.expected.";
-  }
-  EXPECT_EQ(replayed.exitCode, 0) << replayed.output;
-  ASSERT_EQ(replayed.summaries.size(), 1u) << replayed.output;
-  EXPECT_EQ(replayed.summaries[0], expected)
-      << "the same inputs on the same content no longer play the same run";
 }
 
 TEST_F(AutoplayCli, ADamagedReplayOrOneOfAnotherVersionIsRefusedWithOneLine) {

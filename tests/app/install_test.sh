@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # An installed copy (cmake --install) runs from another working directory with the content of
-# its prefix, and the build tree's executable does too; the desktop entry and icon are there.
+# its prefix, and the build tree's executable does too; the desktop entry and icon are there, and
+# the installed executable is stripped (`make install` installs it so) while the build tree's
+# keeps its debug info.
 # Usage: install_test.sh <build tree> <duckrail executable of the build tree>
 set -euo pipefail
 build=$1
@@ -8,7 +10,7 @@ exe=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-cmake --install "$build" --prefix "$work/prefix" >"$work/install.log"
+cmake --install "$build" --prefix "$work/prefix" --strip >"$work/install.log"
 mkdir -p "$work/elsewhere"
 cd "$work/elsewhere"
 status=0
@@ -26,4 +28,8 @@ for f in share/applications/duckrail.desktop share/icons/hicolor/scalable/apps/d
          share/duckrail/content/scenes/build.json; do
   [ -f "$work/prefix/$f" ] || { echo "install test: $f was not installed"; status=1; }
 done
+if readelf -S "$work/prefix/bin/duckrail" | grep -q '\.debug_info'; then
+  echo "install test: the installed executable keeps its debug info"; status=1
+fi
+echo "installed $(stat -c %s "$work/prefix/bin/duckrail") bytes; the build tree's $(stat -c %s "$exe")"
 exit $status

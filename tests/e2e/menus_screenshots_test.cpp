@@ -66,6 +66,22 @@ TEST_F(MenuScreenshots, ConsentPanelSettingsPanelAndPauseMenu) {
   EXPECT_FLOAT_EQ(scene.FindAll<FirstPersonController>()[0]->lookSpeed, 4.0f);
   EXPECT_EQ(scene.FindFirst<LookSpeedSlider>()->valueText->text, "4.0×");
   Shot("menu-3-look-speed.png");
+  // The shipped game sets no social account: no button that would open nothing.
+  auto part = [](const char* path) -> SceneObject& {
+    Transform* found = SettingsMenu::instance->panel->GetTransform().Find(path);
+    EXPECT_NE(found, nullptr) << path;
+    return found->Owner();
+  };
+  EXPECT_FALSE(part("Window/Instagram Button").ActiveSelf());
+  EXPECT_FALSE(part("Window/Twitter Button").ActiveSelf());
+  Click("Privacy Button");
+  Step(kFrame, 2);
+  ASSERT_TRUE(part("Window/About").ActiveInHierarchy());
+  EXPECT_FALSE(part("Window/About/Page Button").ActiveSelf());  // no page of the deployment's
+  Shot("menu-3-privacy.png");
+  Click("Back Button");
+  Step(kFrame, 2);
+  ASSERT_FALSE(part("Window/About").ActiveInHierarchy());
   Click("Close Button");
 
   Script().KeyDown(keys::kEscape);

@@ -51,7 +51,7 @@ TEST_F(RegisterTest, RenderComponentsReadTheirFieldsFromTemplates) {
     "components": {
       "Camera": {"fieldOfView": 50, "clearFlags": "Depth", "depth": 1, "cullingMask": [3],
                  "orthographic": true, "orthographicSize": 7, "viewportRect": [0, 0, 0.5, 1]},
-      "CameraBrain": {"blendTime": 0.8},
+      "VirtualCameraDriver": {"blendTime": 0.8},
       "VirtualCamera": {"priority": 11, "fieldOfView": 45},
       "Light": {"intensity": 0.5, "shadows": false},
       "RenderSettings": {"fog": false, "fogEnd": 90, "skyTopColor": "#0000ff"}
@@ -76,7 +76,7 @@ TEST_F(RegisterTest, RenderComponentsReadTheirFieldsFromTemplates) {
   EXPECT_EQ(camera->cullingMask, LayerMask::Of(3));
   EXPECT_TRUE(camera->orthographic);
   EXPECT_FLOAT_EQ(camera->viewportRect.z, 0.5f);
-  EXPECT_FLOAT_EQ(rig->GetComponent<CameraBrain>()->blendTime, 0.8f);
+  EXPECT_FLOAT_EQ(rig->GetComponent<VirtualCameraDriver>()->blendTime, 0.8f);
   EXPECT_EQ(rig->GetComponent<VirtualCamera>()->priority, 11);
   EXPECT_FALSE(rig->GetComponent<Light>()->shadows);
   EXPECT_FALSE(rig->GetComponent<RenderSettings>()->fog);

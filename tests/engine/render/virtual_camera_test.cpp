@@ -15,8 +15,8 @@ class VirtualCameraTest : public ::testing::Test {
   void SetUp() override {
     SceneObject& o = ActiveScene().CreateObject("Main Camera");
     camera = &o.AddComponent<Camera>();
-    brain = &o.AddComponent<CameraBrain>();
-    brain->blendTime = 1.0f;
+    driver = &o.AddComponent<VirtualCameraDriver>();
+    driver->blendTime = 1.0f;
     engine.Step(0.0f);
   }
   VirtualCamera& MakeVirtual(const std::string& name, int priority, glm::vec3 position,
@@ -32,7 +32,7 @@ class VirtualCameraTest : public ::testing::Test {
 
   Engine engine;
   Camera* camera = nullptr;
-  CameraBrain* brain = nullptr;
+  VirtualCameraDriver* driver = nullptr;
 };
 
 TEST_F(VirtualCameraTest, HighestLivePriorityDrivesTheViewAndTheFirstCutsIn) {
@@ -43,8 +43,8 @@ TEST_F(VirtualCameraTest, HighestLivePriorityDrivesTheViewAndTheFirstCutsIn) {
   MakeVirtual("Low", 5, {1.0f, 0.0f, 0.0f});
   VirtualCamera& high = MakeVirtual("High", 10, {2.0f, 0.0f, 0.0f}, 40.0f);
   engine.Step(0.1f);
-  EXPECT_EQ(brain->ActiveVirtualCamera(), &high);
-  EXPECT_FALSE(brain->IsBlending());
+  EXPECT_EQ(driver->ActiveVirtualCamera(), &high);
+  EXPECT_FALSE(driver->IsBlending());
   EXPECT_EQ(View(), glm::vec3(2.0f, 0.0f, 0.0f));
   EXPECT_FLOAT_EQ(camera->fieldOfView, 40.0f);
 
@@ -61,8 +61,8 @@ TEST_F(VirtualCameraTest, ChangesBlendWithEasingOverTheBlendTime) {
   post.GetTransform().SetRotation(Euler(0.0f, 90.0f, 0.0f));
 
   engine.Step(0.25f);
-  EXPECT_TRUE(brain->IsBlending());
-  EXPECT_EQ(brain->ActiveVirtualCamera(), &post);
+  EXPECT_TRUE(driver->IsBlending());
+  EXPECT_EQ(driver->ActiveVirtualCamera(), &post);
   const float quarter = View().x;
   EXPECT_GT(quarter, 0.0f);
   EXPECT_LT(quarter, 2.5f);  // eased in: behind a linear blend
@@ -70,7 +70,7 @@ TEST_F(VirtualCameraTest, ChangesBlendWithEasingOverTheBlendTime) {
   EXPECT_NEAR(View().x, 5.0f, 1e-3f);  // halfway at half time
   engine.Step(0.25f);
   engine.Step(0.25f);
-  EXPECT_FALSE(brain->IsBlending());
+  EXPECT_FALSE(driver->IsBlending());
   EXPECT_NEAR(View().x, 10.0f, 1e-4f);
   EXPECT_NEAR(Angle(camera->GetTransform().Forward(), kRight), 0.0f, 0.1f);
 }
@@ -78,18 +78,18 @@ TEST_F(VirtualCameraTest, ChangesBlendWithEasingOverTheBlendTime) {
 TEST_F(VirtualCameraTest, DisabledOrInactiveCamerasAreNotLiveAndTiesGoToTheLatest) {
   VirtualCamera& a = MakeVirtual("A", 10, {1.0f, 0.0f, 0.0f});
   VirtualCamera& b = MakeVirtual("B", 10, {2.0f, 0.0f, 0.0f});
-  EXPECT_EQ(CameraBrain::ChooseLive(), &b);
+  EXPECT_EQ(VirtualCameraDriver::ChooseLive(), &b);
   a.SetEnabled(false);
   a.SetEnabled(true);
-  EXPECT_EQ(CameraBrain::ChooseLive(), &a);
+  EXPECT_EQ(VirtualCameraDriver::ChooseLive(), &a);
   a.Owner().SetActive(false);
-  EXPECT_EQ(CameraBrain::ChooseLive(), &b);
+  EXPECT_EQ(VirtualCameraDriver::ChooseLive(), &b);
   b.SetEnabled(false);
-  EXPECT_EQ(CameraBrain::ChooseLive(), nullptr);
+  EXPECT_EQ(VirtualCameraDriver::ChooseLive(), nullptr);
   b.SetEnabled(true);
   b.priority = 3;
   MakeVirtual("C", 4, {3.0f, 0.0f, 0.0f});
-  EXPECT_EQ(CameraBrain::ChooseLive()->Owner().Name(), "C");
+  EXPECT_EQ(VirtualCameraDriver::ChooseLive()->Owner().Name(), "C");
 }
 
 TEST_F(VirtualCameraTest, ADestroyedCameraHandsOverWithABlendFromWhereTheViewWas) {
@@ -100,7 +100,7 @@ TEST_F(VirtualCameraTest, ADestroyedCameraHandsOverWithABlendFromWhereTheViewWas
   Destroy(high.Owner());  // no longer live from now on, though freed at the frame's end
   engine.Step(0.25f);
   engine.Step(0.25f);
-  EXPECT_TRUE(brain->IsBlending());
+  EXPECT_TRUE(driver->IsBlending());
   EXPECT_NEAR(View().x, 2.0f, 1e-3f);
   engine.Step(0.25f);
   engine.Step(0.25f);

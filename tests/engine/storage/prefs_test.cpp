@@ -61,6 +61,31 @@ TEST_F(PrefsTest, ValuesSurviveReopening) {
   EXPECT_EQ(prefs->GetInt("missing", 7), 7);
 }
 
+TEST_F(PrefsTest, ASessionValueIsReadButNeverStoredUntilAWriteReplacesIt) {
+  {
+    auto prefs = OpenPrefs();
+    prefs->SetInt("LEVEL", 7);
+    prefs->SetSessionInt("LEVEL", 3);
+    prefs->SetSessionInt("fresh", 5);
+    EXPECT_EQ(prefs->GetInt("LEVEL", 1), 3);
+    EXPECT_EQ(prefs->Describe("LEVEL"), "3");
+    EXPECT_TRUE(prefs->HasKey("fresh"));
+    EXPECT_EQ(prefs->GetString("fresh", "x"), "x");  // an integer, as a stored one would be
+  }
+  {
+    auto prefs = OpenPrefs();  // a new launch: the stored values only
+    EXPECT_EQ(prefs->GetInt("LEVEL", 1), 7);
+    EXPECT_FALSE(prefs->HasKey("fresh"));
+    prefs->SetSessionInt("LEVEL", 3);
+    EXPECT_TRUE(prefs->SetInt("LEVEL", 4));  // a write counts from then on
+    EXPECT_EQ(prefs->GetInt("LEVEL", 1), 4);
+    prefs->SetSessionInt("fresh", 5);
+    prefs->DeleteKey("fresh");
+    EXPECT_FALSE(prefs->HasKey("fresh"));
+  }
+  EXPECT_EQ(OpenPrefs()->GetInt("LEVEL", 1), 4);
+}
+
 // Each write commits on its own: a process killed straight after writing loses nothing.
 TEST_F(PrefsTest, WritesSurviveAProcessThatNeverCloses) {
   pid_t child = fork();

@@ -177,6 +177,11 @@ TEST_F(DistanceDuckTest, DuckSinksApproachesFiresOnceAndItsBulletCostsAHeartWher
   StepSeconds(1.0f + 3 * kFrame, kFrame);
   EXPECT_TRUE(controller.permission);
   EXPECT_LT(glm::distance(duck.GetTransform().Position(), glm::vec3(2, 14, 60)), 0.6f);
+  // The approach covers the way to the head in 6.5 s at an even pace (its bob aside).
+  const float left = glm::distance(duck.GetTransform().Position(), head);
+  StepSeconds(2.0f, kFrame);
+  EXPECT_NEAR(glm::distance(duck.GetTransform().Position(), head),
+              left * (1.0f - 2.0f / (6.5f - 3 * kFrame)), 0.7f);
   while (!controller.isFired) Step(kFrame);
   const float fireDistance = glm::distance(duck.GetTransform().Position(), head);
   EXPECT_LE(fireDistance, 20.0f);

@@ -63,7 +63,7 @@ TEST_F(DuckCheckTest, TheFightingDucksAndTheFurnitureKeepTheirLayout) {
   fs::copy("content", dataDir.Path() / "content", fs::copy_options::recursive);
   fs::remove(dataDir.Path() / "content" / "templates" / "Bullet.json");
   EXPECT_TRUE(Has(ValidateContent((dataDir.Path() / "content").string()),
-                  "the game needs the template \"Bullet\""));
+                  "the template \"Bullet\" is missing (needed by the game)"));
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/physics/rigid_body.h"
 #include "engine/storage/prefs.h"
 #include "engine/ui/image.h"
 #include "game/level/level_loader.h"
+#include "game/player/camera_shake.h"
 #include "tests/game/game_fixture.h"
 
 namespace duckrail {
@@ -83,6 +86,24 @@ TEST_F(GameManagerTest, ThreeHitsHideTheHeartsInTurnAndTheLastOneKillsTheHunterO
   Step(kFrame);
   EXPECT_EQ(Gm().PlayerHealth, -1);
   EXPECT_FALSE(ui.losePanel->ActiveSelf());
+}
+
+TEST_F(GameManagerTest, AHitShakesTheViewForFifteenHundredthsOfASecondAtMostFourTenthsAside) {
+  StartPlaying();
+  CameraShake& shake = *Gm().cameraShake;
+  const glm::vec3 rest = shake.GetTransform().LocalPosition();
+  Gm().ShakeCamera();
+  float widest = 0.0f;
+  for (int frame = 0; frame < 9; ++frame) {  // 0.15 s: the frames of the shake
+    ASSERT_TRUE(shake.IsRoutineRunning("Shake")) << frame;
+    const glm::vec3 at = shake.GetTransform().LocalPosition();
+    widest = std::max({widest, std::abs(at.x - rest.x), std::abs(at.y - rest.y)});
+    Step(kFrame);
+  }
+  EXPECT_FALSE(shake.IsRoutineRunning("Shake"));
+  EXPECT_EQ(shake.GetTransform().LocalPosition(), rest);
+  EXPECT_LE(widest, 0.4f);
+  EXPECT_GT(widest, 0.1f);
 }
 
 TEST_F(GameManagerTest, DuckTotalCountsEntriesDistanceDucksAndTheBossGroupsExtraHunts) {

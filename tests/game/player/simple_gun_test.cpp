@@ -5,10 +5,14 @@
 #include "engine/content/templates.h"
 #include "engine/core/layer_mask.h"
 #include "engine/physics/colliders.h"
+#include "engine/physics/rigid_body.h"
 #include "engine/render/particles.h"
+#include "engine/tween/tween.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_rect.h"
+#include "game/boss/boss_controller.h"
+#include "game/ducks/distance_duck_generator.h"
 #include "game/ducks/duck_controller.h"
 #include "game/player/vfx_manager.h"
 #include "game/ui/hit_marker.h"
@@ -90,6 +94,15 @@ TEST_F(SimpleGunTest, CrosshairShowsOverADuckOnlyInTheFramesItsUnderTheAim) {
   EXPECT_EQ(crosshair.sprite, Gm().chOver);
   duck.GetTransform().SetPosition(duck.GetTransform().Position() + glm::vec3(10, 0, 0));
   Step(kFrame);
+  EXPECT_EQ(crosshair.sprite, Gm().chNormal);
+  // Something the gun's cast meets that is no duck (a barricade) leaves the crosshair plain.
+  SceneObject& barricade = CreateObject("Barricade");
+  barricade.GetTransform().SetPosition(Gun().viewPoint->Position() + glm::vec3(0, 0, 12));
+  barricade.SetLayer(Layers::NameToLayer("Obstacle"));
+  barricade.SetTag("Obstacle");
+  barricade.AddComponent<BoxCollider>();
+  Step(kFrame);
+  ASSERT_EQ(Gun().crosshairHit.object, &barricade);
   EXPECT_EQ(crosshair.sprite, Gm().chNormal);
 }
 
@@ -219,6 +232,43 @@ TEST_F(SimpleGunTest, BossKindPathDuckCountsOnlyItsKillingHitAndEndsTheShooting)
   EXPECT_EQ(Gm().Score, 0);
   EXPECT_EQ(Gun().huntCounter, 0);
   EXPECT_TRUE(Hunter().IsRoutineRunning("MoveToTheStartOfTheTheNextPlatform"));
+}
+
+TEST_F(SimpleGunTest, TheGunCountsAndScoresEachKindOfDuckItsOwnWay) {
+  StartPlaying();
+  Shoot();  // the swallowed first call
+  const glm::vec3 ahead = Gun().viewPoint->Position() + glm::vec3(0, 0, 14);
+  // A distance duck: hunted, 10 points, one more for the platform.
+  DistanceDuckGenerator& generator = *Gm().distanceDuckGenerator;
+  generator.spawnPosition = ahead;
+  generator.distancePostion = ahead;
+  generator.SpawnDuck();
+  Step(kFrame);
+  Shoot();
+  EXPECT_EQ(Gm().HuntedDuckAmount, 1);
+  EXPECT_EQ(Gm().Score, 10);
+  EXPECT_EQ(Gun().huntCounter, 1);
+
+  // A mini boss: hunted at its one hit, with no points of the gun's (the boss gives its own)
+  // and nothing for the platform's counter.
+  PlatformAt(static_cast<int>(Gm().platforms->size()) - 1).SetEnabled(true);
+  for (int frame = 0; frame < 200 && Gm().bosses.size() < 3; ++frame) Step(kFrame);
+  ASSERT_EQ(Gm().bosses.size(), 3u);
+  BossController& mini = *Gm().bosses[0];
+  ASSERT_EQ(mini.bossType, BossController::BossType::Mini);
+  // Held still in front of the gun.
+  mini.SetEnabled(false);
+  mini.StopAllRoutines();
+  Tween::Kill(mini.Owner());
+  mini.Owner().GetComponent<RigidBody>()->SetIsKinematic(true);
+  mini.GetTransform().SetPosition(ahead);
+  Step(kFrame);
+  const int score = Gm().Score;
+  ASSERT_EQ(Gun().crosshairHit.object, &mini.Owner());
+  Gun().Fire();
+  EXPECT_EQ(Gm().HuntedDuckAmount, 2);
+  EXPECT_EQ(Gm().Score, score);
+  EXPECT_EQ(Gun().huntCounter, 1);
 }
 
 }  // namespace

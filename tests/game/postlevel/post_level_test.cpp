@@ -11,6 +11,7 @@
 #include "engine/storage/prefs.h"
 #include "engine/ui/text.h"
 #include "game/boss/boss_duck_camera.h"
+#include "game/player/simple_gun.h"
 #include "game/postlevel/post_level_character_controller.h"
 #include "game/postlevel/post_level_field.h"
 #include "tests/game/game_fixture.h"
@@ -203,6 +204,41 @@ TEST_F(PostLevelTest, ABodyThatNeverComesToRestStillEndsTheLevel) {
   EXPECT_GE(Gm().postReached, 1);
 }
 
+TEST_F(PostLevelTest, ABodySlowerThanHalfAUnitASecondIsAtRest) {
+  for (const float speed : {0.45f, 0.55f}) {
+    SCOPED_TRACE(speed);
+    StartPlaying();
+    RestingBoss(PostAt(1).Position() + glm::vec3(0, 6, 0));
+    // The watched body drifts on its own at `speed`, with nothing to slow it.
+    SceneObject& drifting = CreateObject("Drifting Pelvis");
+    drifting.GetTransform().SetPosition(PostAt(1).Position() + glm::vec3(40, 0, 0));
+    RigidBody& pelvis = drifting.AddComponent<RigidBody>();
+    pelvis.SetUseGravity(false);
+    Gm().bossPelvis = &pelvis;
+    log.Clear();
+    ArmEndCheck(10);
+    pelvis.SetVelocity(glm::vec3(0.0f, 0.0f, speed));
+    Step(kFrame);
+    ASSERT_NEAR(glm::length(pelvis.Velocity()), speed, 1e-3f);
+    EXPECT_EQ(log.Contains("Win"), speed < 0.5f);
+  }
+}
+
+TEST_F(PostLevelTest, TapsCountForTwoAndAHalfSecondsThenTheThrowMakesTheBodyThreeKilos) {
+  StartPlaying();
+  RestingBoss(PostAt(1).Position() + glm::vec3(0, 6, 0));
+  RigidBody& pelvis = *Gm().bossPelvis;
+  Gm().tapPermission = true;
+  Gm().StartTimer();
+  StepSeconds(2.45f, kFrame);
+  EXPECT_TRUE(Gm().tapPermission);
+  EXPECT_FALSE(log.Contains("Throw"));
+  StepSeconds(0.1f, kFrame);
+  EXPECT_FALSE(Gm().tapPermission);
+  EXPECT_EQ(log.Count("Throw"), 1);
+  EXPECT_FLOAT_EQ(pelvis.Mass(), 3.0f);
+}
+
 TEST_F(PostLevelTest, TheGemTotalStopsAtTheLargestValue) {
   StartPlaying();
   Game().GetPrefs().SetInt("GEM", INT_MAX - 5);
@@ -252,6 +288,23 @@ TEST_F(PostLevelTest, TheTimerStartsOnceAndAStartedSequenceDoesNotStartAgain) {
   Gm().StartPostLevel();
   EXPECT_EQ(log.Count("Here"), here);
   EXPECT_FALSE(Gm().IsRoutineRunning("GoToThrowPoint"));
+}
+
+TEST_F(PostLevelTest, TheShootControlStaysUntilTheGunIsPutAway) {
+  StartPlaying();
+  SceneObject& controls = *FindByName("Hunter/Controls");
+  SimpleGun* gun = FindFirst<SimpleGun>();
+  ASSERT_NE(gun, nullptr);
+  // The final run starts: the gun models go, the gun and its control stay.
+  Gm().PostLevelPreparation();
+  Step(kFrame);
+  EXPECT_TRUE(controls.ActiveInHierarchy());
+  ASSERT_NE(FindFirst<SimpleGun>(), nullptr);
+  // The carry ends: the gun is put away, and its control with it.
+  Gm().ArrowClicked();
+  Step(kFrame);
+  EXPECT_FALSE(controls.ActiveInHierarchy());
+  EXPECT_EQ(FindFirst<SimpleGun>(), nullptr);
 }
 
 TEST_F(PostLevelTest, TheBossCameraFollowsHeightAndDepthOnTheCentreLine) {

@@ -181,11 +181,11 @@ TEST_F(ServicesTest, ResumeBeforeTheClientIsReadyWaitsThenReportsTheActivation) 
 
   // A pause writes the diagnostic line and asks nothing of the client.
   GetEngine().SendAppPause(true);
-  EXPECT_TRUE(Logged("OnApplicationPause: true"));
+  EXPECT_TRUE(Logged("App paused: true"));
   EXPECT_TRUE(client.Calls().empty());
 
   GetEngine().SendAppPause(false);
-  EXPECT_TRUE(Logged("OnApplicationPause: false"));
+  EXPECT_TRUE(Logged("App paused: false"));
   EXPECT_TRUE(client.Calls().empty());  // asked once already: no second initialisation
   Step(kFrame, 5);
   EXPECT_FALSE(Logged("Facebook Activate Event Logged"));
@@ -279,6 +279,46 @@ TEST_F(ServicesTest, ConsentPanelShowsUntilThePlayerAnswers) {
   LoadLevel();
   Step(kFrame);
   EXPECT_FALSE(OrvantaGdpr::_instance->GDPRpanel->ActiveInHierarchy());
+}
+
+TEST_F(ServicesTest, AskedForConsentNothingIsRecordedBeforeAYesNorAfterANo) {
+  ScopedEnv gdpr("DUCKRAIL_ORVANTA_USEGDPR", "true");
+  Game().GetPrefs().SetInt("LEVEL", 1);
+  LoadLevel();
+  Step(kFrame);
+  OrvantaGdpr& consent = *OrvantaGdpr::_instance;
+  ASSERT_TRUE(consent.GDPRpanel->ActiveInHierarchy());
+  // The level's start came while the panel waited for its answer.
+  EXPECT_TRUE(Events().empty());
+  auto loseAndRetry = [&] {
+    Ui().DisplayLosePanel();
+    Ui().RestartLevel();
+    Step(kFrame, 2);
+  };
+  consent.DeclineConsent();
+  loseAndRetry();
+  EXPECT_TRUE(Events().empty());
+  EXPECT_TRUE(Analytics::Current().StoredEvents().empty());
+
+  // A yes given later counts from then on.
+  consent.AcceptConsent();
+  loseAndRetry();
+  EXPECT_EQ(Events(),
+            (std::vector<AnalyticsEvent>{ProgressionEvent{ProgressionStatus::Fail, "1", "", -1},
+                                         DesignEvent{"Button", "Retry"},
+                                         ProgressionEvent{ProgressionStatus::Start, "1", "", -1}}));
+}
+
+TEST_F(ServicesTest, WithTheAnalyticsSwitchOffNothingIsRecorded) {
+  ScopedEnv off("DUCKRAIL_ORVANTA_USEANALYTICS", "false");
+  LoadLevel();
+  OrvantaDataManagement& data = *OrvantaDataManagement::instance;
+  data.StartLevel(2);
+  data.CompleteLevel(2, 50);
+  data.ClickEvent("Button", "Next");
+  OrvantaAnalytics::NewDesignEvent("", "");
+  EXPECT_TRUE(Events().empty());
+  EXPECT_TRUE(Analytics::Current().StoredEvents().empty());
 }
 
 TEST_F(ServicesTest, ALostRunLeavesStartFailAndRetryInTheEventTable) {

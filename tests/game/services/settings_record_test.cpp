@@ -12,9 +12,11 @@
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/platform/url_opener.h"
+#include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "game/services/orvanta_services.h"
 #include "game/services/orvanta_settings.h"
+#include "game/ui/about_panel.h"
 #include "game/ui/pause_menu.h"
 #include "tests/game/game_fixture.h"
 
@@ -120,6 +122,70 @@ TEST_F(SettingsRecordTest, BrokenDeploymentValuesAreNamedAndLeaveTheRest) {
   OrvantaSettings::Load(contentDir, "", true, &faults);
   EXPECT_EQ(faults,
             std::vector<std::string>{"DUCKRAIL_ORVANTA_USEADS: expected true or false (1 or 0)"});
+}
+
+TEST_F(SettingsRecordTest, TheAnalyticsSwitchsOldKeyIsReadWithOneWarning) {
+  WriteText(dataDir.Path() / "orvanta-settings.json", R"({"useGameAnalytics": false})");
+  std::vector<std::string> faults;
+  const OrvantaSettings s =
+      OrvantaSettings::Load(contentDir, dataDir.Path().string(), false, &faults);
+  EXPECT_FALSE(s.useAnalytics);
+  ASSERT_EQ(faults.size(), 1u);
+  EXPECT_NE(faults[0].find("useGameAnalytics is now called useAnalytics"), std::string::npos)
+      << faults[0];
+}
+
+TEST_F(SettingsRecordTest, EachFaultIsLoggedOncePerRun) {
+  WriteText(dataDir.Path() / "orvanta-settings.json", R"({"useAds": "yes", "stray": 1})");
+  auto count = [&](std::string_view fragment) {
+    int n = 0;
+    for (const std::string& line : log.Lines()) n += line.find(fragment) != std::string::npos;
+    return n;
+  };
+  for (int i = 0; i < 4; ++i) OrvantaSettings::Load();
+  EXPECT_EQ(count("/useAds: expected true or false"), 1);
+  EXPECT_EQ(count("/stray: unknown setting"), 1);
+  // A fault that appears later in the run is still logged, once.
+  WriteText(dataDir.Path() / "orvanta-settings.json", R"({"useGdpr": 3})");
+  OrvantaSettings::Load();
+  OrvantaSettings::Load();
+  EXPECT_EQ(count("/useGdpr: expected true or false"), 1);
+}
+
+TEST_F(SettingsRecordTest, SocialButtonsAndPageLinksShowOnlyWhereTheDeploymentSetsThem) {
+  SetEnv("DUCKRAIL_ORVANTA_INSTAGRAMUSERNAME", "duckrail");
+  SetEnv("DUCKRAIL_ORVANTA_PRIVACYPOLICYURL", "https://example.org/privacy");
+  LoadLevel();
+  SettingsMenu& settings = *SettingsMenu::instance;
+  settings.Open();
+  Transform& window = *settings.panel->GetTransform().Find("Window");
+  EXPECT_TRUE(window.Find("Instagram Button")->Owner().ActiveSelf());
+  EXPECT_FALSE(window.Find("Twitter Button")->Owner().ActiveSelf());
+
+  AboutPanel& about = *window.Owner().GetComponent<AboutPanel>();
+  SceneObject& page = window.Find("About/Page Button")->Owner();
+  about.ShowCredits();
+  EXPECT_TRUE(about.IsShown());
+  EXPECT_FALSE(page.ActiveSelf());  // no credits page set
+  about.ShowPrivacy();
+  ASSERT_TRUE(page.ActiveSelf());
+  EXPECT_NE(about.body->text.find("analytics.sqlite"), std::string::npos);
+  RecordingUrlOpener opener;
+  UrlOpener::SetCurrent(&opener);
+  page.GetComponent<Button>()->Click();
+  UrlOpener::SetCurrent(nullptr);
+  EXPECT_EQ(opener.Opened(), std::vector<std::string>{"https://example.org/privacy"});
+
+  // Back leaves the page first, then the panel; the next opening starts on the switches.
+  settings.Back();
+  EXPECT_FALSE(about.IsShown());
+  EXPECT_TRUE(settings.IsOpen());
+  about.ShowCredits();
+  settings.Close();
+  settings.Open();
+  EXPECT_FALSE(about.IsShown());
+  settings.Back();
+  EXPECT_FALSE(settings.IsOpen());
 }
 
 // Whatever sits under the deployment file's name, the start goes on with the shipped values and

@@ -325,7 +325,8 @@ TEST_F(PlatformCheckTest, PlansWhoseDucksCanNeverFinishAreRefused) {
        at + "/pattern/2: the template \"Pattern 4\" holds no path with an end"},
       {"a flight template that is gone",
        [&](const fs::path& content) { fs::remove(tpl(content, "Pattern 1")); },
-       at + "/pattern/0: the flight path needs the template \"Pattern 1\""},
+       "templates: the template \"Pattern 1\" is missing (needed by the flight paths of this "
+       "pattern)"},
       {"a flying duck that does not follow its path",
        [&](const fs::path& content) {
          auto doc = Read(tpl(content, "Duck"));
@@ -354,13 +355,25 @@ TEST_F(PlatformCheckTest, PlansWhoseDucksCanNeverFinishAreRefused) {
          fs::remove(tpl(content, "Water Duck"));
          swimmer(content, "Rail", nullptr);
        },
-       at + "/duckType/1: the entry needs the template \"Water Duck\""},
+       "templates: the template \"Water Duck\" is missing (needed by the duck entries of its "
+       "kind)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const auto faults = ValidateCopy(c.edit);
     EXPECT_TRUE(Has(faults, c.fault)) << ::testing::PrintToString(faults);
   }
+  // One refused template: its own fault first, and what it costs listed once, not per use.
+  const auto refused = ValidateCopy([&](const fs::path& content) {
+    auto doc = Read(tpl(content, "Duck"));
+    doc["components"]["DuckController"]["speed"] = -5;
+    Write(tpl(content, "Duck"), doc);
+  });
+  ASSERT_EQ(refused.size(), 2u) << ::testing::PrintToString(refused);
+  EXPECT_NE(refused[0].find("Duck.json: /components/DuckController/speed: expected a number"),
+            std::string::npos);
+  EXPECT_NE(refused[1].find("templates: the template \"Duck\" is refused for the fault above"),
+            std::string::npos);
   // A high point that stands still is sound.
   const auto still = ValidateCopy([&](const fs::path& content) {
     swimmer(content, "Still/High", {{"name", "Still"}, {"children", {{{"name", "High"}}}}});

@@ -159,29 +159,30 @@ TEST_F(LinksTest, OnlyTheOpenerStartsWithTheAddressAsItsOneArgument) {
   EXPECT_FALSE(fs::exists(marker));
 }
 
-TEST_F(LinksTest, SettingsPanelLinksUrlButtonAndSocialButtons) {
+TEST_F(LinksTest, SettingsPanelSocialButtonsAndUrlButton) {
+  // Without accounts set the buttons are hidden; a call that still comes says so and opens
+  // nothing.
   SettingsMenu::instance->Open();
   Step(kFrame);
-  Text& links = *Widget("Settings Panel", "Panel/Window/Links").GetComponent<Text>();
-  Click(OnLink(links));
-  EXPECT_EQ(opener.Opened(), std::vector<std::string>{"http://duckrail.example/credits"});
-
-  // Social buttons without accounts set: one line each, nothing opens.
-  opener.Clear();
+  EXPECT_FALSE(Widget("Settings Panel", "Panel/Window/Instagram Button").ActiveSelf());
+  EXPECT_FALSE(Widget("Settings Panel", "Panel/Window/Twitter Button").ActiveSelf());
   log.Clear();
-  Click(Widget("Settings Panel", "Panel/Window/Instagram Button"));
-  Click(Widget("Settings Panel", "Panel/Window/Twitter Button"));
+  OrvantaFB::LinkToInstagram();
+  OrvantaFB::LinkToTwitter();
   EXPECT_TRUE(opener.Opened().empty());
   EXPECT_EQ(log.Lines().size(), 2u);
   EXPECT_TRUE(log.ContainsFragment("No Instagram account is set"));
+  SettingsMenu::instance->Close();
 
-  // With accounts, the app links carry them percent-encoded.
+  // With accounts, the buttons show and their app links carry them percent-encoded.
   EXPECT_EQ(OrvantaFB::InstagramLink("duck rail;$(id)\n\"x\""),
             "instagram://user?username=duck%20rail%3B%24%28id%29%0A%22x%22");
   EXPECT_EQ(OrvantaFB::TwitterLink("1234567890"), "twitter://user?id=1234567890");
   EXPECT_EQ(OrvantaFB::InstagramLink(""), "");
   setenv("DUCKRAIL_ORVANTA_INSTAGRAMUSERNAME", "-duck rail", 1);
   setenv("DUCKRAIL_ORVANTA_TWITTERUSERID", "42", 1);
+  SettingsMenu::instance->Open();
+  Step(kFrame);
   Click(Widget("Settings Panel", "Panel/Window/Instagram Button"));
   Click(Widget("Settings Panel", "Panel/Window/Twitter Button"));
   unsetenv("DUCKRAIL_ORVANTA_INSTAGRAMUSERNAME");

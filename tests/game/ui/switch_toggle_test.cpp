@@ -121,7 +121,7 @@ TEST_F(SwitchToggleTest, VibrationFlagFlipsAndComesBack) {
   EXPECT_TRUE(haptics.IsEnable);
 }
 
-TEST_F(SwitchToggleTest, SettingsPanelFromTheGearSwitchesTheSoundOffAndOn) {
+TEST_F(SwitchToggleTest, SettingsPanelSwitchesAndTheirChoicesOutliveARetry) {
   Run();
   ASSERT_FALSE(Audio::IsMuted());
   SceneObject& gear = Widget("UI", "UI Canvas/In Game Panel/Gear Button");
@@ -149,16 +149,22 @@ TEST_F(SwitchToggleTest, SettingsPanelFromTheGearSwitchesTheSoundOffAndOn) {
   EXPECT_FALSE(SettingsMenu::instance->IsOpen());
   EXPECT_EQ(Time::Scale(), 1.0f);
 
-  // Muted, then a retry: the new switch shows the sound off.
+  // Muted and vibration off, then a retry: the new switches show both off, the same way.
   Audio::SetMuted(true);
   LoadLevel();
   SettingsMenu::instance->Open();
   StepSeconds(0.3f, kFrame);
-  EXPECT_FALSE(Widget("Settings Panel", "Panel/Window/Sound Switch").GetComponent<Toggle>()->isOn);
-  EXPECT_FLOAT_EQ(Widget("Settings Panel", "Panel/Window/Sound Switch/Handle")
-                      .GetComponent<UiRect>()
-                      ->anchoredPosition.x,
-                  -50.0f);
+  for (const char* name : {"Sound Switch", "Vibration Switch"}) {
+    SCOPED_TRACE(name);
+    const std::string path = std::string("Panel/Window/") + name;
+    EXPECT_FALSE(Widget("Settings Panel", path).GetComponent<Toggle>()->isOn);
+    EXPECT_FLOAT_EQ(
+        Widget("Settings Panel", path + "/Handle").GetComponent<UiRect>()->anchoredPosition.x,
+        -50.0f);
+  }
+  EXPECT_FALSE(Widget("Settings Panel", "Panel/Window/Vibration Switch")
+                   .GetComponent<HapticController>()
+                   ->IsEnable);
   Audio::SetMuted(false);
 }
 

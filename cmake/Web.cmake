@@ -56,6 +56,7 @@ set(DUCKRAIL_WEB_SKIPS
   "content|ContentTest.AScenePathThatIsNoFileIsAFaultWithoutOpeningIt|makes a named pipe, which the view node gives of the real file system reports as a plain file"
   "services|SettingsRecordTest.ADeploymentFileOfAnotherKindOrSizeIsOneFault|makes a named pipe, which the view node gives of the real file system reports as a plain file"
   "app|LogRoutingTest.ThePreviousLogIsKeptPastWhateverIsInTheWay|makes a named pipe, which the view node gives of the real file system reports as a plain file"
+  "autoplay|GoldenReplay.TheLevelOneReplayInTheTreeStillGivesItsRecordedLineAndHash|pins the line the desktop build recorded; WebAssembly reaches the same outcome with its own last bits of floating point (another time and scene hash)"
   "app|App.*:AutoplayCli.*|runs the executable as a child process (the browser tests run the page)"
   "meta|ProgressStore.APurchaseIsOneTransactionUnderKillNine|forks a child process and kills it"
   "e2e|LevelOneScreenshots.*:LevelTwoScreenshots.*:MenuScreenshots.*:ProgressScreenshots.*:ViewScreenshots.*:LevelOneEnd.*|draws with GL, and node has no WebGL (the browser tests take pictures of the page)"

@@ -213,8 +213,10 @@ void ApplyEnv(OrvantaSettings& settings, std::vector<std::string>& faults) {
   std::vector<std::pair<std::string, const Field*>> names;
   for (const OldName& old : kOldNames) names.emplace_back(EnvName(old.name), FindField(old.field));
   for (const Field& field : kFields) names.emplace_back(EnvName(field.name), &field);
-  for (const auto& [name, fieldPtr] : names) {
-    const Field& field = *fieldPtr;
+  for (const auto& entry : names) {
+    // A plain reference, not a structured binding: the lambda below captures it.
+    const std::string& name = entry.first;
+    const Field& field = *entry.second;
     const char* value = std::getenv(name.c_str());
     if (!value) continue;
     for (const OldName& old : kOldNames) {

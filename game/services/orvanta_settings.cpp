@@ -223,7 +223,6 @@ void ApplyEnv(OrvantaSettings& settings, std::vector<std::string>& faults) {
       if (EnvName(old.name) == name) faults.push_back(RenamedFault(name, old));
     }
     const std::string_view text = value;
-    const std::string& variable = name;  // a lambda may not name a structured binding in clang 14
     std::visit(
         [&](auto member) {
           using T = std::remove_reference_t<decltype(settings.*member)>;
@@ -233,7 +232,7 @@ void ApplyEnv(OrvantaSettings& settings, std::vector<std::string>& faults) {
             } else if (text == "0" || text == "false") {
               settings.*member = false;
             } else {
-              faults.push_back(variable + ": expected true or false (1 or 0)");
+              faults.push_back(name + ": expected true or false (1 or 0)");
             }
           } else {
             settings.*member = std::string(text);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <stdlib.h>
+#include <time.h>
 
 #include <filesystem>
 #include <memory>
@@ -14,6 +15,13 @@
 #include "game/ui/ui_manager.h"
 
 namespace duckrail {
+
+/// CPU seconds this thread has used: what a frame costs, whatever else the machine runs.
+inline double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 /// One level, seeded, past its tutorial, with a bot of `kind`.
 struct LevelSession {

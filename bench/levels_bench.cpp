@@ -21,12 +21,6 @@ constexpr float kFrame = LevelSession::kFrame;
 // Longer than any level's run; a session that gets this far is reported, not waited on.
 constexpr int kMostFrames = 60 * 240;
 
-double ThreadSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
 void EightLevels(benchmark::State& state) {
   double gameSeconds = 0.0;
   double wallSeconds = 0.0;

@@ -25,12 +25,6 @@ namespace {
 constexpr float kFrame = LevelSession::kFrame;
 constexpr int kMostFrames = 60 * 240;
 
-double ThreadSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
 void WatchdogCostPerFrame(benchmark::State& state) {
   const std::vector<std::string>& rules = ViewWatchdog::RuleNames();
   double frameTotal = 0.0;

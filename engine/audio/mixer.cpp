@@ -210,7 +210,10 @@ void SoundMixer::MixBlock(int frames) {
   }
 }
 
-void SoundMixer::RenderFloat(std::span<float> out, int channels) {
+// Mixes block after block into `out`, `channels` interleaved: the first two channels get the
+// mono mix as `convert` turns it into a sample, any further channel silence.
+template <typename Sample, typename Convert>
+void SoundMixer::Interleave(std::span<Sample> out, int channels, Convert convert) {
   channels = std::max(channels, 1);
   std::lock_guard lock(mutex_);
   const std::size_t total = out.size() / static_cast<std::size_t>(channels);
@@ -218,30 +221,23 @@ void SoundMixer::RenderFloat(std::span<float> out, int channels) {
     const int n = static_cast<int>(std::min<std::size_t>(kBlock, total - done));
     MixBlock(n);
     for (int i = 0; i < n; ++i) {
-      float* frame =
+      const Sample sample = convert(impl_->block[i]);
+      Sample* frame =
           &out[(done + static_cast<std::size_t>(i)) * static_cast<std::size_t>(channels)];
-      for (int c = 0; c < channels; ++c) frame[c] = c < 2 ? impl_->block[i] : 0.0f;
+      for (int c = 0; c < channels; ++c) frame[c] = c < 2 ? sample : Sample{};
     }
     done += static_cast<std::size_t>(n);
   }
 }
 
+void SoundMixer::RenderFloat(std::span<float> out, int channels) {
+  Interleave(out, channels, [](float s) { return s; });
+}
+
 void SoundMixer::Render(std::span<std::int16_t> out, int channels) {
-  channels = std::max(channels, 1);
-  std::lock_guard lock(mutex_);
-  const std::size_t total = out.size() / static_cast<std::size_t>(channels);
-  for (std::size_t done = 0; done < total;) {
-    const int n = static_cast<int>(std::min<std::size_t>(kBlock, total - done));
-    MixBlock(n);
-    for (int i = 0; i < n; ++i) {
-      const float s = std::clamp(impl_->block[i], -1.0f, 1.0f) * 32767.0f;
-      const auto sample = static_cast<std::int16_t>(std::lrint(s));
-      std::int16_t* frame =
-          &out[(done + static_cast<std::size_t>(i)) * static_cast<std::size_t>(channels)];
-      for (int c = 0; c < channels; ++c) frame[c] = c < 2 ? sample : 0;
-    }
-    done += static_cast<std::size_t>(n);
-  }
+  Interleave(out, channels, [](float s) {
+    return static_cast<std::int16_t>(std::lrint(std::clamp(s, -1.0f, 1.0f) * 32767.0f));
+  });
 }
 
 void SoundMixer::Advance(int frames) {

@@ -94,6 +94,8 @@ class SoundMixer {
  private:
   struct Impl;
   void MixBlock(int frames);
+  template <typename Sample, typename Convert>
+  void Interleave(std::span<Sample> out, int channels, Convert convert);
   int rate_;
   mutable std::mutex mutex_;
   std::unique_ptr<Impl> impl_;

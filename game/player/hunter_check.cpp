@@ -1,9 +1,11 @@
 #include "game/player/hunter_check.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/content/content.h"
 #include "game/player/first_person_controller.h"
@@ -29,6 +31,25 @@ void CheckRig(const ContentNode& rig, std::vector<std::string>& faults) {
   }
   if (!rig.Child(Rig::kBodyChild)) {
     fault(rig.Where("/children"), fmt::format("child {} holds the hunter's body", Rig::kBodyChild));
+  }
+  // Putting the guns away hides what the controller's list names; a gun the gun carries but the
+  // list leaves out stays in hand, and the level's end waits for it for ever.
+  const ContentComponent controller = rig.Component("FirstPersonController");
+  const ContentComponent gun = rig.Component("SimpleGun");
+  if (controller && gun) {
+    const Json* listed = controller.Value("guns");
+    for (const char* model : {"shotgun", "bazooka"}) {
+      const Json* carried = gun.Value(model);
+      if (!carried || !carried->is_string() || carried->get<std::string>().empty()) continue;
+      const bool found = listed && listed->is_array() &&
+                         std::find(listed->begin(), listed->end(), *carried) != listed->end();
+      if (!found) {
+        fault(rig.Where("/components/FirstPersonController/guns"),
+              fmt::format("the guns put away at the level's end list every gun the hunter "
+                          "carries; \"{}\" is not among them",
+                          carried->get<std::string>()));
+      }
+    }
   }
   const ContentNode pivot = rig.Child(Rig::kViewPivotChild);
   if (!pivot || !pivot.Has("CameraShake")) {

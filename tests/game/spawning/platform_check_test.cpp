@@ -217,6 +217,14 @@ TEST_F(PlatformCheckTest, LevelsThatCouldNeverBeFinishedAreRefused) {
          Write(file, hunter);
        },
        "the view pivot holds the eye"},
+      {"a hunter that never puts its bazooka away",
+       [&](const fs::path& content) {
+         const fs::path file = content / "templates" / "Hunter.json";
+         nlohmann::ordered_json hunter = Read(file);
+         hunter["components"]["FirstPersonController"]["guns"][1] = nullptr;
+         Write(file, hunter);
+       },
+       "is not among them"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,5 +1,7 @@
 #include "game/services/orvanta_settings.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -64,15 +66,16 @@ const Field kFields[] = {
     {"privacyPolicyUrl", &OrvantaSettings::privacyPolicyUrl},
 };
 
-// Keys that older deployments may still use, and the field each one now is. Such a key is read
-// as its field, with one warning asking for the new name.
-struct OldName {
-  std::string_view name;
-  std::string_view field;
-};
-const OldName kOldNames[] = {
-    {"useGameAnalytics", "useAnalytics"},
-};
+// Older deployments spelt the analytics switch "use<Something>Analytics". Such a key is read as
+// `useAnalytics`, with one warning asking for the new name.
+constexpr std::string_view kAnalyticsField = "useAnalytics";
+
+bool IsOlderAnalyticsKey(std::string_view name) {
+  constexpr std::string_view kStart = "use";
+  constexpr std::string_view kEnd = "Analytics";
+  return name != kAnalyticsField && name.size() > kStart.size() + kEnd.size() &&
+         name.starts_with(kStart) && name.ends_with(kEnd);
+}
 
 const Field* FindField(std::string_view name) {
   for (const Field& field : kFields) {
@@ -81,22 +84,18 @@ const Field* FindField(std::string_view name) {
   return nullptr;
 }
 
-// The field under `name`, old names included; `renamed` says which it was.
-const Field* FindField(std::string_view name, const OldName*& renamed) {
-  renamed = nullptr;
+// The field under `name`, an older spelling included; `renamed` says it was one.
+const Field* FindField(std::string_view name, bool& renamed) {
+  renamed = false;
   if (const Field* field = FindField(name)) return field;
-  for (const OldName& old : kOldNames) {
-    if (old.name == name) {
-      renamed = &old;
-      return FindField(old.field);
-    }
-  }
-  return nullptr;
+  if (!IsOlderAnalyticsKey(name)) return nullptr;
+  renamed = true;
+  return FindField(kAnalyticsField);
 }
 
-std::string RenamedFault(std::string_view where, const OldName& old) {
-  return std::string(where) + ": " + std::string(old.name) + " is now called " +
-         std::string(old.field) + "; its value was used, rename the key";
+std::string RenamedFault(std::string_view where, std::string_view name) {
+  return std::string(where) + ": " + std::string(name) + " is now called " +
+         std::string(kAnalyticsField) + "; its value was used, rename the key";
 }
 
 // The run's data directory, where a deployment's own settings file sits, and the faults the run
@@ -168,7 +167,7 @@ void Apply(const SettingsJson& doc, std::string_view source, OrvantaSettings& se
   constexpr int kUnknownShown = 10;
   int unknown = 0;
   for (auto it = doc.begin(); it != doc.end(); ++it) {
-    const OldName* renamed = nullptr;
+    bool renamed = false;
     const Field* field = FindField(it.key(), renamed);
     if (!field) {
       if (++unknown <= kUnknownShown) {
@@ -176,7 +175,7 @@ void Apply(const SettingsJson& doc, std::string_view source, OrvantaSettings& se
       }
       continue;
     }
-    if (renamed) faults.push_back(RenamedFault(std::string(source) + ": /" + it.key(), *renamed));
+    if (renamed) faults.push_back(RenamedFault(std::string(source) + ": /" + it.key(), it.key()));
     const SettingsJson& value = it.value();
     std::visit(
         [&](auto member) {
@@ -210,8 +209,21 @@ std::string EnvName(std::string_view field) {
 }
 
 void ApplyEnv(OrvantaSettings& settings, std::vector<std::string>& faults) {
+  // Older spellings of the analytics switch first, so that the new name wins where both are set.
   std::vector<std::pair<std::string, const Field*>> names;
-  for (const OldName& old : kOldNames) names.emplace_back(EnvName(old.name), FindField(old.field));
+  std::set<std::string> older;
+  const std::string start = EnvName("use");
+  const std::string newName = EnvName(kAnalyticsField);
+  constexpr std::string_view kEnd = "ANALYTICS";
+  for (char** entry = environ; entry && *entry; ++entry) {
+    const std::string_view text = *entry;
+    const std::string name(text.substr(0, text.find('=')));
+    if (name != newName && name.size() > start.size() + kEnd.size() && name.starts_with(start) &&
+        name.ends_with(kEnd)) {
+      older.insert(name);
+    }
+  }
+  for (const std::string& name : older) names.emplace_back(name, FindField(kAnalyticsField));
   for (const Field& field : kFields) names.emplace_back(EnvName(field.name), &field);
   for (const auto& entry : names) {
     // A plain reference, not a structured binding: the lambda below captures it.
@@ -219,9 +231,7 @@ void ApplyEnv(OrvantaSettings& settings, std::vector<std::string>& faults) {
     const Field& field = *entry.second;
     const char* value = std::getenv(name.c_str());
     if (!value) continue;
-    for (const OldName& old : kOldNames) {
-      if (EnvName(old.name) == name) faults.push_back(RenamedFault(name, old));
-    }
+    if (older.contains(name)) faults.push_back(RenamedFault(name, name));
     const std::string_view text = value;
     std::visit(
         [&](auto member) {

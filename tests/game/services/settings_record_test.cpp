@@ -125,13 +125,25 @@ TEST_F(SettingsRecordTest, BrokenDeploymentValuesAreNamedAndLeaveTheRest) {
 }
 
 TEST_F(SettingsRecordTest, TheAnalyticsSwitchsOldKeyIsReadWithOneWarning) {
-  WriteText(dataDir.Path() / "orvanta-settings.json", R"({"useGameAnalytics": false})");
+  WriteText(dataDir.Path() / "orvanta-settings.json", R"({"useEventAnalytics": false})");
   std::vector<std::string> faults;
   const OrvantaSettings s =
       OrvantaSettings::Load(contentDir, dataDir.Path().string(), false, &faults);
   EXPECT_FALSE(s.useAnalytics);
   ASSERT_EQ(faults.size(), 1u);
-  EXPECT_NE(faults[0].find("useGameAnalytics is now called useAnalytics"), std::string::npos)
+  EXPECT_NE(faults[0].find("useEventAnalytics is now called useAnalytics"), std::string::npos)
+      << faults[0];
+
+  // The same older spelling from the environment.
+  fs::remove(dataDir.Path() / "orvanta-settings.json");
+  SetEnv("DUCKRAIL_ORVANTA_USEEVENTANALYTICS", "0");
+  faults.clear();
+  const OrvantaSettings fromEnv =
+      OrvantaSettings::Load(contentDir, dataDir.Path().string(), true, &faults);
+  EXPECT_FALSE(fromEnv.useAnalytics);
+  ASSERT_EQ(faults.size(), 1u);
+  EXPECT_NE(faults[0].find("DUCKRAIL_ORVANTA_USEEVENTANALYTICS is now called useAnalytics"),
+            std::string::npos)
       << faults[0];
 }
 

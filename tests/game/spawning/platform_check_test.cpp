@@ -23,6 +23,21 @@ class PlatformCheckTest : public SceneFixture {
   /// Where platform 1's fields stand in level 1.
   static constexpr const char* kPlatformOne =
       "Level 1.json: /objects/6/overrides/Platforms/children/1/components/Platform";
+  /// The game started on the copied content refuses level 1 with `fault` and builds none of it.
+  void ExpectTheGameRefusesLevelOne(const std::string& fault) {
+    Runner game([&] {
+      RunnerOptions options;
+      options.contentDir = dataDir.Path() / "content";
+      options.inMemoryPrefs = true;
+      return options;
+    }());
+    std::string error;
+    ASSERT_TRUE(game.Start(error)) << error;
+    LogCapture log;
+    EXPECT_FALSE(game.GetEngine().LoadSceneNow(1));
+    EXPECT_TRUE(log.ContainsFragment(fault)) << (log.Lines().empty() ? "" : log.Lines()[0]);
+    EXPECT_EQ(game.GetEngine().ActiveScene().FindFirst<Platform>(), nullptr);
+  }
   /// A copy of the content folder whose level 1 has platform 1's fields replaced.
   std::vector<std::string> ValidateWithPlatformOne(const nlohmann::ordered_json& fields) {
     return ValidateWithPlatform(1, fields);
@@ -231,17 +246,7 @@ TEST_F(PlatformCheckTest, LevelsThatCouldNeverBeFinishedAreRefused) {
     const auto faults = ValidateCopy(c.edit);
     EXPECT_TRUE(Has(faults, c.fault)) << ::testing::PrintToString(faults);
 
-    Runner game([&] {
-      RunnerOptions options;
-      options.contentDir = dataDir.Path() / "content";
-      options.inMemoryPrefs = true;
-      return options;
-    }());
-    std::string error;
-    ASSERT_TRUE(game.Start(error)) << error;
-    LogCapture log;
-    EXPECT_FALSE(game.GetEngine().LoadSceneNow(1));
-    EXPECT_TRUE(log.ContainsFragment(c.fault)) << (log.Lines().empty() ? "" : log.Lines()[0]);
+    ExpectTheGameRefusesLevelOne(c.fault);
   }
 }
 
@@ -269,18 +274,7 @@ TEST_F(PlatformCheckTest, TheGameRefusesTheLevelsValidateRefuses) {
     const auto faults = ValidateWithPlatformOne(c.fields);
     EXPECT_TRUE(Has(faults, c.fault)) << (faults.empty() ? "(no fault)" : faults.front());
 
-    Runner game([&] {
-      RunnerOptions options;
-      options.contentDir = dataDir.Path() / "content";
-      options.inMemoryPrefs = true;
-      return options;
-    }());
-    std::string error;
-    ASSERT_TRUE(game.Start(error)) << error;
-    LogCapture log;
-    EXPECT_FALSE(game.GetEngine().LoadSceneNow(1));
-    EXPECT_TRUE(log.ContainsFragment(c.fault)) << (log.Lines().empty() ? "" : log.Lines()[0]);
-    EXPECT_EQ(game.GetEngine().ActiveScene().FindFirst<Platform>(), nullptr);
+    ExpectTheGameRefusesLevelOne(c.fault);
   }
 }
 

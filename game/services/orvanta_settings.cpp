@@ -1,7 +1,5 @@
 #include "game/services/orvanta_settings.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +14,9 @@
 #include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/core/run_state.h"
+
+// The process environment, as POSIX has programs declare it.
+extern "C" char** environ;
 
 namespace duckrail {
 namespace {

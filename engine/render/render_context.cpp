@@ -21,10 +21,11 @@ using namespace render_detail;
 
 namespace {
 
-GLuint Compile(GLenum type, const char* prelude, const char* body, std::string& error) {
+GLuint Compile(GLenum type, const char* prelude, const char* head, const char* body,
+               std::string& error) {
   const GLuint shader = glCreateShader(type);
-  const char* sources[] = {prelude, body};
-  glShaderSource(shader, 2, sources, nullptr);
+  const char* sources[] = {prelude, head, body};
+  glShaderSource(shader, 3, sources, nullptr);
   glCompileShader(shader);
   GLint ok = 0;
   glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -39,10 +40,12 @@ GLuint Compile(GLenum type, const char* prelude, const char* body, std::string& 
   return shader;
 }
 
-GLuint Link(const char* prelude, const char* vertex, const char* fragment, std::string& error) {
-  const GLuint vs = Compile(GL_VERTEX_SHADER, prelude, vertex, error);
+// `vertexHead` goes between the prelude and the vertex shader's own text.
+GLuint Link(const char* prelude, const char* vertex, const char* fragment, std::string& error,
+            const char* vertexHead = "") {
+  const GLuint vs = Compile(GL_VERTEX_SHADER, prelude, vertexHead, vertex, error);
   if (!vs) return 0;
-  const GLuint fs = Compile(GL_FRAGMENT_SHADER, prelude, fragment, error);
+  const GLuint fs = Compile(GL_FRAGMENT_SHADER, prelude, "", fragment, error);
   if (!fs) {
     glDeleteShader(vs);
     return 0;
@@ -81,7 +84,9 @@ RenderModule::Impl::~Impl() {
                      particleProgram.id, uiProgram.id}) {
       if (p) glDeleteProgram(p);
     }
-    for (GLuint b : {instanceBuffer, particleBuffer, uiVbo, uiIbo}) glDeleteBuffers(1, &b);
+    for (GLuint b : {instanceBuffer, particleBuffer, particleIndices, uiVbo, uiIbo}) {
+      glDeleteBuffers(1, &b);
+    }
     for (GLuint v : {particleVao, uiVao, emptyVao}) glDeleteVertexArrays(1, &v);
     glDeleteTextures(1, &whiteTexture);
     if (shadowTexture) glDeleteTextures(1, &shadowTexture);
@@ -198,10 +203,20 @@ bool RenderModule::Impl::MakePrograms(std::string& error) {
 
   GLuint p = 0;
   const auto u = [&](const char* name) { return glGetUniformLocation(p, name); };
+  // As many instances in one draw as a block of uniforms surely holds (GL 3.3 and GLES 3.0
+  // promise 16 KB; more is seldom of use).
+  GLint maxBlock = 16384;
+  glGetIntegerv(GL_MAX_UNIFORM_BLOCK_SIZE, &maxBlock);
+  glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &uniformAlignment);
+  uniformAlignment = std::max<GLint>(uniformAlignment, static_cast<GLint>(sizeof(float)));
+  instanceBatch = std::clamp(maxBlock / static_cast<GLint>(kInstanceFloats * sizeof(float)), 1,
+                             kMaxInstanceBatch);
+  const std::string instanceHead =
+      "#define INSTANCE_BATCH " + std::to_string(instanceBatch) + "\n" + kInstanceBlock;
   const std::string facetedPrelude = std::string(prelude) + kFacetedDefine;
   for (MeshProgram* mesh : {&meshProgram, &facetedProgram}) {
     p = Link(mesh == &meshProgram ? prelude : facetedPrelude.c_str(), kMeshVertex, kMeshFragment,
-             error);
+             error, instanceHead.c_str());
     if (!p) return false;
     mesh->id = p;
     mesh->viewProj = u("uViewProj");
@@ -220,10 +235,17 @@ bool RenderModule::Impl::MakePrograms(std::string& error) {
     mesh->fog = u("uFog");
   }
 
-  p = Link(prelude, kShadowVertex, kShadowFragment, error);
+  p = Link(prelude, kShadowVertex, kShadowFragment, error, instanceHead.c_str());
   if (!p) return false;
   shadowProgram.id = p;
   shadowProgram.lightViewProj = u("uLightViewProj");
+  for (const GLuint program : {meshProgram.id, facetedProgram.id, shadowProgram.id}) {
+    glUniformBlockBinding(program, glGetUniformBlockIndex(program, "Instances"), kInstanceBinding);
+  }
+  GLint blockBytes = 0;
+  glGetActiveUniformBlockiv(shadowProgram.id, glGetUniformBlockIndex(shadowProgram.id, "Instances"),
+                            GL_UNIFORM_BLOCK_DATA_SIZE, &blockBytes);
+  instanceBlockBytes = blockBytes;
 
   p = Link(prelude, kSkyVertex, kSkyFragment, error);
   if (!p) return false;
@@ -259,15 +281,16 @@ bool RenderModule::Impl::MakePrograms(std::string& error) {
 void RenderModule::Impl::MakeBuffers() {
   glGenBuffers(1, &instanceBuffer);
   glGenBuffers(1, &particleBuffer);
+  glGenBuffers(1, &particleIndices);
   glGenVertexArrays(1, &particleVao);
   glBindVertexArray(particleVao);
   glBindBuffer(GL_ARRAY_BUFFER, particleBuffer);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, particleIndices);
   for (int i = 0; i < 3; ++i) {
     glEnableVertexAttribArray(i);
     glVertexAttribPointer(
         i, 4, GL_FLOAT, GL_FALSE, kParticleFloats * sizeof(float),
         reinterpret_cast<void*>(static_cast<std::uintptr_t>(i * 4 * sizeof(float))));
-    glVertexAttribDivisor(i, 1);
   }
 
   glGenVertexArrays(1, &uiVao);

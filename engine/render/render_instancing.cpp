@@ -31,38 +31,69 @@ bool IsRound(PrimitiveShape shape) {
 
 }  // namespace
 
-GpuMesh& RenderModule::Impl::Mesh(const MeshData& mesh) {
+GpuMesh& RenderModule::Impl::Mesh(const MeshData& mesh, std::size_t wanted) {
   GpuMesh& gpu = meshes[mesh.key];
-  if (gpu.vao) return gpu;
-  std::vector<float> vertices;
-  vertices.reserve(mesh.positions.size() * 6);
-  for (std::size_t i = 0; i < mesh.positions.size(); ++i) {
-    const glm::vec3& p = mesh.positions[i];
-    const glm::vec3& n = mesh.normals[i];
-    vertices.insert(vertices.end(), {p.x, p.y, p.z, n.x, n.y, n.z});
+  const auto vertices = static_cast<int>(mesh.positions.size());
+  // A power of two at or above the copies wanted, so that a run that grows a little does not
+  // make the mesh again; within the batch and a budget of vertices (16-bit indices).
+  int copies = 1;
+  while (static_cast<std::size_t>(copies) < wanted && copies < instanceBatch) copies *= 2;
+  copies =
+      std::min({copies, instanceBatch, std::max(1, kCopyVertexBudget / std::max(1, vertices))});
+  if (gpu.vao && gpu.copies >= copies) return gpu;
+
+  copyVertices.clear();
+  copyVertices.reserve(static_cast<std::size_t>(vertices) * copies * kCopyVertexFloats);
+  for (int k = 0; k < copies; ++k) {
+    for (int i = 0; i < vertices; ++i) {
+      const glm::vec3& p = mesh.positions[i];
+      const glm::vec3& n = mesh.normals[i];
+      copyVertices.insert(copyVertices.end(),
+                          {p.x, p.y, p.z, n.x, n.y, n.z, static_cast<float>(k)});
+    }
   }
-  glGenVertexArrays(1, &gpu.vao);
-  glGenBuffers(1, &gpu.vbo);
-  glGenBuffers(1, &gpu.ibo);
+  const bool shortIndices = static_cast<long>(vertices) * copies <= 65536;
+  const std::size_t indexBytes = shortIndices ? sizeof(std::uint16_t) : sizeof(std::uint32_t);
+  copyIndices.resize(mesh.indices.size() * copies * indexBytes);
+  std::size_t at = 0;
+  for (int k = 0; k < copies; ++k) {
+    const auto base = static_cast<std::uint32_t>(k * vertices);
+    for (const std::uint32_t index : mesh.indices) {
+      if (shortIndices) {
+        const auto i = static_cast<std::uint16_t>(index + base);
+        std::memcpy(copyIndices.data() + at, &i, sizeof(i));
+      } else {
+        const std::uint32_t i = index + base;
+        std::memcpy(copyIndices.data() + at, &i, sizeof(i));
+      }
+      at += indexBytes;
+    }
+  }
+
+  if (!gpu.vao) {
+    glGenVertexArrays(1, &gpu.vao);
+    glGenBuffers(1, &gpu.vbo);
+    glGenBuffers(1, &gpu.ibo);
+  }
   glBindVertexArray(gpu.vao);
   glBindBuffer(GL_ARRAY_BUFFER, gpu.vbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)),
-               vertices.data(), GL_STATIC_DRAW);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float),
-                        reinterpret_cast<void*>(3 * sizeof(float)));
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.ibo);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-               static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(std::uint32_t)),
-               mesh.indices.data(), GL_STATIC_DRAW);
-  for (int i = 2; i <= 10; ++i) {
-    glEnableVertexAttribArray(i);
-    glVertexAttribDivisor(i, 1);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(copyVertices.size() * sizeof(float)),
+               copyVertices.data(), GL_STATIC_DRAW);
+  const GLsizei stride = kCopyVertexFloats * sizeof(float);
+  const int sizes[3] = {3, 3, 1};
+  std::uintptr_t offset = 0;
+  for (int a = 0; a < 3; ++a) {
+    glEnableVertexAttribArray(a);
+    glVertexAttribPointer(a, sizes[a], GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset));
+    offset += sizes[a] * sizeof(float);
   }
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.ibo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(copyIndices.size()),
+               copyIndices.data(), GL_STATIC_DRAW);
   glBindVertexArray(0);
   gpu.indexCount = static_cast<GLsizei>(mesh.indices.size());
+  gpu.indexType = shortIndices ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+  gpu.copies = copies;
   return gpu;
 }
 
@@ -131,49 +162,74 @@ void RenderModule::Impl::CollectItems(Scene& scene) {
 
 void RenderModule::Impl::DrawInstances(std::span<const DrawItem* const> list, bool shadowPass) {
   if (list.empty()) return;
-  instanceData.resize(list.size() * kInstanceFloats);
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    std::memcpy(instanceData.data() + i * kInstanceFloats, list[i]->instance.data(),
-                kInstanceFloats * sizeof(float));
-  }
-  glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceData.size() * sizeof(float)),
-               instanceData.data(), GL_STREAM_DRAW);
-  const GLsizei stride = kInstanceFloats * sizeof(float);
-  std::size_t start = 0;
-  while (start < list.size()) {
+  const auto meshOf = [shadowPass](const DrawItem* item) {
+    return shadowPass ? item->shadowMesh : item->mesh;
+  };
+  // The camera pass draws the faceted instances of a mesh with the faceted program.
+  const auto sameRun = [&](const DrawItem* a, const DrawItem* b) {
+    return meshOf(a) == meshOf(b) && a->transparent == b->transparent &&
+           (shadowPass || a->Faceted() == b->Faceted());
+  };
+  // Each run of one mesh and look becomes as few batches as its copies allow; every batch's
+  // instances start at the block alignment, and a whole block can be bound at the last one.
+  batches.clear();
+  const std::size_t alignment = static_cast<std::size_t>(uniformAlignment) / sizeof(float);
+  std::size_t floats = 0;
+  for (std::size_t start = 0; start < list.size();) {
     std::size_t end = start + 1;
-    const auto meshOf = [shadowPass](const DrawItem* item) {
-      return shadowPass ? item->shadowMesh : item->mesh;
-    };
-    // The camera pass draws the faceted instances of a mesh with the faceted program.
-    const auto sameRun = [&](const DrawItem* a, const DrawItem* b) {
-      return meshOf(a) == meshOf(b) && a->transparent == b->transparent &&
-             (shadowPass || a->Faceted() == b->Faceted());
-    };
     while (end < list.size() && sameRun(list[end], list[start])) ++end;
-    if (!shadowPass) glUseProgram(list[start]->Faceted() ? facetedProgram.id : meshProgram.id);
-    const bool transparent = list[start]->transparent && !shadowPass;
-    if (transparent) {
-      glEnable(GL_BLEND);
-      glDepthMask(GL_FALSE);
-    }
-    GpuMesh& gpu = Mesh(*meshOf(list[start]));
-    glBindVertexArray(gpu.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
-    for (int a = 0; a < 9; ++a) {
-      const std::uintptr_t offset = (start * kInstanceFloats + a * 4) * sizeof(float);
-      glVertexAttribPointer(2 + a, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset));
-    }
-    glDrawElementsInstanced(GL_TRIANGLES, gpu.indexCount, GL_UNSIGNED_INT, nullptr,
-                            static_cast<GLsizei>(end - start));
-    DrawCall();
-    stats.meshInstances += static_cast<int>(end - start);
-    if (transparent) {
-      glDisable(GL_BLEND);
-      glDepthMask(GL_TRUE);
+    const GpuMesh& gpu = Mesh(*meshOf(list[start]), end - start);
+    for (std::size_t first = start; first < end;) {
+      const std::size_t count = std::min(static_cast<std::size_t>(gpu.copies), end - first);
+      floats = (floats + alignment - 1) / alignment * alignment;
+      batches.push_back({&gpu, first, count, floats});
+      floats += count * kInstanceFloats;
+      first += count;
     }
     start = end;
+  }
+  const std::size_t blockFloats = static_cast<std::size_t>(instanceBlockBytes) / sizeof(float);
+  instanceData.resize(std::max(floats, batches.back().offset + blockFloats));
+  for (const MeshBatch& batch : batches) {
+    for (std::size_t i = 0; i < batch.count; ++i) {
+      std::memcpy(instanceData.data() + batch.offset + i * kInstanceFloats,
+                  list[batch.first + i]->instance.data(), kInstanceFloats * sizeof(float));
+    }
+  }
+  glBindBuffer(GL_UNIFORM_BUFFER, instanceBuffer);
+  glBufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(instanceData.size() * sizeof(float)),
+               instanceData.data(), GL_STREAM_DRAW);
+
+  GLuint program = 0;
+  bool blending = false;
+  for (const MeshBatch& batch : batches) {
+    const DrawItem* head = list[batch.first];
+    if (!shadowPass) {
+      const GLuint wanted = head->Faceted() ? facetedProgram.id : meshProgram.id;
+      if (wanted != program) glUseProgram(wanted);
+      program = wanted;
+    }
+    const bool transparent = head->transparent && !shadowPass;
+    if (transparent != blending) {
+      if (transparent) {
+        glEnable(GL_BLEND);
+      } else {
+        glDisable(GL_BLEND);
+      }
+      glDepthMask(transparent ? GL_FALSE : GL_TRUE);
+      blending = transparent;
+    }
+    glBindVertexArray(batch.gpu->vao);
+    glBindBufferRange(GL_UNIFORM_BUFFER, kInstanceBinding, instanceBuffer,
+                      static_cast<GLintptr>(batch.offset * sizeof(float)), instanceBlockBytes);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch.gpu->indexCount * batch.count),
+                   batch.gpu->indexType, nullptr);
+    DrawCall();
+    stats.meshInstances += static_cast<int>(batch.count);
+  }
+  if (blending) {
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
   }
   glBindVertexArray(0);
 }

@@ -31,6 +31,12 @@ namespace render_detail {
 using render_detail::kUiTextureSlots;
 // Floats per mesh instance: model matrix, normal matrix columns, colour, emission + unlit.
 constexpr int kInstanceFloats = 16 + 12 + 4 + 4;
+// Instances one draw holds at most.
+constexpr int kMaxInstanceBatch = 128;
+// Floats per vertex of a mesh's copies: position, normal, the copy's number.
+constexpr int kCopyVertexFloats = 3 + 3 + 1;
+// Vertices of all the copies of one mesh at most (their indices fit in 16 bits).
+constexpr int kCopyVertexBudget = 65536;
 // Segments around the round meshes drawn into the shadow map.
 constexpr int kShadowSegments = 8;
 // Floats per particle: position + size, colour, rotation + look + padding.
@@ -61,11 +67,26 @@ struct UiProgram {
   GLint screen;
 };
 
+// A mesh on the GPU as `copies` copies of itself, each vertex carrying its copy's number, so
+// that one draw shows that many instances: software GL (SwiftShader, llvmpipe) pays for every
+// instance of an instanced draw nearly as for a draw of its own, and for a batch's copies only
+// as for their triangles.
 struct GpuMesh {
   GLuint vao = 0;
   GLuint vbo = 0;
   GLuint ibo = 0;
-  GLsizei indexCount = 0;
+  GLsizei indexCount = 0;  // of one copy
+  GLenum indexType = GL_UNSIGNED_INT;
+  int copies = 0;
+};
+
+// One draw of a run of instances of one mesh: where its instances start in the frame's
+// instance data (in floats, at the block alignment) and how many it shows.
+struct MeshBatch {
+  const GpuMesh* gpu;
+  std::size_t first;  // in the list drawn
+  std::size_t count;
+  std::size_t offset;
 };
 
 struct GpuTexture {
@@ -159,7 +180,13 @@ struct RenderModule::Impl {
   UiProgram uiProgram;
 
   GLuint instanceBuffer = 0;
+  // Instances one draw holds (the copies of a mesh at most) and the bytes of their block.
+  int instanceBatch = 1;
+  GLsizeiptr instanceBlockBytes = 0;
+  GLint uniformAlignment = 256;
   GLuint particleBuffer = 0;
+  GLuint particleIndices = 0;
+  std::size_t particleIndexCapacity = 0;  // particles the index buffer holds
   GLuint particleVao = 0;
   GLuint uiVao = 0;
   GLuint uiVbo = 0;
@@ -194,6 +221,9 @@ struct RenderModule::Impl {
   std::vector<DrawItem> items;
   std::vector<const DrawItem*> visible;
   std::vector<float> instanceData;
+  std::vector<render_detail::MeshBatch> batches;
+  std::vector<float> copyVertices;
+  std::vector<std::uint8_t> copyIndices;
   std::vector<float> particleData;
   struct Sorted {
     float depth;
@@ -216,7 +246,8 @@ struct RenderModule::Impl {
   void DrawFrame();
   void ThrottleFrames();
 
-  GpuMesh& Mesh(const MeshData& mesh);
+  /// The mesh on the GPU with `wanted` copies where the batch and the vertex budget allow.
+  GpuMesh& Mesh(const MeshData& mesh, std::size_t wanted);
   GLuint Texture(TextureId id);
   void CollectItems(Scene& scene);
   FrameLighting CollectLighting(Scene& scene);

@@ -172,10 +172,26 @@ void RenderModule::Impl::DrawParticles(const Camera& camera, const FrameLighting
   if (order.empty()) return;
   std::sort(order.begin(), order.end(),
             [](const Sorted& a, const Sorted& b) { return a.depth > b.depth; });
-  particleData.resize(order.size() * kParticleFloats);
+  // Four vertices a particle, its two triangles those of the strip of its corners: one draw
+  // without instances (which software GL pays for one by one).
+  particleData.resize(order.size() * 4 * kParticleFloats);
   for (std::size_t i = 0; i < order.size(); ++i) {
-    std::memcpy(particleData.data() + i * kParticleFloats, unsorted.data() + order[i].offset,
-                kParticleFloats * sizeof(float));
+    for (std::size_t c = 0; c < 4; ++c) {
+      std::memcpy(particleData.data() + (i * 4 + c) * kParticleFloats,
+                  unsorted.data() + order[i].offset, kParticleFloats * sizeof(float));
+    }
+  }
+  glBindVertexArray(particleVao);
+  if (order.size() > particleIndexCapacity) {
+    particleIndexCapacity = std::max(order.size(), 2 * particleIndexCapacity);
+    std::vector<std::uint32_t> indices;
+    indices.reserve(particleIndexCapacity * 6);
+    for (std::uint32_t b = 0; b < particleIndexCapacity * 4; b += 4) {
+      indices.insert(indices.end(), {b, b + 1, b + 2, b + 2, b + 1, b + 3});
+    }
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)), indices.data(),
+                 GL_STATIC_DRAW);
   }
   glBindBuffer(GL_ARRAY_BUFFER, particleBuffer);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(particleData.size() * sizeof(float)),
@@ -193,8 +209,7 @@ void RenderModule::Impl::DrawParticles(const Camera& camera, const FrameLighting
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
   glDepthMask(GL_FALSE);
-  glBindVertexArray(particleVao);
-  glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(order.size()));
+  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(order.size() * 6), GL_UNSIGNED_INT, nullptr);
   DrawCall();
   stats.particles += static_cast<int>(order.size());
   glBindVertexArray(0);

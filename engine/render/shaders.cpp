@@ -12,18 +12,19 @@ const char* const kEsPrelude =
     "precision highp sampler2D;\n"
     "precision highp sampler2DShadow;\n";
 
-const char* const kMeshVertex = R"(
+// Each vertex of a batch's copies of the mesh carries its copy's number, which picks the copy's
+// instance (nine vec4s, kInstanceFloats) from the batch's block. INSTANCE_BATCH, the copies one
+// draw holds, is defined in front by the renderer.
+const char* const kInstanceBlock = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec4 iModel0;
-layout(location = 3) in vec4 iModel1;
-layout(location = 4) in vec4 iModel2;
-layout(location = 5) in vec4 iModel3;
-layout(location = 6) in vec4 iNormal0;
-layout(location = 7) in vec4 iNormal1;
-layout(location = 8) in vec4 iNormal2;
-layout(location = 9) in vec4 iColor;
-layout(location = 10) in vec4 iEmission;
+layout(location = 2) in float aCopy;
+layout(std140) uniform Instances {
+  vec4 uInstances[INSTANCE_BATCH * 9];
+};
+)";
+
+const char* const kMeshVertex = R"(
 uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
 uniform vec3 uCameraPos;
@@ -35,13 +36,15 @@ out vec4 vLightPos;
 out float vDistance;
 out vec3 vWorld;
 void main() {
-  mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
+  int i = int(aCopy) * 9;
+  mat4 model = mat4(uInstances[i], uInstances[i + 1], uInstances[i + 2], uInstances[i + 3]);
   vec4 world = model * vec4(aPosition, 1.0);
-  vec3 n = normalize(mat3(iNormal0.xyz, iNormal1.xyz, iNormal2.xyz) * aNormal);
+  vec3 n = normalize(mat3(uInstances[i + 4].xyz, uInstances[i + 5].xyz, uInstances[i + 6].xyz) *
+                     aNormal);
   vNormal = n;
   vWorld = world.xyz;
-  vColor = iColor;
-  vEmission = iEmission;
+  vColor = uInstances[i + 7];
+  vEmission = uInstances[i + 8];
   vLightPos = uLightViewProj * vec4(world.xyz + n * uNormalOffset, 1.0);
   vDistance = length(world.xyz - uCameraPos);
   gl_Position = uViewProj * world;
@@ -103,14 +106,10 @@ void main() {
 )";
 
 const char* const kShadowVertex = R"(
-layout(location = 0) in vec3 aPosition;
-layout(location = 2) in vec4 iModel0;
-layout(location = 3) in vec4 iModel1;
-layout(location = 4) in vec4 iModel2;
-layout(location = 5) in vec4 iModel3;
 uniform mat4 uLightViewProj;
 void main() {
-  mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
+  int i = int(aCopy) * 9;
+  mat4 model = mat4(uInstances[i], uInstances[i + 1], uInstances[i + 2], uInstances[i + 3]);
   gl_Position = uLightViewProj * (model * vec4(aPosition, 1.0));
 }
 )";

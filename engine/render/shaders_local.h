@@ -9,19 +9,25 @@ extern const char* const kDesktopPrelude;
 /// The first lines of every shader for GLES 3.0.
 extern const char* const kEsPrelude;
 
-/// Lit, shadowed, fogged instanced meshes. Built a second time with kFacetedDefine for meshes
-/// faceted in the shader (each pixel takes its triangle's own normal): a per-instance switch
-/// inside one program would cost software GL the faceting of every pixel.
+/// What the mesh and shadow vertex shaders read: the vertex, its copy's number and the batch's
+/// block of instances (binding kInstanceBinding), put in front of both after a line that
+/// defines INSTANCE_BATCH.
+extern const char* const kInstanceBlock;
+constexpr unsigned kInstanceBinding = 0;
+/// Lit, shadowed, fogged meshes, drawn a batch of copies at a time. Built a second time with
+/// kFacetedDefine for meshes faceted in the shader (each pixel takes its triangle's own normal): a
+/// per-instance switch inside one program would cost software GL the faceting of every pixel.
 extern const char* const kMeshVertex;
 extern const char* const kMeshFragment;
 extern const char* const kFacetedDefine;
-/// Depth-only instanced meshes seen from the light.
+/// Depth-only meshes seen from the light, drawn in batches as the lit ones.
 extern const char* const kShadowVertex;
 extern const char* const kShadowFragment;
 /// The sky gradient where nothing else is.
 extern const char* const kSkyVertex;
 extern const char* const kSkyFragment;
-/// Camera-facing particle billboards.
+/// Camera-facing particle billboards: four vertices each, numbered so that the two low bits of
+/// gl_VertexID are the corner.
 extern const char* const kParticleVertex;
 extern const char* const kParticleFragment;
 /// Screen-space UI quads, each sampling one of kUiTextureSlots textures (uTex0...). One: a

@@ -31,6 +31,9 @@ function(duckrail_add_library name)
   add_library(duckrail::${name} ALIAS duckrail_${name})
   target_include_directories(duckrail_${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(duckrail_${name} PUBLIC duckrail_options ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  if(DUCKRAIL_WEB)
+    duckrail_web_library(duckrail_${name} ${name})
+  endif()
 endfunction()
 
 # duckrail_add_test(<module> SOURCES ... DEPS ... [GL_SUITES suite...]): the GoogleTest program

@@ -7,6 +7,17 @@ target_compile_options(duckrail_options INTERFACE -fexceptions)
 target_compile_options(duckrail_options INTERFACE -Wno-deprecated-experimental-coroutine)
 target_link_options(duckrail_options INTERFACE -fexceptions -sALLOW_MEMORY_GROWTH=1)
 
+# The page is built for size (MinSizeRel), and emscripten then forbids clang to inline any
+# function not marked inline: glm's vector and matrix operators stay calls, and the game's CPU
+# frame takes twice as long. The modules at work in every frame may inline again (clang's -Os
+# still weighs the size); the loader, the stores and the command line stay as small as they go.
+set(DUCKRAIL_WEB_INLINED_MODULES core render ui physics anim path tween input audio game runner)
+function(duckrail_web_library target module)
+  if(module IN_LIST DUCKRAIL_WEB_INLINED_MODULES)
+    target_compile_options(${target} PRIVATE -sINLINING_LIMIT=0)
+  endif()
+endfunction()
+
 # Emscripten links at -O1 and above with Debian's acorn.
 set(DUCKRAIL_WEB_NODE_PATH /usr/share/nodejs)
 

@@ -14,12 +14,15 @@ const kTypes = {
   '.data': 'application/octet-stream', '.png': 'image/png', '.webmanifest': 'application/manifest+json',
 };
 
-/// Serves `root` on 127.0.0.1 at a free port; `{ url, close, requests }`.
-export async function serve(root) {
+/// Serves `root` on 127.0.0.1 at a free port; `{ url, close, requests }`. `isolated` serves it
+/// cross-origin isolated (the page's clock then has its full resolution).
+export async function serve(root, { isolated = false } = {}) {
   const base = resolve(root);
   const requests = [];
   // Files served in place of the folder's (a newer build's service worker, say).
   const overrides = new Map();
+  const isolation = isolated ? { 'Cross-Origin-Opener-Policy': 'same-origin',
+                                  'Cross-Origin-Embedder-Policy': 'require-corp' } : {};
   const server = createServer(async (req, res) => {
     const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
     const file = normalize(join(base, path === '/' ? '/index.html' : path));
@@ -27,7 +30,7 @@ export async function serve(root) {
     if (overrides.has(path)) {
       const body = Buffer.from(overrides.get(path));
       res.writeHead(200, { 'Content-Type': kTypes[extname(file)] || 'application/octet-stream',
-                           'Content-Length': body.length, 'Cache-Control': 'no-cache' });
+                           'Content-Length': body.length, 'Cache-Control': 'no-cache', ...isolation });
       res.end(body);
       return;
     }
@@ -36,7 +39,7 @@ export async function serve(root) {
       const info = await stat(file);
       const body = await readFile(file);
       res.writeHead(200, { 'Content-Type': kTypes[extname(file)] || 'application/octet-stream',
-                           'Content-Length': info.size, 'Cache-Control': 'no-cache' });
+                           'Content-Length': info.size, 'Cache-Control': 'no-cache', ...isolation });
       res.end(body);
     } catch {
       res.writeHead(404).end();

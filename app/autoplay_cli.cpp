@@ -202,12 +202,15 @@ struct BotSession {
   void PutSaveInPlace(int level);
   // The bot's move, the game's frame, and the wait that paces a window to real time.
   void StepOneFrame();
-  // What a frame may end in, each ending the session: false for the frame loop.
+  // A level that cannot be built and a broken rule of the watchdog end the session: false.
   bool StopOnLoadFailure();
   bool StopOnWatchFault(const WatchFault& fault);
-  bool StopStuck();
-  // The level run after the frame: one that finished or got stuck goes on to the next.
+  // The level run after the frame: one that finished goes on to the next; false when the
+  // session ends (an empty level, or stuck).
   bool FollowTheRun();
+  // No run began or ended for too long: the run going is ended and the session goes on (true),
+  // or with none going the session ends (false).
+  bool StopStuck();
   void FinishRun(const RunSummary& summary);
   // After a run ends with `result`, while runs are left: on through its panel, as a player
   // would, or the level again.
@@ -242,7 +245,7 @@ void AutoplayCli::AddTo(CLI::App& cli) {
   cli.add_flag("--keep-progress", keepProgress_,
                "The bot plays against the player's own save, as a player would: its wins move "
                "the player's level and gems on (without it a bot's session never writes the "
-               "save)");
+               "save); not with --replay or --record");
   cli.add_option("--record", record_, "Write the session's seed and input events to this file");
   cli.add_option("--replay", replay_,
                  "Play a recorded session back; it carries its own level, bot, seed, frame "

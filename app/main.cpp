@@ -73,7 +73,7 @@ int WriteSounds(const std::filesystem::path& dir) {
 
 /// What the command line asks for.
 struct CommandLine {
-  RunnerOptions options;
+  std::string dataDir;
   bool headless = false;
   bool validate = false;
   bool authoring = false;
@@ -103,7 +103,7 @@ void AddOptions(CLI::App& cli, CommandLine& line) {
   cli.add_option("--fps", line.fps, "Frames per second of the fixed headless frame time")
       ->check(kFinite & CLI::Range(1.0, 1000.0));
   line.seedOption = cli.add_option("--seed", line.seed, "Seed of the shared random generator");
-  cli.add_option("--data-dir", line.options.dataDir, "Directory of the saves");
+  cli.add_option("--data-dir", line.dataDir, "Directory of the saves");
   cli.add_option("--content", line.contentDir, "Content tree (scenes, templates, settings)");
   cli.add_option("--level", line.level,
                  "Play this level (1-8) as if the save said so; the save changes only when play "
@@ -137,7 +137,7 @@ void RouteTheLog(const CommandLine& line) {
     return;
   }
   const std::filesystem::path file =
-      RouteLog(true, line.quiet, ResolveDataDir(line.options.dataDir),
+      RouteLog(true, line.quiet, ResolveDataDir(line.dataDir),
                session ? kSessionLogFile : kGameLogFile, line.verbose);
   if (session && !line.quiet && !file.empty()) {
     std::printf("duckrail: the full log is in %s (--verbose prints it here)\n", file.c_str());
@@ -146,7 +146,8 @@ void RouteTheLog(const CommandLine& line) {
 }
 
 RunnerOptions GameOptions(const CommandLine& line) {
-  RunnerOptions options = line.options;
+  RunnerOptions options;
+  options.dataDir = line.dataDir;
   options.contentDir = line.contentDir;
   options.seed = line.Seed();
   options.offscreen = !line.screenshot.empty();

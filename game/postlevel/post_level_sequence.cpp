@@ -20,6 +20,7 @@
 #include "engine/storage/prefs.h"
 #include "game/boss/boss_controller.h"
 #include "game/boss/boss_duck_camera.h"
+#include "game/boss/boss_duck_collision_detection.h"
 #include "game/ducks/duck_ragdoll_controller.h"
 #include "game/level/game_manager.h"
 #include "game/player/first_person_controller.h"

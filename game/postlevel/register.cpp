@@ -48,12 +48,6 @@ void RegisterPostLevelTypes() {
       .Field("layerMask", &BossRaycaster::layerMask)
       .Field("pelvis", &BossRaycaster::pelvis);
 
-  ComponentType<BossDuckCollisionDetection>("BossDuckCollisionDetection")
-      .Field("beak", &BossDuckCollisionDetection::beak)
-      .Field("head", &BossDuckCollisionDetection::head)
-      .Field("pelvis", &BossDuckCollisionDetection::pelvis)
-      .Method("GoNextLevel", &BossDuckCollisionDetection::GoNextLevel);
-
   ComponentType<PostLevelCharacterController>("PostLevelCharacterController")
       .Field("force", &PostLevelCharacterController::force)
       .Field("speed", &PostLevelCharacterController::speed)

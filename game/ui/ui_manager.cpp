@@ -14,7 +14,7 @@
 #include "engine/ui/ui_rect.h"
 #include "game/level/game_manager.h"
 #include "game/level/level_loader.h"
-#include "game/meta/progress_store.h"
+#include "game/level/level_progress.h"
 #include "game/player/simple_gun.h"
 #include "game/services/orvanta_services.h"
 #include "game/ui/damage_flash.h"

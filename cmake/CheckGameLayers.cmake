@@ -3,7 +3,7 @@
 # of game/ (register.cpp, the level's wiring) stand above every folder; no folder may include
 # them. A folder missing from LAYERS is a fault too, so a new one is given its place.
 #
-#   cmake -DGAME_DIR=<dir> -DLAYERS=<a;b;...> [-DSTAMP=<file>] -P CheckGameLayers.cmake
+#   cmake -DGAME_DIR=<dir> -DLAYERS=<a,b,...> [-DSTAMP=<file>] -P CheckGameLayers.cmake
 #
 # Each fault is one line `<file>:<line>: ...` naming both folders; the script fails when there
 # is any, and writes STAMP (for the build's dependency) only when there is none.
@@ -12,6 +12,7 @@ if(NOT DEFINED GAME_DIR OR NOT DEFINED LAYERS)
   message(FATAL_ERROR "CheckGameLayers: GAME_DIR and LAYERS must be given")
 endif()
 
+string(REPLACE "," ";" LAYERS "${LAYERS}")
 set(top_rank 1000)
 set(rank 0)
 foreach(layer IN LISTS LAYERS)

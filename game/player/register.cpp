@@ -6,14 +6,14 @@
 #include "engine/render/camera.h"
 #include "engine/render/particles.h"
 #include "engine/render/render_fields.h"
-#include "engine/ui/selectable.h"
+#include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_rect.h"
 #include "game/player/camera_shake.h"
 #include "game/player/first_person_controller.h"
+#include "game/player/hit_marker.h"
 #include "game/player/hunter_check.h"
 #include "game/player/my_swipe_manager.h"
-#include "game/player/shoot_keys.h"
 #include "game/player/simple_gun.h"
 #include "game/player/test_script.h"
 #include "game/player/vfx_manager.h"
@@ -29,8 +29,6 @@ DUCKRAIL_ENUM_NAMES(SelectionManager::TileType, {{"Type1", SelectionManager::Til
 void RegisterPlayerTypes() {
   AddHunterCheck();
 
-  ComponentType<ShootKeys>("ShootKeys").Field("button", &ShootKeys::button);
-
   ComponentType<MySwipeManager>("MySwipeManager").Method("Reset", &MySwipeManager::Reset);
 
   ComponentType<CameraShake>("CameraShake")
@@ -42,6 +40,12 @@ void RegisterPlayerTypes() {
       .Field("duckExplosion", &VfxManager::duckExplosion)
       .Field("bulletDecal", &VfxManager::bulletDecal)
       .Field("waterSplash", &VfxManager::waterSplash);
+  ComponentType<HitMarker>("HitMarker")
+      .Field("image", &HitMarker::image)
+      .Field("duration", &HitMarker::duration)
+      .Field("hitColor", &HitMarker::hitColor)
+      .Field("killColor", &HitMarker::killColor)
+      .Field("popScale", &HitMarker::popScale);
 
   ComponentType<FirstPersonController>("FirstPersonController")
       .Field("cameraTransform", &FirstPersonController::cameraTransform)

@@ -2,15 +2,16 @@
 
 #include "engine/content/component_types.h"
 #include "engine/ui/image.h"
+#include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_rect.h"
 #include "game/ui/about_panel.h"
 #include "game/ui/damage_flash.h"
-#include "game/ui/hit_marker.h"
 #include "game/ui/links.h"
 #include "game/ui/look_speed_slider.h"
 #include "game/ui/pause_menu.h"
 #include "game/ui/save_notice.h"
+#include "game/ui/shoot_keys.h"
 #include "game/ui/switch_toggle.h"
 #include "game/ui/tap_hint.h"
 #include "game/ui/ui_manager.h"
@@ -46,12 +47,6 @@ void RegisterHudTypes() {
       .RoutineMethod("MoveKnob", &UIManager::MoveKnob);
 
   ComponentType<LookSpeedSlider>("LookSpeedSlider").Field("valueText", &LookSpeedSlider::valueText);
-  ComponentType<HitMarker>("HitMarker")
-      .Field("image", &HitMarker::image)
-      .Field("duration", &HitMarker::duration)
-      .Field("hitColor", &HitMarker::hitColor)
-      .Field("killColor", &HitMarker::killColor)
-      .Field("popScale", &HitMarker::popScale);
   ComponentType<DamageFlash>("DamageFlash")
       .Field("edges", &DamageFlash::edges)
       .Field("heartPop", &DamageFlash::heartPop)
@@ -64,6 +59,7 @@ void RegisterHudTypes() {
       .Field("period", &TapHint::period)
       .Field("pressDepth", &TapHint::pressDepth)
       .Field("ringGrowth", &TapHint::ringGrowth);
+  ComponentType<ShootKeys>("ShootKeys").Field("button", &ShootKeys::button);
 }
 
 void RegisterMenuTypes() {

@@ -3,7 +3,8 @@
 
 namespace duckrail {
 
-/// Registers UIManager, HitMarker and TapHint.
+/// Registers UIManager, TapHint, DamageFlash, SaveNotice, LookSpeedSlider and the shoot button's
+/// ShootKeys.
 void RegisterHudTypes();
 /// Registers the settings panel, the links and the pause menu: SwitchToggle, HapticController,
 /// AudioController, LinkText, UrlButton, SocialButton, AboutPanel, PauseMenu, SettingsMenu and

@@ -47,12 +47,14 @@ void UIManager::OnCreate() {
     return;
   }
   instance = this;
+  Hold(*this, *this);
   mainCanvas = Owner().GetScene().FindByName("UI Canvas");
   SetActive(mainCanvas, false);
 }
 
 void UIManager::OnDestroy() {
   if (instance.Get() == this) instance.Reset();
+  Release(*this);
 }
 
 void UIManager::OnStart() {

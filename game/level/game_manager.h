@@ -1,6 +1,12 @@
 // The level's central state: hearts, score, the duck and shot counters, the rule that lets the
 // hunter leave a platform, the hunter's death, the travel-progress bar and the level changes.
 // Every other behaviour of a level reaches it through `GameManager::instance`.
+//
+// The class stands low in the order of game/ (docs/architecture.md): its state and the events
+// the subsystems report are game/level/game_manager.cpp, and it shows them through
+// `LevelDisplay`. The part that reaches into every folder (the first frame's wiring, the
+// platform check, the duck total, the shake, the death) is game/level_flow.cpp on top, and the
+// post-level half is `PostLevelSequence` (game/postlevel/post_level_sequence.h).
 #pragma once
 
 #include <memory>

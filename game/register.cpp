@@ -26,6 +26,8 @@ void RegisterGameTypes() {
   RegisterBossTypes();
   RegisterPostLevelTypes();
   RegisterServiceTypes();
+  RegisterMenuTypes();
+  RegisterSceneToolTypes();
   RegisterMetaTypes();
 }
 

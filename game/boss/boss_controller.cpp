@@ -20,13 +20,13 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/image.h"
+#include "game/boss/boss_duck_collision_detection.h"
 #include "game/ducks/death_manager.h"
 #include "game/ducks/duck_ragdoll_controller.h"
 #include "game/ducks/egg_throw.h"
 #include "game/level/game_manager.h"
 #include "game/player/first_person_controller.h"
 #include "game/player/vfx_manager.h"
-#include "game/postlevel/post_level_field.h"
 #include "game/spawning/platform.h"
 
 namespace duckrail {

@@ -1,8 +1,10 @@
 #include "game/boss/register.h"
 
 #include "engine/content/component_types.h"
+#include "engine/physics/rigid_body.h"
 #include "game/boss/boss_controller.h"
 #include "game/boss/boss_duck_camera.h"
+#include "game/boss/boss_duck_collision_detection.h"
 
 namespace duckrail {
 
@@ -28,6 +30,12 @@ void RegisterBossTypes() {
   ComponentType<BossDuckCamera>("BossDuckCamera")
       .Field("target", &BossDuckCamera::target)
       .Field("offset", &BossDuckCamera::offset);
+
+  ComponentType<BossDuckCollisionDetection>("BossDuckCollisionDetection")
+      .Field("beak", &BossDuckCollisionDetection::beak)
+      .Field("head", &BossDuckCollisionDetection::head)
+      .Field("pelvis", &BossDuckCollisionDetection::pelvis)
+      .Method("GoNextLevel", &BossDuckCollisionDetection::GoNextLevel);
 }
 
 }  // namespace duckrail

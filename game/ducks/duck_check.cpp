@@ -1,10 +1,12 @@
 #include "game/ducks/duck_check.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "engine/anim/animator.h"
 #include "engine/content/content.h"
+#include "game/ducks/duck_controller.h"
 #include "game/spawning/platform.h"
 
 namespace duckrail {
@@ -49,6 +51,13 @@ class DuckCheck {
       if (const ContentNode root = Find("Distance Duck")) DistanceDuck(root);
     }
     Find("Bullet");
+    // The flying duck, for each file whose platforms hold a flying entry.
+    for (const ContentFile& file : tree_.files) {
+      if (file.kind != ContentFile::Kind::Scene && file.kind != ContentFile::Kind::Template) {
+        continue;
+      }
+      if (file.root && HoldsFlyer(file.root)) Flyer();
+    }
     for (const ContentFile& file : tree_.files) {
       if (file.root) file.root.Walk([&](const ContentNode& node) { Furniture(node); });
     }
@@ -81,6 +90,38 @@ class DuckCheck {
     if (!HasState(model, "Walk") || !HasState(model, "Fly")) {
       Fault(model ? model.Where() : root.Where("/children"),
             "child 0 is the model with the animation states \"Walk\" and \"Fly\"");
+    }
+  }
+
+  // True when a platform below `root` has a flying (Normal) entry among its ducks.
+  static bool HoldsFlyer(const ContentNode& root) {
+    bool flyer = false;
+    root.Walk([&](const ContentNode& node) {
+      const ContentComponent platform = node.Component("Platform");
+      const std::unique_ptr<Platform> plan = platform ? platform.Read<Platform>() : nullptr;
+      if (!plan) return;
+      const int entries = std::min(plan->duckNumbers, static_cast<int>(plan->duckType.size()));
+      for (int j = 0; j < entries; ++j) {
+        flyer = flyer || plan->duckType[j] == Platform::DuckType::Normal;
+      }
+    });
+    return flyer;
+  }
+
+  // The flying duck of Normal entries follows its platform's path until it escapes.
+  void Flyer() {
+    const ContentNode duck = tree_.TemplateRoot("Duck");
+    if (!duck) return;  // reported with the entry
+    const ContentComponent controller = duck.Component("DuckController");
+    const std::unique_ptr<DuckController> read =
+        controller ? controller.Read<DuckController>() : nullptr;
+    if (!read) {
+      faults_.push_back(duck.Where("/components") +
+                        ": a flying duck needs a DuckController, or it never leaves its spawn");
+    } else if (read->movementType != DuckController::MovementType::FollowPath) {
+      faults_.push_back(controller.Where("movementType") +
+                        ": a flying duck follows its platform's path (\"FollowPath\"), or it "
+                        "never escapes");
     }
   }
 

@@ -1,6 +1,12 @@
 // The level's central state: hearts, score, the duck and shot counters, the rule that lets the
 // hunter leave a platform, the hunter's death, the travel-progress bar and the level changes.
 // Every other behaviour of a level reaches it through `GameManager::instance`.
+//
+// The class stands low in the order of game/ (docs/architecture.md): its state and the events
+// the subsystems report are game/level/game_manager.cpp, and it shows them through
+// `LevelDisplay`. The part that reaches into every folder (the first frame's wiring, the
+// platform check, the duck total, the shake, the death) is game/level_flow.cpp on top, and the
+// post-level half is `PostLevelSequence` (game/postlevel/post_level_sequence.h).
 #pragma once
 
 #include <memory>
@@ -177,44 +183,21 @@ class GameManager : public Behaviour {
   /// The travel-bar routine: fills the display's bar with the hunter's progress every frame.
   Routine FillDistanceBar();
 
-  // The post-level sequence, from the boss's death to the win panel.
+  // The post-level half: the sequence from the boss's death to the win panel, in
+  // game/postlevel/post_level_sequence.h (`PostLevelSequence`, the type the scenes'
+  // "GameManager" is made as). A manager without it leaves these undone.
 
-  /// The end check of the throw, then the taps of the tapping step.
-  void OnUpdate() override;
   /// Places the post-level cameras below the level's start, as the platforms are lowered.
-  void SetVCPostLevel();
+  virtual void SetVCPostLevel() {}
   /// At the start of the final run: the hunter's head shows, the carry camera takes over.
-  void PostLevelPreparation();
+  virtual void PostLevelPreparation() {}
   /// At the end of the final run: the hunter takes the boss by its head (once).
-  void StartPostLevel();
-  /// The carry to the end of the last platform.
-  Routine GoToThrowPoint();
-  /// Leaves the rail controls behind and switches to the tapping camera.
-  void ArrowClicked();
+  virtual void StartPostLevel() {}
   /// Starts the tapping timer once.
-  void StartTimer();
-  /// The tapping timer: `kTapSeconds`, then the throw.
-  Routine PostLevelTimer();
-  /// Releases and throws the boss.
-  void ThrowTheDuck();
-  /// Arms the end check.
-  void SetThrow();
-  /// Shows the win panel 2 seconds after the body came to rest.
-  Routine DisplayWinMenu(int finalScore);
-  /// The end check: the post under the resting body multiplies the score into "GEM".
-  void FinishThrow();
-
-  /// Seconds of tapping before the throw.
-  static constexpr float kTapSeconds = 2.5f;
-  /// Seconds the tapping step waits for a first tap before its timer starts by itself.
-  static constexpr float kTapWaitSeconds = 3.0f;
-  /// Seconds after the release by which the throw ends even if the body never comes to rest.
-  static constexpr float kMaxFlightSeconds = 8.0f;
+  virtual void StartTimer() {}
 
  private:
   bool dead_ = false;
-  // Game time at which the end check was armed (0.5 s after the release).
-  double armedTime_ = 0.0;
 };
 
 }  // namespace duckrail

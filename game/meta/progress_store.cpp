@@ -1,12 +1,10 @@
 #include "game/meta/progress_store.h"
 
 #include <algorithm>
-#include <set>
 
 #include <fmt/format.h>
 
 #include "engine/core/log.h"
-#include "engine/core/run_state.h"
 #include "engine/storage/prefs.h"
 #include "game/level/game_manager.h"
 #include "game/level/level_loader.h"
@@ -15,34 +13,6 @@
 namespace duckrail::progress {
 
 namespace {
-
-// The keys whose odd values were reported in this run, so each is said once.
-struct ReportedKeys {
-  std::set<std::string> keys;
-};
-
-void ReportOnce(const std::string& key, const Prefs& prefs, std::string_view reading) {
-  auto& reported = RunState::Current().Get<ReportedKeys>().keys;
-  if (!reported.insert(key).second) return;
-  Log::Warning("save: {:?} holds {}, which no game writes; it reads as {}", key,
-               prefs.Describe(key), reading);
-}
-
-// The integer under `key` within [lo, hi]; absent reads as `absent`, anything else is reported.
-int ReadInRange(const Prefs& prefs, const std::string& key, int lo, int hi, int absent) {
-  if (!prefs.HasKey(key)) return absent;
-  const std::optional<int> value = prefs.FindInt(key);
-  if (!value) {
-    ReportOnce(key, prefs, std::to_string(absent));
-    return absent;
-  }
-  if (*value < lo || *value > hi) {
-    const int clamped = std::clamp(*value, lo, hi);
-    ReportOnce(key, prefs, std::to_string(clamped));
-    return clamped;
-  }
-  return *value;
-}
 
 std::string LevelKey(std::string_view prefix, int level) {
   return fmt::format("{}_{}", prefix, level);
@@ -56,26 +26,10 @@ std::string WornKey(std::string_view slot) {
   return fmt::format("WORN_{}", slot);
 }
 
-constexpr int kMaxInt = 2147483647;
-
 }  // namespace
 
-int CurrentLevel(const Prefs& prefs) {
-  const std::optional<int> level = prefs.FindInt("LEVEL");
-  return level && *level >= 1 && *level <= LevelLoader::kLevelCount ? *level : 1;
-}
-
-int Round(const Prefs& prefs) {
-  return ReadInRange(prefs, "ROUND", 1, kMaxInt, 1);
-}
-
-void StartNextRound(Prefs& prefs) {
-  const int round = Round(prefs);
-  if (round < kMaxInt) prefs.SetInt("ROUND", round + 1);
-}
-
 int Gems(const Prefs& prefs) {
-  return ReadInRange(prefs, "GEM", 0, kMaxInt, 0);
+  return ReadInRange(prefs, "GEM", 0, kMaxSaved, 0);
 }
 
 int Stars(const Prefs& prefs, int level) {
@@ -83,7 +37,7 @@ int Stars(const Prefs& prefs, int level) {
 }
 
 int Best(const Prefs& prefs, int level) {
-  return ReadInRange(prefs, LevelKey("BEST", level), 0, kMaxInt, 0);
+  return ReadInRange(prefs, LevelKey("BEST", level), 0, kMaxSaved, 0);
 }
 
 bool RecordRun(Prefs& prefs, int level, int stars, int score) {

@@ -1,7 +1,7 @@
 // What the player keeps beyond "LEVEL" and "GEM", in the same prefs store: per level the stars
 // ("STARS_<n>", 0 to 3) and the best score ("BEST_<n>"), the round of the looping game
-// ("ROUND"), the items bought ("ITEM_<id>" = 1) and worn ("WORN_<slot>" = the item's id), and the
-// tips already shown ("TIP_<name>" = 1).
+// ("ROUND", with "LEVEL" in game/level/level_progress.h), the items bought ("ITEM_<id>" = 1) and
+// worn ("WORN_<slot>" = the item's id), and the tips already shown ("TIP_<name>" = 1).
 //
 // Reads never trust the file: a value outside its range is reported once per run and read as
 // the nearest sound one, without rewriting the player's save.
@@ -9,6 +9,8 @@
 
 #include <string>
 #include <string_view>
+
+#include "game/level/level_progress.h"
 
 namespace duckrail {
 
@@ -20,12 +22,6 @@ namespace progress {
 
 inline constexpr int kMaxStars = 3;
 
-/// "LEVEL" as a level of the build (1 when absent or outside 1 to the level count).
-int CurrentLevel(const Prefs& prefs);
-/// The round of the looping game, from 1.
-int Round(const Prefs& prefs);
-/// Adds one to the round (the next level after the last one starts it again).
-void StartNextRound(Prefs& prefs);
 /// "GEM" as the shop reads it: below zero reads as 0.
 int Gems(const Prefs& prefs);
 

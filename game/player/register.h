@@ -4,7 +4,9 @@
 namespace duckrail {
 
 /// Registers the hunter's rig: FirstPersonController, SimpleGun, CameraShake, VfxManager,
-/// MySwipeManager and ShootKeys, and the check of the rig's layout.
+/// MySwipeManager and the crosshair's HitMarker, and the check of the rig's layout.
 void RegisterPlayerTypes();
+/// Registers the scenes' tools: TestScript, TestV2 and the authoring scene's SelectionManager.
+void RegisterSceneToolTypes();
 
 }  // namespace duckrail

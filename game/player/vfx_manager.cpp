@@ -7,7 +7,7 @@
 #include "engine/core/scene.h"
 #include "engine/core/transform.h"
 #include "engine/render/particles.h"
-#include "game/ui/hit_marker.h"
+#include "game/player/hit_marker.h"
 
 namespace duckrail {
 

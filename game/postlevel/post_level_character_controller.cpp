@@ -8,8 +8,8 @@
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "engine/physics/rigid_body.h"
+#include "game/boss/boss_duck_collision_detection.h"
 #include "game/level/game_manager.h"
-#include "game/postlevel/post_level_field.h"
 
 namespace duckrail {
 

@@ -19,18 +19,13 @@
 #include "engine/ui/font.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_rect.h"
+#include "game/boss/boss_duck_collision_detection.h"
 #include "game/level/game_manager.h"
 #include "game/player/first_person_controller.h"
 #include "game/spawning/platform.h"
 #include "game/ui/ui_manager.h"
 
 namespace duckrail {
-
-Transform* ChildPath000(Transform& t) {
-  Transform* c = t.GetChild(0);
-  c = c ? c->GetChild(0) : nullptr;
-  return c ? c->GetChild(0) : nullptr;
-}
 
 void PostLevelGenerator::OnStart() {
   GeneratePostLevel();
@@ -253,25 +248,6 @@ int BossRaycaster::RaycastProcess() {
     if (p > best) best = p;
   }
   return best;
-}
-
-void BossDuckCollisionDetection::OnCreate() {
-  firstPersonController = Owner().GetScene().FindFirst<FirstPersonController>();
-  if (firstPersonController) firstPersonController->bossDuck = beak;
-}
-
-void BossDuckCollisionDetection::OnCollisionEnter(const Collision& collision) {
-  SceneObject* other = collision.object.Get();
-  if (!other) return;
-  Log::Info("Collision: {}", other->Name());
-  if (!other->CompareTag("Post Cube")) return;
-  if (auto* body = Owner().GetComponent<RigidBody>()) Destroy(*body);
-  if (auto* collider = Owner().GetComponent<Collider>()) collider->SetEnabled(false);
-  if (pelvis && glm::length(pelvis->Velocity()) < 0.5f) Destroy(*this);
-}
-
-void BossDuckCollisionDetection::GoNextLevel() {
-  if (GameManager::instance) GameManager::instance->GoNextLevel();
 }
 
 }  // namespace duckrail

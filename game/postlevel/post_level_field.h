@@ -2,9 +2,8 @@
 // thrown onto. The post numbered k carries the label "×k" and multiplies the level score by k
 // when the body comes to rest on it. The field builds its row at the level's first frame,
 // shows the posts one by one when the throw begins, makes them solid at the release, and the
-// winning post blinks. Two behaviours on the boss's body belong to the field:
-// `BossRaycaster` finds the post under the body and `BossDuckCollisionDetection` holds the
-// body's key parts.
+// winning post blinks. `BossRaycaster`, on the boss's body, finds the post under the body (the
+// body's key parts are held by `BossDuckCollisionDetection`, game/boss).
 #pragma once
 
 #include <vector>
@@ -24,10 +23,6 @@ class MeshRenderer;
 class RigidBody;
 class Text;
 class Transform;
-
-/// The first child of the first child of the first child of `t`, or null (where a post keeps
-/// its label and the boss its health bar).
-Transform* ChildPath000(Transform& t);
 
 /// Builds, shows and arms the row of posts; on the field's root object.
 class PostLevelGenerator : public Behaviour {
@@ -125,24 +120,6 @@ class BossRaycaster : public Behaviour {
   void OnStart() override;
   /// The highest post number under the body, or 0 when no ray meets a post.
   int RaycastProcess();
-};
-
-/// Holds the boss body's key parts; on the root of the boss's body.
-class BossDuckCollisionDetection : public Behaviour {
- public:
-  /// The hunter.
-  Ref<FirstPersonController> firstPersonController;
-  /// The boss's beak; the hunter's final run heads for it.
-  Ref<Transform> beak;
-  /// The head part, by which the hunter holds the boss.
-  Ref<RigidBody> head;
-  /// The pelvis part, pushed and watched by the throw.
-  Ref<RigidBody> pelvis;
-
-  void OnCreate() override;
-  void OnCollisionEnter(const Collision& collision) override;
-  /// Advances to the next level.
-  void GoNextLevel();
 };
 
 }  // namespace duckrail

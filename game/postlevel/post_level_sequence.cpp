@@ -1,5 +1,5 @@
-// The post-level half of GameManager: the carry, the tapping step, the throw, the post lookup,
-// the gem total "GEM" and the win panel.
+#include "game/postlevel/post_level_sequence.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -20,6 +20,7 @@
 #include "engine/storage/prefs.h"
 #include "game/boss/boss_controller.h"
 #include "game/boss/boss_duck_camera.h"
+#include "game/boss/boss_duck_collision_detection.h"
 #include "game/ducks/duck_ragdoll_controller.h"
 #include "game/level/game_manager.h"
 #include "game/player/first_person_controller.h"
@@ -45,7 +46,7 @@ int SaturatingAdd(int a, std::int64_t b) {
 
 }  // namespace
 
-void GameManager::SetVCPostLevel() {
+void PostLevelSequence::SetVCPostLevel() {
   if (!vcPostLevel) return;
   Transform& vc = vcPostLevel->GetTransform();
   const float n = static_cast<float>(platforms->size());
@@ -53,7 +54,7 @@ void GameManager::SetVCPostLevel() {
   if (postLevelMainCamera) postLevelMainCamera->SetPosition(vc.Position());
 }
 
-void GameManager::PostLevelPreparation() {
+void PostLevelSequence::PostLevelPreparation() {
   if (personController && personController->hunterHead) {
     personController->hunterHead->Owner().SetActive(true);
   }
@@ -65,7 +66,7 @@ void GameManager::PostLevelPreparation() {
   if (personController) personController->DisactiveGuns();
 }
 
-void GameManager::StartPostLevel() {
+void PostLevelSequence::StartPostLevel() {
   if (IsPostLevelStarted) return;
   IsPostLevelStarted = true;
   Audio::PlayMusic("play");  // the boss is beaten: the light loop for the throw
@@ -97,10 +98,10 @@ void GameManager::StartPostLevel() {
     auto& joint = bossDuckHolder->Owner().AddComponent<FixedJoint>();
     if (detection && detection->head) joint.SetConnectedBody(detection->head);
   }
-  StartRoutine(&GameManager::GoToThrowPoint);
+  StartRoutine(&PostLevelSequence::GoToThrowPoint);
 }
 
-Routine GameManager::GoToThrowPoint() {
+Routine PostLevelSequence::GoToThrowPoint() {
   if (!bossDuck || !personController) co_return;
   SceneObject& boss = bossDuck->Owner();
   if (auto* animator = boss.GetComponent<Animator>()) animator->SetEnabled(false);
@@ -147,7 +148,7 @@ Routine GameManager::GoToThrowPoint() {
   ArrowClicked();
 }
 
-void GameManager::ArrowClicked() {
+void PostLevelSequence::ArrowClicked() {
   if (worldArrow) {
     if (auto* animator = worldArrow->Owner().GetComponent<Animator>()) animator->SetEnabled(false);
   }
@@ -167,13 +168,13 @@ void GameManager::ArrowClicked() {
   }
 }
 
-void GameManager::StartTimer() {
+void PostLevelSequence::StartTimer() {
   if (TimerStarted) return;
   Log::Info("Timer is started");
-  StartRoutine(&GameManager::PostLevelTimer);
+  StartRoutine(&PostLevelSequence::PostLevelTimer);
 }
 
-Routine GameManager::PostLevelTimer() {
+Routine PostLevelSequence::PostLevelTimer() {
   TimerStarted = true;
   CancelCalls(&GameManager::StartTimer);
   float clock = 0.0f;
@@ -186,7 +187,7 @@ Routine GameManager::PostLevelTimer() {
   ThrowTheDuck();
 }
 
-void GameManager::ThrowTheDuck() {
+void PostLevelSequence::ThrowTheDuck() {
   Log::Info("Throw");
   Audio::Play("release");
   UIManager* ui = UIManager::instance.Get();
@@ -225,15 +226,15 @@ void GameManager::ThrowTheDuck() {
     if (parent) parent->SetRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
     hunterAnim->Play("Thrown");
   }
-  CallLater(&GameManager::SetThrow, 0.5f);
+  CallLater(&PostLevelSequence::SetThrow, 0.5f);
 }
 
-void GameManager::SetThrow() {
+void PostLevelSequence::SetThrow() {
   isThrown = true;
   armedTime_ = Time::Now();
 }
 
-void GameManager::OnUpdate() {
+void PostLevelSequence::OnUpdate() {
   if (isThrown) {
     const bool resting = bossPelvis && glm::length(bossPelvis->Velocity()) < 0.5f;
     // A body that never comes to rest (off the field, falling, rocking) still ends the level.
@@ -249,7 +250,7 @@ void GameManager::OnUpdate() {
   }
 }
 
-void GameManager::FinishThrow() {
+void PostLevelSequence::FinishThrow() {
   Log::Info("Win");
   int post = 0;
   if (bossDuck) {
@@ -283,7 +284,7 @@ void GameManager::FinishThrow() {
   postReached = post;
 }
 
-Routine GameManager::DisplayWinMenu(int finalScore) {
+Routine PostLevelSequence::DisplayWinMenu(int finalScore) {
   co_await Seconds(2.0f);
   if (UIManager::instance) UIManager::instance->DisplayWinPanel(finalScore);
 }

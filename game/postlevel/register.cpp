@@ -8,25 +8,29 @@
 #include "game/postlevel/post_level_character_controller.h"
 #include "game/postlevel/post_level_check.h"
 #include "game/postlevel/post_level_field.h"
+#include "game/postlevel/post_level_sequence.h"
 
 namespace duckrail {
 
 void RegisterPostLevelTypes() {
   AddPostLevelCheck();
 
-  ComponentType<GameManager>("GameManager")
+  // The scenes' "GameManager": the level's state (registered first, RegisterLevelTypes) with
+  // the post-level half.
+  ComponentType<PostLevelSequence>("GameManager")
+      .Base<GameManager>()
       .Field("vcPostLevel", &GameManager::vcPostLevel)
       .Field("vcPostCamera", &GameManager::vcPostCamera)
       .Field("postLevelMainCamera", &GameManager::postLevelMainCamera)
       .Method("SetVCPostLevel", &GameManager::SetVCPostLevel)
       .Method("PostLevelPreparation", &GameManager::PostLevelPreparation)
       .Method("StartPostLevel", &GameManager::StartPostLevel)
-      .Method("ArrowClicked", &GameManager::ArrowClicked)
+      .Method("ArrowClicked", &PostLevelSequence::ArrowClicked)
       .Method("StartTimer", &GameManager::StartTimer)
-      .Method("ThrowTheDuck", &GameManager::ThrowTheDuck)
-      .Method("SetThrow", &GameManager::SetThrow)
-      .RoutineMethod("GoToThrowPoint", &GameManager::GoToThrowPoint)
-      .RoutineMethod("PostLevelTimer", &GameManager::PostLevelTimer);
+      .Method("ThrowTheDuck", &PostLevelSequence::ThrowTheDuck)
+      .Method("SetThrow", &PostLevelSequence::SetThrow)
+      .RoutineMethod("GoToThrowPoint", &PostLevelSequence::GoToThrowPoint)
+      .RoutineMethod("PostLevelTimer", &PostLevelSequence::PostLevelTimer);
 
   ComponentType<PostLevelGenerator>("PostLevelGenerator")
       .Field("gradient", &PostLevelGenerator::gradient)
@@ -47,12 +51,6 @@ void RegisterPostLevelTypes() {
       .Field("raycastPoints", &BossRaycaster::raycastPoints)
       .Field("layerMask", &BossRaycaster::layerMask)
       .Field("pelvis", &BossRaycaster::pelvis);
-
-  ComponentType<BossDuckCollisionDetection>("BossDuckCollisionDetection")
-      .Field("beak", &BossDuckCollisionDetection::beak)
-      .Field("head", &BossDuckCollisionDetection::head)
-      .Field("pelvis", &BossDuckCollisionDetection::pelvis)
-      .Method("GoNextLevel", &BossDuckCollisionDetection::GoNextLevel);
 
   ComponentType<PostLevelCharacterController>("PostLevelCharacterController")
       .Field("force", &PostLevelCharacterController::force)

@@ -1,5 +1,4 @@
-// Registration of the publisher services, the settings panel, the links, the pause menu and
-// the scenes' tools.
+// Registration of the publisher services.
 #pragma once
 
 namespace duckrail {

@@ -7,7 +7,6 @@
 
 #include "engine/content/content.h"
 #include "engine/path/path_holder.h"
-#include "game/ducks/duck_controller.h"
 #include "game/level/level_loader.h"
 #include "game/spawning/platform.h"
 
@@ -183,7 +182,6 @@ class PlatformCheck {
       }
       switch (p->duckType[j]) {
         case Platform::DuckType::Normal:
-          if (!flyerChecked_) CheckFlyer();
           if (j >= patterns) {
             Fault(c, "duckType",
                   "a flying duck needs its flight pattern at the same index of \"pattern\"", at);
@@ -240,24 +238,6 @@ class PlatformCheck {
     return path && path->Anchors().size() >= 2;
   }
 
-  // The flying duck of Normal entries follows its platform's path until it escapes.
-  void CheckFlyer() {
-    flyerChecked_ = true;
-    const ContentNode duck = tree_.TemplateRoot("Duck");
-    if (!duck) return;  // reported with the entry
-    const ContentComponent controller = duck.Component("DuckController");
-    const std::unique_ptr<DuckController> read =
-        controller ? controller.Read<DuckController>() : nullptr;
-    if (!read) {
-      faults_.push_back(duck.Where("/components") +
-                        ": a flying duck needs a DuckController, or it never leaves its spawn");
-    } else if (read->movementType != DuckController::MovementType::FollowPath) {
-      faults_.push_back(controller.Where("movementType") +
-                        ": a flying duck follows its platform's path (\"FollowPath\"), or it "
-                        "never escapes");
-    }
-  }
-
   // True when the object or one above it is moved by a behaviour or an animation.
   bool Moves(const ContentNode& node) const {
     for (const ContentNode& moving : moving_) {
@@ -280,7 +260,6 @@ class PlatformCheck {
   std::string lastPlatform_;
   bool lastHasBoss_ = false;
   bool generator_ = false;
-  bool flyerChecked_ = false;
   // Every object that a behaviour or an animation moves, with everything below it.
   std::vector<ContentNode> moving_;
 };

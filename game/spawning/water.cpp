@@ -7,25 +7,8 @@
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "engine/physics/colliders.h"
-#include "game/ducks/water_collision.h"
 
 namespace duckrail {
-
-void WaterManipulator::OnCreate() {
-  // Gathered once: the triggers added below are not prepared again.
-  std::vector<BoxCollider*> tiles = Owner().GetComponents<BoxCollider>();
-  for (Transform* child : GetTransform().Children()) {
-    if (!child->Owner().ActiveSelf()) continue;
-    for (BoxCollider* box : child->Owner().GetComponents<BoxCollider>()) tiles.push_back(box);
-  }
-  for (BoxCollider* tile : tiles) {
-    tile->SetSize(glm::vec3(1.0f, 0.5f, 1.0f));
-    tile->SetCenter(glm::vec3(0.0f, -0.2f, 0.0f));
-    SceneObject& object = tile->Owner();
-    object.AddComponent<BoxCollider>().SetIsTrigger(true);
-    object.AddComponent<WaterCollision>();
-  }
-}
 
 void BarricadeMovement::OnStart() {
   const glm::vec3 authored = GetTransform().Position();

@@ -12,7 +12,8 @@ namespace duckrail {
 
 class Transform;
 
-/// Prepares the box colliders of a patch of water tiles at creation.
+/// Prepares the box colliders of a patch of water tiles at creation (defined beside the tiles'
+/// splash, game/ducks/water_collision.cpp).
 class WaterManipulator : public Behaviour {
  public:
   void OnCreate() override;

@@ -2,12 +2,17 @@
 
 #include "engine/content/component_types.h"
 #include "engine/ui/image.h"
+#include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_rect.h"
+#include "game/ui/about_panel.h"
 #include "game/ui/damage_flash.h"
-#include "game/ui/hit_marker.h"
+#include "game/ui/links.h"
 #include "game/ui/look_speed_slider.h"
+#include "game/ui/pause_menu.h"
 #include "game/ui/save_notice.h"
+#include "game/ui/shoot_keys.h"
+#include "game/ui/switch_toggle.h"
 #include "game/ui/tap_hint.h"
 #include "game/ui/ui_manager.h"
 
@@ -42,12 +47,6 @@ void RegisterHudTypes() {
       .RoutineMethod("MoveKnob", &UIManager::MoveKnob);
 
   ComponentType<LookSpeedSlider>("LookSpeedSlider").Field("valueText", &LookSpeedSlider::valueText);
-  ComponentType<HitMarker>("HitMarker")
-      .Field("image", &HitMarker::image)
-      .Field("duration", &HitMarker::duration)
-      .Field("hitColor", &HitMarker::hitColor)
-      .Field("killColor", &HitMarker::killColor)
-      .Field("popScale", &HitMarker::popScale);
   ComponentType<DamageFlash>("DamageFlash")
       .Field("edges", &DamageFlash::edges)
       .Field("heartPop", &DamageFlash::heartPop)
@@ -60,6 +59,51 @@ void RegisterHudTypes() {
       .Field("period", &TapHint::period)
       .Field("pressDepth", &TapHint::pressDepth)
       .Field("ringGrowth", &TapHint::ringGrowth);
+  ComponentType<ShootKeys>("ShootKeys").Field("button", &ShootKeys::button);
+}
+
+void RegisterMenuTypes() {
+  ComponentType<SwitchToggle>("SwitchToggle")
+      .Field("uiHandleRectTransform", &SwitchToggle::uiHandleRectTransform)
+      .Field("backgroundActiveColor", &SwitchToggle::backgroundActiveColor)
+      .Field("useUnscaledTime", &SwitchToggle::useUnscaledTime);
+  ComponentType<HapticController>("HapticController")
+      .Method("ToggleVibrations", &HapticController::ToggleVibrations);
+  ComponentType<AudioController>("AudioController")
+      .Method("ToggleAudio", &AudioController::ToggleAudio);
+  ComponentType<LinkText>("LinkText").Field("textMessage", &LinkText::textMessage);
+  ComponentType<UrlButton>("UrlButton")
+      .Field("url", &UrlButton::url)
+      .Method("OpenURL", &UrlButton::OpenURL);
+  ComponentType<SocialButton>("SocialButton")
+      .Method("LinkInsta", &SocialButton::LinkInsta)
+      .Method("LinkTwitter", &SocialButton::LinkTwitter);
+  ComponentType<AboutPanel>("AboutPanel")
+      .Field("panel", &AboutPanel::panel)
+      .Field("title", &AboutPanel::title)
+      .Field("body", &AboutPanel::body)
+      .Field("pageButton", &AboutPanel::pageButton)
+      .Field("creditsTitle", &AboutPanel::creditsTitle)
+      .Field("creditsText", &AboutPanel::creditsText)
+      .Field("privacyTitle", &AboutPanel::privacyTitle)
+      .Field("privacyText", &AboutPanel::privacyText)
+      .Method("ShowCredits", &AboutPanel::ShowCredits)
+      .Method("ShowPrivacy", &AboutPanel::ShowPrivacy)
+      .Method("Close", &AboutPanel::Close);
+  ComponentType<PauseMenu>("PauseMenu")
+      .Field("panel", &PauseMenu::panel)
+      .Method("Pause", &PauseMenu::Pause)
+      .Method("Resume", &PauseMenu::Resume)
+      .Method("RestartLevel", &PauseMenu::RestartLevel)
+      .Method("OpenSettings", &PauseMenu::OpenSettings)
+      .Method("Quit", &PauseMenu::Quit);
+  ComponentType<SettingsMenu>("SettingsMenu")
+      .Field("panel", &SettingsMenu::panel)
+      .Method("Open", &SettingsMenu::Open)
+      .Method("Close", &SettingsMenu::Close);
+  ComponentType<MenuButton>("MenuButton")
+      .Method("OpenPauseMenu", &MenuButton::OpenPauseMenu)
+      .Method("OpenSettings", &MenuButton::OpenSettings);
 }
 
 }  // namespace duckrail

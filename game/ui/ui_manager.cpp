@@ -14,7 +14,7 @@
 #include "engine/ui/ui_rect.h"
 #include "game/level/game_manager.h"
 #include "game/level/level_loader.h"
-#include "game/meta/progress_store.h"
+#include "game/level/level_progress.h"
 #include "game/player/simple_gun.h"
 #include "game/services/orvanta_services.h"
 #include "game/ui/damage_flash.h"
@@ -47,12 +47,14 @@ void UIManager::OnCreate() {
     return;
   }
   instance = this;
+  Hold(*this, *this);
   mainCanvas = Owner().GetScene().FindByName("UI Canvas");
   SetActive(mainCanvas, false);
 }
 
 void UIManager::OnDestroy() {
   if (instance.Get() == this) instance.Reset();
+  Release(*this);
 }
 
 void UIManager::OnStart() {

@@ -8,6 +8,7 @@
 
 #include "engine/core/behaviour.h"
 #include "engine/core/object.h"
+#include "game/level/level_display.h"
 
 namespace duckrail {
 
@@ -18,7 +19,7 @@ class UiImage;
 class UiRect;
 
 /// The level's display; a singleton reached through `UIManager::instance`.
-class UIManager : public Behaviour {
+class UIManager : public Behaviour, public LevelDisplay {
  public:
   /// The singleton slot.
   static RunRef<UIManager> instance;
@@ -74,7 +75,7 @@ class UIManager : public Behaviour {
   void OnDestroy() override;
 
   /// Shows the hunted count against the level's total.
-  void UpdateHuntedDucksText(int huntedDucks);
+  void UpdateHuntedDucksText(int huntedDucks) override;
   /// Activates one bar per travel leg.
   void UpdateBars();
   /// Spreads the first `legs` bars evenly over the strip right of the start marker.
@@ -82,7 +83,7 @@ class UIManager : public Behaviour {
   /// Child `index` of `barsParent` when it is one of this level's bars (active), else null.
   SceneObject* LegBar(int index) const;
   /// Makes the next leg's bar current.
-  void SetCurrentDistanceBar();
+  void SetCurrentDistanceBar() override;
   /// Shows the shoot tutorial.
   void DisplayShootTutorial();
   /// Hides the shoot tutorial and shows "UI Canvas".
@@ -92,9 +93,9 @@ class UIManager : public Behaviour {
   /// Hides the tap-fast tutorial, the tutorial panel and the post-level's second step.
   void HideSpamTapTutorial();
   /// Sets the current travel bar's fill.
-  void UpdateTravelProgressBar(float progress);
+  void UpdateTravelProgressBar(float progress) override;
   /// Starts the marker routine "MoveKnob".
-  void StartMovingKnob();
+  void StartMovingKnob() override;
   /// Stops the marker routine.
   void StopMovingKnob();
   /// The marker routine: the hunter's head rides the current bar's fill.
@@ -102,9 +103,9 @@ class UIManager : public Behaviour {
   /// Moves the marker onto the next bar, keeping its place on the screen.
   void ResetKnob();
   /// Hides heart `index`; a negative index changes nothing.
-  void UpdatePlayerHearts(int index);
+  void UpdatePlayerHearts(int index) override;
   /// Shows the lose panel.
-  void DisplayLosePanel();
+  void DisplayLosePanel() override;
   /// Shows the win panel with the level's gems.
   void DisplayWinPanel(int score);
   /// Hides the in-game display and the crosshair, shows the post-level panel.

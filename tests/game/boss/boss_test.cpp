@@ -10,8 +10,8 @@
 #include "engine/tween/tween.h"
 #include "engine/ui/image.h"
 #include "game/boss/boss_controller.h"
+#include "game/boss/boss_duck_collision_detection.h"
 #include "game/ducks/duck_ragdoll_controller.h"
-#include "game/postlevel/post_level_field.h"
 #include "tests/game/game_fixture.h"
 #include "tests/support/test_helpers.h"
 

@@ -19,9 +19,9 @@
 #include "game/ducks/distance_duck_generator.h"
 #include "game/ducks/distance_duck_manager.h"
 #include "game/player/camera_shake.h"
+#include "game/player/hit_marker.h"
 #include "game/player/vfx_manager.h"
 #include "game/spawning/platform.h"
-#include "game/ui/hit_marker.h"
 #include "tests/game/game_fixture.h"
 
 namespace duckrail {

@@ -14,8 +14,8 @@
 #include "game/boss/boss_controller.h"
 #include "game/ducks/distance_duck_generator.h"
 #include "game/ducks/duck_controller.h"
+#include "game/player/hit_marker.h"
 #include "game/player/vfx_manager.h"
-#include "game/ui/hit_marker.h"
 #include "tests/game/game_fixture.h"
 
 namespace duckrail {

@@ -14,6 +14,7 @@
 #include "game/player/simple_gun.h"
 #include "game/postlevel/post_level_character_controller.h"
 #include "game/postlevel/post_level_field.h"
+#include "game/postlevel/post_level_sequence.h"
 #include "tests/game/game_fixture.h"
 #include "tests/support/test_helpers.h"
 
@@ -36,11 +37,13 @@ class PostLevelTest : public LevelFixture {
     Gm().bossPelvis = boss.GetTransform().GetChild(1)->Owner().GetComponent<RigidBody>();
     return boss;
   }
+  /// The level's manager with its post-level half, as the scenes make it.
+  PostLevelSequence& Sequence() { return dynamic_cast<PostLevelSequence&>(Gm()); }
   /// Arms the end check over a solid field with the level score `score`.
   void ArmEndCheck(int score) {
     Field().ActiveColliders();
     Gm().Score = score;
-    Gm().SetThrow();
+    Sequence().SetThrow();
   }
 };
 
@@ -200,7 +203,7 @@ TEST_F(PostLevelTest, ABodyThatNeverComesToRestStillEndsTheLevel) {
   }
   EXPECT_TRUE(log.Contains("Win"));
   // Armed 0.5 s after the release, the check gives up at the time bound after the release.
-  EXPECT_NEAR(waited, GameManager::kMaxFlightSeconds - 0.5f, 0.1f);
+  EXPECT_NEAR(waited, PostLevelSequence::kMaxFlightSeconds - 0.5f, 0.1f);
   EXPECT_GE(Gm().postReached, 1);
 }
 
@@ -301,7 +304,7 @@ TEST_F(PostLevelTest, TheShootControlStaysUntilTheGunIsPutAway) {
   EXPECT_TRUE(controls.ActiveInHierarchy());
   ASSERT_NE(FindFirst<SimpleGun>(), nullptr);
   // The carry ends: the gun is put away, and its control with it.
-  Gm().ArrowClicked();
+  Sequence().ArrowClicked();
   Step(kFrame);
   EXPECT_FALSE(controls.ActiveInHierarchy());
   EXPECT_EQ(FindFirst<SimpleGun>(), nullptr);

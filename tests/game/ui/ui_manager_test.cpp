@@ -9,6 +9,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_rect.h"
+#include "game/level/level_display.h"
 #include "game/ui/damage_flash.h"
 #include "game/ui/tap_hint.h"
 #include "tests/game/game_fixture.h"
@@ -217,6 +218,29 @@ TEST_F(UIManagerTest, ALostHeartFlashesTheEdgesAndPopsTheHeart) {
   EXPECT_FALSE(flash.Showing());
   EXPECT_FALSE(pop.Enabled());
   for (const Ref<UiImage>& edge : flash.edges) EXPECT_FALSE(edge->Enabled());
+}
+
+// The level shows its state on the HUD that holds the display's slot: a second HUD leaves the
+// first in place, and once the HUD is gone the level still counts what happens and shows it on
+// nothing.
+TEST_F(UIManagerTest, TheLevelShowsItsStateOnTheHudItHasAndOnNothingOnceItIsGone) {
+  StartPlaying();
+  UIManager& ui = Ui();
+  ASSERT_EQ(LevelDisplay::Current(), static_cast<LevelDisplay*>(&ui));
+  CreateObject("Second HUD").AddComponent<UIManager>();
+  Step(kFrame);
+  EXPECT_EQ(LevelDisplay::Current(), static_cast<LevelDisplay*>(&ui));
+  Gm().PlayerGotDamaged();
+  EXPECT_FALSE(ui.hearts[2]->ActiveSelf());
+
+  DestroyImmediate(ui);
+  EXPECT_EQ(LevelDisplay::Current(), nullptr);
+  const int hunted = Gm().HuntedDuckAmount;
+  Gm().PlayerGotDamaged();
+  Gm().UpdateHuntedDuckAmount();
+  Step(kFrame, 3);
+  EXPECT_EQ(Gm().PlayerHealth, GameManager::kHearts - 2);
+  EXPECT_EQ(Gm().HuntedDuckAmount, hunted + 1);
 }
 
 TEST_F(UIManagerTest, HeartsIgnoreIndexesOutsideTheRow) {

@@ -1,4 +1,4 @@
-#include "game/player/shoot_keys.h"
+#include "game/ui/shoot_keys.h"
 
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"

@@ -1,4 +1,4 @@
-#include "game/ui/hit_marker.h"
+#include "game/player/hit_marker.h"
 
 #include <algorithm>
 

@@ -7,14 +7,16 @@ target_compile_options(duckrail_options INTERFACE -fexceptions)
 target_compile_options(duckrail_options INTERFACE -Wno-deprecated-experimental-coroutine)
 target_link_options(duckrail_options INTERFACE -fexceptions -sALLOW_MEMORY_GROWTH=1)
 
-# The page is built for size (MinSizeRel), and emscripten then forbids clang to inline any
-# function not marked inline: glm's vector and matrix operators stay calls, and the game's CPU
-# frame takes twice as long. The modules at work in every frame may inline again (clang's -Os
-# still weighs the size); the loader, the stores and the command line stay as small as they go.
-set(DUCKRAIL_WEB_INLINED_MODULES core render ui physics anim path tween input audio game runner)
+# The page is built for size (MinSizeRel); the modules at work in every frame are built for speed
+# (-O2). At -Os emscripten also forbids clang any inlining not asked for (-fno-inline-functions),
+# which the -O2 after it does not lift: glm's vector and matrix operators stayed calls and the
+# game's CPU frame took twice as long. Measured side by side in the page, -O2 with inlining for
+# these modules takes a further eighth off the frame of -Os with inlining, for 30 KB of brotli;
+# the loader, the stores, the bot and the command line stay as small as they go.
+set(DUCKRAIL_WEB_FRAME_MODULES core render ui physics anim path tween input audio game runner)
 function(duckrail_web_library target module)
-  if(module IN_LIST DUCKRAIL_WEB_INLINED_MODULES)
-    target_compile_options(${target} PRIVATE -sINLINING_LIMIT=0)
+  if(module IN_LIST DUCKRAIL_WEB_FRAME_MODULES)
+    target_compile_options(${target} PRIVATE -O2 -sINLINING_LIMIT=0)
   endif()
 endfunction()
 

@@ -16,6 +16,9 @@ class App;
 
 namespace duckrail {
 
+struct BotOptions;
+struct Replay;
+
 /// In a worker of the balance report: ends this process when its parent ends (a killed report
 /// leaves no workers running). Does nothing in any other process.
 void FollowBalanceParent();
@@ -55,12 +58,20 @@ class AutoplayCli {
   /// The one line refusing options a replay carries itself, when given with --replay; empty
   /// when the command line is fine.
   std::string ReplayConflict(const CLI::App& cli) const;
+  /// The one line refusing --keep-progress where there is no session of the bot whose progress
+  /// it could keep, or with --record (a replay carries "LEVEL" and "GEM", not the player's whole
+  /// save); empty when the command line is fine.
+  std::string KeepProgressConflict() const;
   /// Runs the asked mode; returns the process exit code.
   int Run(const PlaySettings& settings) const;
 
  private:
   int Autoplay(const PlaySettings& settings) const;
   int Balance(const PlaySettings& settings) const;
+  // The steps of a session's set-up that read the bot's options.
+  int RunLimit(bool window, const Replay* playback) const;
+  RunnerOptions SessionOptions(const PlaySettings& settings, std::uint32_t seed, bool window) const;
+  BotOptions SessionBot(const Replay& recording) const;
 
   bool autoplay_ = false;
   bool watch_ = false;
@@ -70,6 +81,7 @@ class AutoplayCli {
   int taps_ = -1;
   std::string buy_;
   int fromMap_ = 0;
+  bool keepProgress_ = false;
   std::string record_;
   std::string replay_;
   bool balance_ = false;

@@ -124,8 +124,9 @@ bool Runner::Start(std::string& error) {
   Prefs::SetCurrent(prefs_.get());
   // The publisher services' stand-ins: events in analytics.sqlite beside the saves, and a
   // fresh social client for this run.
-  analytics_ = noDataDir ? Analytics::OpenInMemory()
-                         : Analytics::OpenInDataDir(dataDir, options_.analyticsFile);
+  analytics_ = noDataDir || options_.inMemoryAnalytics
+                   ? Analytics::OpenInMemory()
+                   : Analytics::OpenInDataDir(dataDir, options_.analyticsFile);
   OrvantaSettings::SetDataDirectory(dataDir.string());
   Analytics::SetCurrent(analytics_.get());
   social_ = std::make_unique<SocialClient>();

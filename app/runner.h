@@ -33,6 +33,9 @@ struct RunnerOptions {
   /// The analytics events' file in the data directory. The bot's sessions keep theirs apart from
   /// the player's analytics.sqlite.
   std::string analyticsFile = "analytics.sqlite";
+  /// Keep the analytics events in memory whatever the saves do (the bot's sessions with no
+  /// --data-dir, also when they play against the player's saves).
+  bool inMemoryAnalytics = false;
   /// Seed of the shared random generator.
   std::optional<std::uint32_t> seed;
   /// Open a window with the renderer, UI drawing and sound; false = headless.

@@ -5,6 +5,7 @@
 
 // The bot's options the address may carry, as the desktop's flags:
 //   index.html?autoplay=perfect&level=1&runs=1&seed=7&taps=40
+// and keep-progress=1 (--keep-progress): the bot's session plays against the player's saves.
 Module.arguments = (function () {
   const query = new URLSearchParams(self.location ? self.location.search : '');
   const args = [];
@@ -13,6 +14,7 @@ Module.arguments = (function () {
     args.push('--autoplay');
     const bot = query.get('autoplay');
     if (bot === 'perfect' || bot === 'human' || bot === 'idle') args.push('--bot', bot);
+    if (query.get('keep-progress') === '1') args.push('--keep-progress');
   }
   for (const name of ['level', 'runs', 'seed', 'taps', 'frames']) {
     const value = query.get(name);
@@ -41,6 +43,10 @@ Module.writeBackSaves = function () {
       Module.writeBackSaves();
     }
   });
+};
+// True while the saves are being written back (the end-to-end test waits for it to reload).
+Module.savesWriting = function () {
+  return writing;
 };
 Module.savesReady = false;
 Module.preRun = Module.preRun || [];

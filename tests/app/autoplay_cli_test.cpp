@@ -256,6 +256,81 @@ TEST_F(AutoplayCli, OnLevelTwoTheIdleBotLosesItsHeartsToTheEggsAndRetriesThePerf
   EXPECT_EQ(run->missed, 0) << perfect.summaries[0];
 }
 
+// With --keep-progress the bot's session plays against the player's own save as a player's
+// session does: its wins move "LEVEL" and "GEM" on in the data directory's store, while its
+// events still go to the session's own file. Without it the same session leaves the save as it
+// was. The play is the same either way.
+TEST_F(AutoplayCli, WithKeepProgressTheBotsWinsAreThePlayersProgressWithoutItTheSaveStays) {
+  const std::filesystem::path kept = dir_.Path() / "kept";
+  const std::filesystem::path apart = dir_.Path() / "apart";
+  for (const std::filesystem::path& dir : {kept, apart}) {
+    std::filesystem::create_directories(dir);
+    auto prefs = Prefs::Open(dir / Prefs::kFileName, nullptr);
+    ASSERT_NE(prefs, nullptr);
+    prefs->SetInt("GEM", 100);
+  }
+  const Outcome keeping = RunGame(
+      {"--autoplay", "--headless", "--runs", "2", "--keep-progress", "--data-dir", kept.string()});
+  const Outcome playing =
+      RunGame({"--autoplay", "--headless", "--runs", "2", "--data-dir", apart.string()});
+  EXPECT_EQ(keeping.exitCode, 0) << keeping.output;
+  EXPECT_EQ(playing.exitCode, 0) << playing.output;
+  ASSERT_EQ(keeping.summaries.size(), 2u) << keeping.output;
+  EXPECT_EQ(keeping.summaries, playing.summaries);
+  const std::optional<RunSummary> first = ParseSummary(keeping.summaries[0]);
+  const std::optional<RunSummary> second = ParseSummary(keeping.summaries[1]);
+  ASSERT_TRUE(first && first->gem && second && second->gem) << keeping.output;
+  EXPECT_EQ(first->level, 1);
+  EXPECT_EQ(second->level, 2);
+  EXPECT_EQ(*first->gem, 100 + *first->post * first->score);
+
+  // The store as the game opens it at its next start.
+  auto stored = Prefs::OpenInDataDir(kept);
+  // The first win panel's next button moved the level on; the session ends on the second's.
+  EXPECT_EQ(stored->GetInt("LEVEL"), 2);
+  EXPECT_EQ(stored->GetInt("GEM"), *second->gem);
+  EXPECT_EQ(stored->GetInt("STARS_1"), first->stars);
+  EXPECT_EQ(stored->GetInt("STARS_2"), second->stars);
+  EXPECT_TRUE(std::filesystem::exists(kept / "autoplay-analytics.sqlite"));
+  EXPECT_FALSE(std::filesystem::exists(kept / "analytics.sqlite"));
+
+  auto untouched = Prefs::OpenInDataDir(apart);
+  EXPECT_EQ(untouched->GetInt("GEM"), 100);
+  for (const char* key : {"LEVEL", "STARS_1", "BEST_1"}) {
+    EXPECT_FALSE(untouched->HasKey(key)) << key;
+  }
+}
+
+// --keep-progress needs a bot's session to keep, and a replay carries only part of the save.
+TEST_F(AutoplayCli, KeepProgressIsRefusedWithNoSessionToKeepAndWithAReplayOrARecording) {
+  const std::string noSession =
+      "error: --keep-progress keeps the progress of a bot's session: give it with --autoplay";
+  const struct {
+    std::vector<std::string> args;
+    std::string line;
+  } cases[] = {
+      {{"--headless", "--frames", "5"}, noSession},
+      {{"--balance", "--runs", "1", "--out", File("report")}, noSession},
+      {{"--autoplay", "--headless", "--record", File("session.replay")},
+       "error: --keep-progress plays against the player's whole save, which a recording does not "
+       "carry, so it cannot be combined with --record"},
+      {{"--replay", "tests/e2e/data/level1.replay", "--headless"},
+       "error: --replay plays the session as it was recorded, so it takes no --keep-progress "
+       "(only --frames, to end it early)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--keep-progress", "--data-dir", Dir()});
+    const Outcome run = RunGame(args);
+    EXPECT_EQ(run.exitCode, 2) << run.output;
+    EXPECT_TRUE(run.summaries.empty()) << run.output;
+    EXPECT_EQ(run.Lines("error:"), std::vector<std::string>{c.line}) << run.output;
+    EXPECT_FALSE(std::filesystem::exists(dir_.Path() / Prefs::kFileName));
+    EXPECT_FALSE(std::filesystem::exists(File("session.replay")));
+  }
+}
+
 TEST_F(AutoplayCli, AReplayReproducesTheRecordedSessionLineForLineWithTheSameHashes) {
   const std::string replay = File("session.replay");
   const Outcome recorded = RunGame({"--autoplay", "--bot", "human", "--seed", "3", "--runs", "2",

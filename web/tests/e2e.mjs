@@ -1,6 +1,7 @@
 // The browser build end to end, in Debian's headless chromium as a phone (360×640 points at two
 // device pixels, touch): loading, touch play with one and two fingers, pause on a hidden page,
-// saves across a reload, offline play, and the bot's page against the desktop's summary line.
+// saves across a reload, offline play, the bot's page against the desktop's summary line, and
+// the saves of its win across a reload.
 // Screenshots of each step go to $DUCKRAIL_WEB_SHOTS (default build-web-cmake/e2e-shots).
 //
 //   node web/tests/e2e.mjs            (after make web)
@@ -271,15 +272,16 @@ try {
     console.log(`      ${old} -> ${after[0]} in ${tookOver.toFixed(1)} s; the game again ${((Date.now() - started) / 1000 - tookOver).toFixed(1)} s later`);
   });
 
+  // The bot's session plays against the player's saves (keep-progress=1), in a fresh context of
+  // its own, whose saves the next step reloads. The bot's session is the same at any size: a
+  // quarter of the pixels draws it sooner on this machine's software GL.
+  const small = await browser.newContext({ viewport: { width: 360, height: 640 }, deviceScaleFactor: 1,
+                                           hasTouch: true, isMobile: true });
+  const bot = await small.newPage();
+  let line = null;
   await step('the bot\'s page wins level 1 with the desktop\'s summary line', async () => {
-    // The bot's session is the same at any size: a quarter of the pixels draws it sooner on
-    // this machine's software GL.
-    const small = await browser.newContext({ viewport: { width: 360, height: 640 }, deviceScaleFactor: 1,
-                                             hasTouch: true, isMobile: true });
-    const bot = await small.newPage();
-    let line = null;
     bot.on('console', (m) => { if (m.text().startsWith('autoplay: level=')) line = line || m.text(); });
-    await bot.goto(server.url + 'index.html?autoplay=perfect&level=1&runs=1');
+    await bot.goto(server.url + 'index.html?autoplay=perfect&level=1&runs=1&keep-progress=1');
     await until(() => line, 'the summary line', 600000);
     const ended = await until(() => bot.evaluate(() => document.getElementById('message').style.display === 'flex'),
                               'the page to say the session ended', 10000);
@@ -296,8 +298,7 @@ try {
     // The outcome must be the same; the scene's hash (every object's exact position) and the
     // run's time may move with the last bits of WebAssembly's floating point against the
     // desktop's (its maths library differs), so they are compared and said.
-    const fields = (l) => Object.fromEntries(l.replace(/^autoplay: /, '').split(' ').map((kv) => kv.split('=')));
-    const inPage = fields(line), onDesk = fields(desktop);
+    const inPage = summaryFields(line), onDesk = summaryFields(desktop);
     for (const key of new Set([...Object.keys(inPage), ...Object.keys(onDesk)])) {
       if (key === 'hash' || key === 'time') continue;
       check(inPage[key] === onDesk[key], `${key} is ${inPage[key]} in the page and ${onDesk[key]} on the desktop`);
@@ -306,11 +307,35 @@ try {
     check(apart <= 0.25, `the run took ${inPage.time} s in the page and ${onDesk.time} s on the desktop`);
     console.log(`      time ${apart === 0 ? 'the same' : `${apart.toFixed(2)} s apart`}; ` +
                 `hash ${inPage.hash === onDesk.hash ? 'the same' : 'differs'}`);
-    await small.close();
   });
+
+  await step('after the bot\'s win a reload keeps LEVEL and GEM', async () => {
+    check(line && /result=won/.test(line), 'no won session to reload after');
+    const won = summaryFields(line);
+    await until(() => bot.evaluate(() => !Module.savesWriting()), 'the saves to be written back', 10000);
+    await bot.goto(server.url + 'index.html');
+    await until(async () => (await gameState(bot))?.level >= 1, 'the game after the reload', 60000);
+    const saved = await savedValues(bot);
+    // The gems are added at the throw's end; "LEVEL" moves on only with the win panel's next
+    // button, which a session of one run never presses: the level won is the level to play.
+    check(saved.GEM === +won.gem && saved.LEVEL === +won.level,
+          `the reload has ${JSON.stringify(saved)} after ${line}`);
+    check((await gameState(bot)).level === +won.level, `the reload plays ${await state(bot)}`);
+    await bot.waitForTimeout(500);
+    const shown = await picture(bot, '11-reloaded-after-win');
+    const face = { x: kFireFace.x / 2, y: kFireFace.y / 2, w: kFireFace.w / 2, h: kFireFace.h / 2 };
+    check(share(shown, face, isFireRed) > 0.3, 'the HUD\'s FIRE button is not in the picture after the reload');
+    console.log(`      saved ${JSON.stringify(saved)}`);
+  });
+  await small.close();
 } finally {
   await browser.close();
   await server.close();
+}
+
+// The summary line's fields by name.
+function summaryFields(line) {
+  return Object.fromEntries(line.replace(/^autoplay: /, '').split(' ').map((kv) => kv.split('=')));
 }
 
 async function savedValues(page) {

@@ -29,6 +29,7 @@ void RegisterGameTypes() {
   RegisterMenuTypes();
   RegisterSceneToolTypes();
   RegisterMetaTypes();
+  InstallLevelFlow();
 }
 
 }  // namespace duckrail

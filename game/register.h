@@ -3,7 +3,10 @@
 
 namespace duckrail {
 
-/// Registers every game behaviour type (idempotent).
+/// Registers every game behaviour type and installs the level's flow (idempotent).
 void RegisterGameTypes();
+
+/// Makes the level run its flow across the subsystems (game/level_flow.cpp).
+void InstallLevelFlow();
 
 }  // namespace duckrail

@@ -1,4 +1,7 @@
-// The boss entry of a platform: the three boss ducks of the level's last fight.
+// The boss entry of a platform: the three boss ducks of the level's last fight. The platform
+// reaches this maker through `Platform::DuckMakers` (game/spawning/platform.cpp).
+#include "game/boss/boss_spawn.h"
+
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/transform.h"
@@ -8,12 +11,15 @@
 
 namespace duckrail {
 
-void Platform::SpawnBossGroup() {
+namespace {
+
+void SpawnBossGroup(Platform& platform) {
   GameManager* gm = GameManager::instance.Get();
-  const Template* tpl = bossDuckTemplate.Get();
+  const Template* tpl = platform.bossDuckTemplate.Get();
+  const Transform* bossPoint = platform.bossPoint.Get();
   if (!tpl || !bossPoint || !gm) {
     Log::Warning("{}: the boss entry needs the template \"Boss Duck\" and a boss point",
-                 Owner().Name());
+                 platform.Owner().Name());
     return;
   }
   // One boss below the boss point, set up as the spawner promises before its first frame.
@@ -26,7 +32,7 @@ void Platform::SpawnBossGroup() {
     boss->GetTransform().SetLocalScale(glm::vec3(scale));
     auto& controller = boss->AddComponent<BossController>();
     controller.SetHealth(health);
-    controller.playerPath = bossPath;
+    controller.playerPath = platform.bossPath;
     controller.bossType = type;
     if (!enabled) controller.SetEnabled(false);
     controller.SetID(id);
@@ -36,10 +42,16 @@ void Platform::SpawnBossGroup() {
   using Type = BossController::BossType;
   if (BossController* first =
           spawn(0, 150.0f, 1.0f, BossController::kMiniHealth, Type::Mini, true)) {
-    first->StartProcess(GetTransform().Position().z + 30.0f);
+    first->StartProcess(platform.GetTransform().Position().z + 30.0f);
   }
   spawn(1, 150.0f, 1.0f, BossController::kMiniHealth, Type::Mini, false);
   spawn(2, 100.0f, 2.0f, BossController::kMainHealth, Type::Main, false);
+}
+
+}  // namespace
+
+void InstallBossMaker() {
+  Platform::duckMakers.bossGroup = SpawnBossGroup;
 }
 
 }  // namespace duckrail

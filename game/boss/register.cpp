@@ -5,6 +5,7 @@
 #include "game/boss/boss_controller.h"
 #include "game/boss/boss_duck_camera.h"
 #include "game/boss/boss_duck_collision_detection.h"
+#include "game/boss/boss_spawn.h"
 
 namespace duckrail {
 
@@ -12,6 +13,7 @@ DUCKRAIL_ENUM_NAMES(BossController::BossType, {{"Mini", BossController::BossType
                                                {"Main", BossController::BossType::Main}})
 
 void RegisterBossTypes() {
+  InstallBossMaker();
   ComponentType<BossController>("BossController")
       .Field("easeType", &BossController::easeType)
       .Field("bossType", &BossController::bossType)

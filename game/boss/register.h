@@ -3,7 +3,7 @@
 
 namespace duckrail {
 
-/// Registers BossController and BossDuckCamera.
+/// Registers BossController and BossDuckCamera, and gives the platforms their boss entry's maker.
 void RegisterBossTypes();
 
 }  // namespace duckrail

@@ -1,7 +1,10 @@
 // The ducks of a platform's entries, made as the platform's plan says: the flying duck on its
 // flight path, the swimmer at its water points, and the distance ducks handed to the generator.
-// Each kind is made here, beside its own behaviour; the platform starts the entries
-// (game/spawning/platform.cpp), the boss entry is game/boss/boss_spawn.cpp.
+// Each kind is made here, beside its own behaviour; the platform starts the entries and reaches
+// these makers through `Platform::DuckMakers` (game/spawning/platform.cpp), the boss entry is
+// game/boss/boss_spawn.cpp.
+#include "game/ducks/duck_spawn.h"
+
 #include <string>
 
 #include "engine/core/log.h"
@@ -16,46 +19,35 @@
 
 namespace duckrail {
 
-Routine Platform::SpawnDuckRoutine(float delay, int pathIndex, DuckType kind) {
-  co_await Seconds(delay);
-  switch (kind) {
-    case DuckType::Normal:
-      if (const Template* tpl = duckTemplate.Get(); Required(tpl, "the flying duck's template")) {
-        SceneObject* duck =
-            Spawn(*tpl, glm::vec3(0.0f, -10.0f, 0.0f), glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
-        if (duck) {
-          duck->SetName("Normal Duck");
-          if (auto* controller = duck->GetComponent<DuckController>()) {
-            if (pathIndex >= 0 && pathIndex < static_cast<int>(mainPath.size())) {
-              controller->mainPath = mainPath[pathIndex];
-            }
-          }
-        }
-      }
-      break;
-    case DuckType::Water:
-      SpawnWaterDuck(pathIndex);
-      break;
-    case DuckType::Boss:
-      SpawnBossGroup();
-      break;
+namespace {
+
+void SpawnFlyingDuck(Platform& platform, int pathIndex) {
+  const Template* tpl = platform.duckTemplate.Get();
+  if (!Required(tpl, "the flying duck's template")) return;
+  SceneObject* duck = Spawn(*tpl, glm::vec3(0.0f, -10.0f, 0.0f), glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+  if (!duck) return;
+  duck->SetName("Normal Duck");
+  if (auto* controller = duck->GetComponent<DuckController>()) {
+    if (pathIndex >= 0 && pathIndex < static_cast<int>(platform.mainPath.size())) {
+      controller->mainPath = platform.mainPath[pathIndex];
+    }
   }
-  if (GameManager::instance) GameManager::instance->UpdateDucksNumber();
 }
 
-void Platform::SpawnWaterDuck(int holderIndex) {
-  const Template* tpl = waterDuckTemplate.Get();
+void SpawnWaterDuck(Platform& platform, int holderIndex) {
+  const Template* tpl = platform.waterDuckTemplate.Get();
   if (!Required(tpl, "the swimming duck's template")) return;
-  if (holderIndex < 0 || holderIndex >= static_cast<int>(waterDuckPointsHolders.size())) {
-    Log::Warning("{}: water duck entry {} has no water points", Owner().Name(), holderIndex);
+  if (holderIndex < 0 || holderIndex >= static_cast<int>(platform.waterDuckPointsHolders.size())) {
+    Log::Warning("{}: water duck entry {} has no water points", platform.Owner().Name(),
+                 holderIndex);
     return;
   }
-  const WaterDuckPointsHolder& h = waterDuckPointsHolders[holderIndex];
+  const WaterDuckPointsHolder& h = platform.waterDuckPointsHolders[holderIndex];
   if (!h.startPoint || !h.endPoint || !h.highPoint) {
-    Log::Warning("{}: water points {} are incomplete", Owner().Name(), holderIndex);
+    Log::Warning("{}: water points {} are incomplete", platform.Owner().Name(), holderIndex);
     return;
   }
-  const glm::vec3 raise(0.0f, kWaterRaise, 0.0f);
+  const glm::vec3 raise(0.0f, Platform::kWaterRaise, 0.0f);
   SceneObject* duck =
       Spawn(*tpl, h.startPoint->Position() + raise, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
   if (!duck) return;
@@ -66,16 +58,25 @@ void Platform::SpawnWaterDuck(int holderIndex) {
   controller.StartMovement();
 }
 
-void Platform::StartSpawningDistanceDucks() {
-  if (distanceDuckIntervals.empty()) return;
+void StartSpawningDistanceDucks(Platform& platform) {
+  if (platform.distanceDuckIntervals.empty()) return;
   GameManager* gm = GameManager::instance.Get();
   if (!gm || !gm->distanceDuckGenerator) {
-    Log::Warning("{}: no distance-duck generator in the scene", Owner().Name());
+    Log::Warning("{}: no distance-duck generator in the scene", platform.Owner().Name());
     return;
   }
-  const float highOffset = static_cast<float>(GetTransform().GetSiblingIndex() * 2 - 2);
+  const Transform& self = platform.GetTransform();
+  const float highOffset = static_cast<float>(self.GetSiblingIndex() * 2 - 2);
   gm->distanceDuckGenerator->StartProcessDistanceDuckGeneration(
-      distanceDuckIntervals, GetTransform().Position().z + 20.0f, highOffset);
+      platform.distanceDuckIntervals, self.Position().z + 20.0f, highOffset);
+}
+
+}  // namespace
+
+void InstallDuckMakers() {
+  Platform::duckMakers.flyingDuck = SpawnFlyingDuck;
+  Platform::duckMakers.waterDuck = SpawnWaterDuck;
+  Platform::duckMakers.distanceDucks = StartSpawningDistanceDucks;
 }
 
 }  // namespace duckrail

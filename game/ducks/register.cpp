@@ -10,6 +10,7 @@
 #include "game/ducks/duck_check.h"
 #include "game/ducks/duck_controller.h"
 #include "game/ducks/duck_ragdoll_controller.h"
+#include "game/ducks/duck_spawn.h"
 #include "game/ducks/water_collision.h"
 #include "game/ducks/water_duck_controller.h"
 #include "game/spawning/water.h"
@@ -30,6 +31,7 @@ DUCKRAIL_ENUM_NAMES(DuckController::MovementType,
 
 void RegisterDuckTypes() {
   AddDuckCheck();
+  InstallDuckMakers();
 
   ComponentType<DuckController>("DuckController")
       .Field("duckType", &DuckController::duckType)

@@ -7,12 +7,10 @@
 #include "engine/core/transform.h"
 #include "engine/physics/colliders.h"
 #include "game/player/vfx_manager.h"
-#include "game/spawning/water.h"
 
 namespace duckrail {
 
-// The water's tiles get their splash here, beside it: each box a tile, each with a trigger and
-// its WaterCollision.
+// Each box a tile, each with a trigger and its WaterCollision.
 void WaterManipulator::OnCreate() {
   // Gathered once: the triggers added below are not prepared again.
   std::vector<BoxCollider*> tiles = Owner().GetComponents<BoxCollider>();

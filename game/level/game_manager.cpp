@@ -9,12 +9,28 @@
 #include "engine/storage/prefs.h"
 #include "engine/ui/image.h"
 #include "game/level/level_display.h"
+#include "game/level/level_flow.h"
 #include "game/level/level_loader.h"
 #include "game/services/orvanta_services.h"
 
 namespace duckrail {
 
 RunRef<GameManager> GameManager::instance;
+
+namespace {
+
+// The level's flow, installed with the game's types; none leaves its members undone.
+LevelFlow* installedFlow = nullptr;
+
+}  // namespace
+
+LevelFlow* LevelFlow::Current() {
+  return installedFlow;
+}
+
+void LevelFlow::Install(LevelFlow& flow) {
+  installedFlow = &flow;
+}
 
 void GameManager::OnCreate() {
   if (instance && instance.Get() != this) {
@@ -26,8 +42,20 @@ void GameManager::OnCreate() {
   if (OrvantaDataManagement::instance) OrvantaDataManagement::instance->StartLevel(level);
 }
 
+void GameManager::OnStart() {
+  if (IsDestroying()) return;
+  if (LevelFlow* flow = LevelFlow::Current()) flow->WireScene(*this);
+  IsGameFinished = false;
+  PlayerHealth = kHearts;
+  SetVCPostLevel();
+}
+
 void GameManager::OnDestroy() {
   if (instance.Get() == this) instance.Reset();
+}
+
+void GameManager::CheckPermissionToGoToTheNextPlatform() {
+  if (LevelFlow* flow = LevelFlow::Current()) flow->CheckPermissionToGoToTheNextPlatform(*this);
 }
 
 void GameManager::DuckEscaped() {
@@ -69,6 +97,23 @@ void GameManager::PlayerGotDamaged() {
   Audio::Play("hurt");
   if (LevelDisplay* display = LevelDisplay::Current()) display->UpdatePlayerHearts(PlayerHealth);
   if (PlayerHealth <= 0) Die();
+}
+
+void GameManager::ShakeCamera() {
+  if (LevelFlow* flow = LevelFlow::Current()) flow->ShakeCamera(*this);
+}
+
+void GameManager::Die() {
+  // A bullet still in flight may reach the hunter after its death: it dies once.
+  if (dead_) return;
+  dead_ = true;
+  if (LevelFlow* flow = LevelFlow::Current()) flow->DropHunter(*this);
+  DisactivePlayerFunctionality();
+  if (LevelDisplay* display = LevelDisplay::Current()) display->DisplayLosePanel();
+}
+
+void GameManager::DisactivePlayerFunctionality() {
+  if (LevelFlow* flow = LevelFlow::Current()) flow->DisactivePlayerFunctionality(*this);
 }
 
 void GameManager::UpdateCrossHair(bool isOver) {

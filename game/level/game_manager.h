@@ -5,8 +5,10 @@
 // The class stands low in the order of game/ (docs/architecture.md): its state and the events
 // the subsystems report are game/level/game_manager.cpp, and it shows them through
 // `LevelDisplay`. The part that reaches into every folder (the first frame's wiring, the
-// platform check, the duck total, the shake, the death) is game/level_flow.cpp on top, and the
-// post-level half is `PostLevelSequence` (game/postlevel/post_level_sequence.h).
+// platform check, the shake, the hunter's fall and disarming) runs through `LevelFlow`, which
+// game/level_flow.cpp on top implements; the duck total is counted with the platforms
+// (game/spawning/platform.cpp), and the post-level half is `PostLevelSequence`
+// (game/postlevel/post_level_sequence.h).
 #pragma once
 
 #include <memory>

@@ -6,6 +6,7 @@
 #include "engine/core/scene.h"
 #include "engine/core/transform.h"
 #include "engine/path/path_holder.h"
+#include "game/level/game_manager.h"
 
 namespace duckrail {
 
@@ -16,6 +17,8 @@ Transform* ChildAt(Transform& t, int index) {
 }
 
 }  // namespace
+
+Platform::DuckMakers Platform::duckMakers;
 
 void Platform::OnCreate() {
   if (SceneObject* bossPathObject = Owner().GetScene().FindByName("Boss Path")) {
@@ -74,6 +77,59 @@ void Platform::SpawnDuck() {
     StartRoutine(SpawnDuckRoutine(delay, pathIndex, kind));
     if (kind == DuckType::Water) waterCounter += 1;
   }
+}
+
+Routine Platform::SpawnDuckRoutine(float delay, int pathIndex, DuckType kind) {
+  co_await Seconds(delay);
+  switch (kind) {
+    case DuckType::Normal:
+      if (Required(duckMakers.flyingDuck, "the flying duck's maker")) {
+        duckMakers.flyingDuck(*this, pathIndex);
+      }
+      break;
+    case DuckType::Water:
+      SpawnWaterDuck(pathIndex);
+      break;
+    case DuckType::Boss:
+      SpawnBossGroup();
+      break;
+  }
+  if (GameManager::instance) GameManager::instance->UpdateDucksNumber();
+}
+
+void Platform::SpawnWaterDuck(int holderIndex) {
+  if (Required(duckMakers.waterDuck, "the swimming duck's maker")) {
+    duckMakers.waterDuck(*this, holderIndex);
+  }
+}
+
+void Platform::SpawnBossGroup() {
+  if (Required(duckMakers.bossGroup, "the boss entry's maker")) duckMakers.bossGroup(*this);
+}
+
+void Platform::StartSpawningDistanceDucks() {
+  if (Required(duckMakers.distanceDucks, "the distance ducks' maker")) {
+    duckMakers.distanceDucks(*this);
+  }
+}
+
+// The level's duck total is counted here, over the platforms' plans: it needs nothing above the
+// platforms, and its readers (the HUD, the progress record) stand above them.
+int GameManager::GetDucksCounts() const {
+  int total = 0;
+  int bossEntries = 0;
+  for (const Ref<Platform>& ref : *platforms) {
+    const Platform* platform = ref.Get();
+    if (!platform) continue;
+    total += platform->duckNumbers + static_cast<int>(platform->distanceDuckIntervals.size());
+    for (int j = 0; j < platform->duckNumbers && j < static_cast<int>(platform->duckType.size());
+         ++j) {
+      if (platform->duckType[j] == Platform::DuckType::Boss) ++bossEntries;
+    }
+  }
+  // A boss entry counts once among the entries but gives three hunt events (two mini bosses
+  // and the main boss): two more per boss entry, none in a level without the boss.
+  return total + 2 * bossEntries;
 }
 
 }  // namespace duckrail

@@ -1,7 +1,7 @@
 // One stage of a level: its duck plan (entries of a kind, a delay and a flight pattern, plus
 // the distance-duck delays), the counts that finish it, and the rail points the hunter walks
 // between. Switched on, it builds its flight paths from the pattern templates and creates its
-// ducks on their delays.
+// ducks on their delays (each kind made beside its own behaviour, through `DuckMakers`).
 #pragma once
 
 #include <vector>
@@ -74,6 +74,22 @@ class Platform : public Behaviour {
   Ref<Transform> bossPoint;
   /// One record of water points per `Water` entry, in the order of those entries.
   std::vector<WaterDuckPointsHolder> waterDuckPointsHolders;
+
+  /// The makers of the entries' ducks, each made beside its own behaviour and set when that
+  /// folder's types register: the flying duck, the swimmer and the distance ducks by
+  /// game/ducks (duck_spawn.cpp), the boss entry by game/boss (boss_spawn.cpp). The platform
+  /// reaches them through its spawn members below and names no folder above it.
+  struct DuckMakers {
+    /// Creates the flying duck of an entry on the flight path of slot `pathIndex`.
+    void (*flyingDuck)(Platform& platform, int pathIndex) = nullptr;
+    /// The body of `SpawnWaterDuck`.
+    void (*waterDuck)(Platform& platform, int holderIndex) = nullptr;
+    /// The body of `StartSpawningDistanceDucks`.
+    void (*distanceDucks)(Platform& platform) = nullptr;
+    /// The body of `SpawnBossGroup`.
+    void (*bossGroup)(Platform& platform) = nullptr;
+  };
+  static DuckMakers duckMakers;
 
   void OnCreate() override;
   void OnStart() override;

@@ -1,6 +1,6 @@
-// Level furniture on the water: the water tiles, which each get a thin solid body to land on
-// and a trigger that splashes once, the record of a swimming duck's points, and the barricade
-// that slides from side to side between the hunter and the ducks.
+// Level furniture on the water: the record of a swimming duck's points and the barricade that
+// slides from side to side between the hunter and the ducks. The water tiles, with their splash,
+// are game/ducks/water_collision.h.
 #pragma once
 
 #include <glm/glm.hpp>
@@ -11,13 +11,6 @@
 namespace duckrail {
 
 class Transform;
-
-/// Prepares the box colliders of a patch of water tiles at creation (defined beside the tiles'
-/// splash, game/ducks/water_collision.cpp).
-class WaterManipulator : public Behaviour {
- public:
-  void OnCreate() override;
-};
 
 /// Where a swimming duck starts, where it swims to and where it flies off to.
 struct WaterDuckPointsHolder {

@@ -8,6 +8,7 @@
 #
 #   cmake -DCHECK=<CheckGameLayers.cmake> -DWORK=<scratch dir> [-DDOC=<md> -DORDER=<a,b>] -P ...
 
+include(${CMAKE_CURRENT_LIST_DIR}/judge_check.cmake)
 set(failures 0)
 
 # Writes the tree `name` under WORK from `files` (path, then its lines joined by "|", ...).
@@ -35,22 +36,7 @@ function(expect_check name expect)
     COMMAND ${CMAKE_COMMAND} -DGAME_DIR=${WORK}/${name}/game -DLAYERS=low,mid,high
             -DSTAMP=${stamp} -P ${CHECK}
     RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  set(out "${out}${err}")
-  if(expect STREQUAL "PASS")
-    if(NOT result EQUAL 0 OR NOT EXISTS "${stamp}")
-      message(NOTICE "FAIL ${name}: the tree in order was refused:\n${out}")
-      math(EXPR failures "${failures} + 1")
-    endif()
-  elseif(result EQUAL 0)
-    message(NOTICE "FAIL ${name}: passed; expected a fault matching \"${expect}\"")
-    math(EXPR failures "${failures} + 1")
-  elseif(NOT out MATCHES "${expect}")
-    message(NOTICE "FAIL ${name}: the output does not match \"${expect}\":\n${out}")
-    math(EXPR failures "${failures} + 1")
-  elseif(EXISTS "${stamp}")
-    message(NOTICE "FAIL ${name}: a refused tree wrote its stamp")
-    math(EXPR failures "${failures} + 1")
-  endif()
+  judge_check(${name} "${expect}" "${result}" "${out}${err}" "${stamp}")
   set(failures ${failures} PARENT_SCOPE)
 endfunction()
 

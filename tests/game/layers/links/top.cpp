@@ -1,0 +1,7 @@
+// The top calls every folder.
+int HighValue();
+int LowValue();
+
+int TopValue() {
+  return HighValue() + LowValue();
+}

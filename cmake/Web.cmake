@@ -13,7 +13,8 @@ target_link_options(duckrail_options INTERFACE -fexceptions -sALLOW_MEMORY_GROWT
 # game's CPU frame took twice as long. Measured side by side in the page, -O2 with inlining for
 # these modules takes a further eighth off the frame of -Os with inlining, for 30 KB of brotli;
 # the loader, the stores, the bot and the command line stay as small as they go.
-set(DUCKRAIL_WEB_FRAME_MODULES core render ui physics anim path tween input audio game runner)
+set(DUCKRAIL_WEB_FRAME_MODULES core render ui physics anim path tween input audio game_level game_spawning
+  game_player game_ui game_ducks game_boss game_postlevel game runner)
 function(duckrail_web_library target module)
   if(module IN_LIST DUCKRAIL_WEB_FRAME_MODULES)
     target_compile_options(${target} PRIVATE -O2 -sINLINING_LIMIT=0)

@@ -33,7 +33,7 @@ function(duckrail_web_test_program name)
 endfunction()
 
 # The game's page: the program, its preloaded content and fonts, and the page's own script.
-# The fonts are cut to the Latin-1 characters the game writes (scripts/build-web cuts them).
+# The fonts are cut to the characters the game writes (scripts/build-web cuts them).
 set(DUCKRAIL_WEB_FONTS "" CACHE PATH "Folder of the cut fonts DejaVuSans.ttf and DejaVuSans-Bold.ttf")
 function(duckrail_web_page target)
   set(fonts ${DUCKRAIL_WEB_FONTS})
@@ -54,7 +54,8 @@ function(duckrail_web_page target)
     "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/content@/content"
     "SHELL:--preload-file ${fonts}/DejaVuSans.ttf@${font_dir}/DejaVuSans.ttf"
     "SHELL:--preload-file ${fonts}/DejaVuSans-Bold.ttf@${font_dir}/DejaVuSans-Bold.ttf")
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/web/pre.js)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/web/pre.js
+               ${fonts}/DejaVuSans.ttf ${fonts}/DejaVuSans-Bold.ttf)
 endfunction()
 
 # Tests the browser build cannot run, by test program: "<program>|<gtest patterns>|<reason>".

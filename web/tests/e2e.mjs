@@ -33,6 +33,9 @@ function check(condition, message) {
 // The FIRE button's face (device pixels of the 720×1280 picture) and the HUD's red.
 const kFireFace = { x: 500, y: 990, w: 100, h: 100 };
 const isFireRed = (r, g, b) => r > 110 && g < 80 && b < 80;
+// The middle of the HUD's settings button, whose gear is a character of the font outside Latin-1.
+const kGearFace = { x: 550, y: 202, w: 40, h: 40 };
+const isGlyphWhite = (r, g, b) => r > 200 && g > 200 && b > 200;
 // The FIRE button's middle, in page points.
 const kFire = { x: 276, y: 520 };
 
@@ -179,7 +182,8 @@ try {
     const after = await gameState(page);
     check(Math.abs(after.yaw - before.yaw) > 1, `the yaw stayed at ${before.yaw}`);
     check(after.shots > before.shots, `no shot from the second finger (${before.shots} -> ${after.shots})`);
-    await picture(page, '05-two-fingers');
+    const shot = await picture(page, '05-two-fingers');
+    check(share(shot, kGearFace, isGlyphWhite) > 0.05, 'the settings button shows no gear (a character the page\'s font lacks)');
     console.log(`      yaw ${before.yaw} -> ${after.yaw}, shots ${before.shots} -> ${after.shots}`);
   });
 

@@ -95,6 +95,12 @@ class SceneObject final : public Object {
     CollectInChildren<T>(out, includeInactive);
     return out;
   }
+  /// The first T on the descendant that `path` names (as Transform::Find), or null.
+  template <typename T>
+  T* FindComponent(std::string_view path) const {
+    Transform* child = transform_.Find(path);
+    return child ? child->Owner().GetComponent<T>() : nullptr;
+  }
   /// The first T on this object or an ancestor.
   template <typename T>
   T* GetComponentInParent() const {

@@ -22,11 +22,6 @@ RunRef<LevelMap> LevelMap::instance;
 
 namespace {
 
-Text* ChildText(SceneObject& cell, const char* name) {
-  Transform* child = cell.GetTransform().Find(name);
-  return child ? child->Owner().GetComponent<Text>() : nullptr;
-}
-
 std::string StarText(int stars) {
   std::string text;
   for (int i = 0; i < progress::kMaxStars; ++i) text += i < stars ? "★" : "☆";
@@ -103,12 +98,12 @@ void LevelMap::Refresh() {
       image->color = isCurrent ? currentColor : won ? wonColor : lockedColor;
     }
     button->interactable = unlocked;
-    if (Text* number = ChildText(cell, "Number")) number->text = std::to_string(level);
-    if (Text* stars = ChildText(cell, "Stars")) {
+    if (Text* number = cell.FindComponent<Text>("Number")) number->text = std::to_string(level);
+    if (Text* stars = cell.FindComponent<Text>("Stars")) {
       stars->text = StarText(progress::Stars(prefs, level));
       stars->color.a = unlocked ? 1.0f : 0.35f;
     }
-    if (Text* state = ChildText(cell, "State")) {
+    if (Text* state = cell.FindComponent<Text>("State")) {
       state->text = isCurrent ? "PLAY" : won ? "AGAIN" : "LOCKED";
     }
   }

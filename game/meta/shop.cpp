@@ -28,11 +28,6 @@ std::string RowItem(const SceneObject& row) {
   return name.rfind(kRowPrefix, 0) == 0 ? name.substr(kRowPrefix.size()) : std::string();
 }
 
-Text* ChildText(SceneObject& row, const char* name) {
-  Transform* child = row.GetTransform().Find(name);
-  return child ? child->Owner().GetComponent<Text>() : nullptr;
-}
-
 }  // namespace
 
 void Shop::OnCreate() {
@@ -130,8 +125,8 @@ void Shop::Refresh() {
     }
     const bool owned = progress::Owns(prefs, item->id);
     const bool worn = owned && progress::Worn(prefs, item->slot) == item->id;
-    if (Text* title = ChildText(row, "Title")) title->text = item->title;
-    if (Text* price = ChildText(row, "Price")) {
+    if (Text* title = row.FindComponent<Text>("Title")) title->text = item->title;
+    if (Text* price = row.FindComponent<Text>("Price")) {
       price->text = worn ? "WORN" : owned ? "WEAR" : std::to_string(item->price);
     }
     if (UiImage* image = row.GetComponent<UiImage>()) {

@@ -16,8 +16,7 @@ void Paint(const Ref<SceneObject>& gun, const ShopItemInfo* item) {
   // Every paintable part of every colour is first put back to its own colour.
   for (const ShopItemInfo& any : ShopItems()) {
     for (const std::string& part : any.parts) {
-      Transform* child = gun->GetTransform().Find(part);
-      MeshRenderer* renderer = child ? child->Owner().GetComponent<MeshRenderer>() : nullptr;
+      MeshRenderer* renderer = gun->FindComponent<MeshRenderer>(part);
       if (!renderer) continue;
       MaterialPropertyBlock block;
       if (item && std::find(item->parts.begin(), item->parts.end(), part) != item->parts.end()) {

@@ -124,6 +124,11 @@ TEST(Transforms, ChildrenBySiblingIndexAndFind) {
   EXPECT_EQ(r.Find("b/deep")->Owner().Name(), "deep");
   EXPECT_EQ(r.Find("deep")->Owner().Name(), "deep");
   EXPECT_EQ(r.Find("nope"), nullptr);
+  // A component of a named descendant: on the one the path names, not on another.
+  Marker& marker = b.GetTransform().GetChild(0)->Owner().AddComponent<Marker>();
+  EXPECT_EQ(root.FindComponent<Marker>("b/deep"), &marker);
+  EXPECT_EQ(root.FindComponent<Marker>("a"), nullptr);
+  EXPECT_EQ(root.FindComponent<Marker>("nope"), nullptr);
 }
 
 TEST(SceneQueries, FindFirstAndFindByNameSkipInactive) {
